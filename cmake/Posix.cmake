@@ -1,0 +1,12 @@
+find_path(UTFCPP_INCLUDE_DIR utf8.h PATH_SUFFIXES utf8cpp REQUIRED)
+
+add_library(vo4_platform OBJECT src/platform/PosixPlatform.cpp)
+target_include_directories(vo4_platform PRIVATE ${UTFCPP_INCLUDE_DIR})
+target_link_libraries(vo4_platform PUBLIC vo4_runtime)
+
+add_executable(vo4launcher src/platform/PosixMain.cpp)
+target_link_libraries(vo4launcher PRIVATE vo4_logic vo4_platform vo4_runtime)
+install(TARGETS vo4launcher)
+
+# The demo's game: prints the server it was asked to join.
+add_executable(vo4-standin-game demo/StandInGame.cpp)

@@ -1,0 +1,59 @@
+#include "mdlLauncher.h"
+#include "platform/Platform.h"
+#include "platform/WindowsArgv.h"
+
+namespace mdlLauncher {
+
+namespace {
+// Shown normally, with the focus.
+constexpr int kNormalFocus = 1;
+const std::wstring kErrorTitle = L"VO4 Launcher - Error";
+}  // namespace
+
+std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host,
+                                  const std::wstring& port, const std::wstring& password) {
+    // Any web page can hand over a link: a host such as "-exec" must not
+    // become one of the game's options, and blanks or quotes in the link must
+    // not add arguments of their own.
+    if (!host.empty() && host.front() == L'-') platform::RaiseError(platform::kInvalidArgument);
+    // The stored path is the installer's and goes in unchanged.
+    return gamePath + L" -connect " + platform::QuoteArgument(host + L":" + port) + L" " +
+           platform::QuoteArgument(L"-password=" + password);
+}
+
+void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& useVersion124,
+                const std::wstring& password) {
+    platform::RuntimeError failure;
+    try {
+        const std::wstring versionKey = useVersion124 ? kVersion124 : kVersion123;
+        if (useVersion124 && !HaveVersion124) {
+            platform::ShowMessage(L"You don't have this VO4 version (1.24)", platform::kMbIconInformation,
+                                  kErrorTitle);
+            return;
+        }
+        if (!useVersion124 && !HaveVersion123) {
+            platform::ShowMessage(L"You don't have this VO4 version (1.23)", platform::kMbIconInformation,
+                                  kErrorTitle);
+            return;
+        }
+        platform::StartProcess(BuildGameCommandLine(LookUpGamePath(versionKey), host, port, password),
+                               kNormalFocus);
+        return;
+    } catch (...) {
+        failure = platform::CurrentError();
+    }
+
+    // Outside the try: a failure while reporting goes on to the caller.
+    if (failure.number == platform::kFileNotFound) {
+        platform::ShowMessage(
+            L"The Velvet Orbit 4 .exe file doesn't exist anymore\r\n"
+            L"If you moved or renamed it, please re-install it using the installer",
+            platform::kMbIconInformation, kErrorTitle);
+    } else {
+        platform::ShowMessage(
+            L"Run-Time Error" + std::to_wstring(failure.number) + L"\r\n" + failure.description,
+            platform::kMbOk);
+    }
+}
+
+}  // namespace mdlLauncher

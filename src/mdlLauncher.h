@@ -1,0 +1,50 @@
+// The launcher: a vo4:// link in, the game started or the reason shown.
+#pragma once
+
+#include <string>
+
+namespace mdlLauncher {
+
+// What a link asks for. Texts as they stand in the link.
+struct ConnectRequest {
+    std::wstring Host;
+    std::wstring Port;    // the link's text, or DefaultPort when it has none
+    bool UseVersion124;   // false selects 1.23
+    std::wstring Password;
+};
+
+inline const std::wstring kVersion123 = L"1.23";
+inline const std::wstring kVersion124 = L"1.24";
+inline const std::wstring DefaultPort = L"10052";
+
+// Set by ReadVersionAvailability; only ever set to true.
+extern bool HaveVersion123;
+extern bool HaveVersion124;
+// The version flag of the request being handled.
+extern bool UseVersion124;
+
+// The program's whole run: settings read, link taken apart, game launched.
+void Main();
+
+// Cuts a quote-free link into its members; raises 5 or 9 for a link it
+// cannot take apart.
+ConnectRequest ParseLink(const std::wstring& text);
+
+// Sets HaveVersion123 and HaveVersion124 from the settings.
+void ReadVersionAvailability();
+
+// The stored executable path for a version key, or empty when none is stored.
+std::wstring LookUpGamePath(const std::wstring& versionKey);
+
+// Starts the requested version connected to the server, or shows why not.
+// Every failure is reported here; only a failure while reporting escapes.
+void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& useVersion124,
+                const std::wstring& password);
+
+// The game's command line: the stored path unchanged, then the connect and
+// password options, each quoted so that the game receives it as one argument.
+// Raises 5 for a host that would read as an option.
+std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host,
+                                  const std::wstring& port, const std::wstring& password);
+
+}  // namespace mdlLauncher

@@ -1,0 +1,80 @@
+// The platform-independent half of the runtime: error numbers, text
+// operations and the outermost handler.
+#include <new>
+
+#include "platform/Platform.h"
+#include "platform/Text.h"
+
+namespace platform {
+
+std::wstring ErrorDescription(int number) {
+    switch (number) {
+        case kInvalidArgument: return L"Invalid procedure call or argument";
+        case kOutOfMemory: return L"Out of memory";
+        case kSubscriptOutOfRange: return L"Subscript out of range";
+        case kFileNotFound: return L"File not found";
+        case kPermissionDenied: return L"Permission denied";
+        default: return L"Application-defined or object-defined error";
+    }
+}
+
+void RaiseError(int number) { throw RuntimeError{number, ErrorDescription(number)}; }
+
+RuntimeError CurrentError() {
+    try {
+        throw;
+    } catch (const RuntimeError& error) {
+        return error;
+    } catch (const std::bad_alloc&) {
+        return RuntimeError{kOutOfMemory, ErrorDescription(kOutOfMemory)};
+    }
+}
+
+std::wstring UnhandledReport(const RuntimeError& error) {
+    return L"Run-time error '" + std::to_wstring(error.number) + L"':\r\n\r\n" + error.description;
+}
+
+int RunProgram(void (*entry)()) {
+    try {
+        entry();
+        return 0;
+    } catch (...) {
+        ReportUnhandled(CurrentError());
+        return 1;
+    }
+}
+
+std::wstring DropLeft(const std::wstring& text, std::size_t count) {
+    if (count > text.size()) RaiseError(kInvalidArgument);
+    return text.substr(count);
+}
+
+Pieces Split(const std::wstring& text, const std::wstring& separator) {
+    Pieces pieces;
+    if (text.empty()) return pieces;
+    if (separator.empty()) return Pieces{text};
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(separator, start)) != std::wstring::npos;
+         start = at + separator.size()) {
+        pieces.push_back(text.substr(start, at - start));
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+const std::wstring& Piece(const Pieces& pieces, std::size_t index) {
+    if (index >= pieces.size()) RaiseError(kSubscriptOutOfRange);
+    return pieces[index];
+}
+
+std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, const std::wstring& with) {
+    if (what.empty()) return text;
+    std::wstring result;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(what, start)) != std::wstring::npos; start = at + what.size()) {
+        result.append(text, start, at - start).append(with);
+    }
+    return result.append(text, start);
+}
+
+}  // namespace platform

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake/FakePlatform.h"
+#include "mdlLauncher.h"
+#include "platform/Platform.h"
+#include "platform/Text.h"
+#include "platform/WindowsArgv.h"
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+using platform::QuoteArgument;
+using platform::SplitCommandLine;
+
+TEST(WindowsArgv, SplitsTheDocumentedExamplesAsWindowsDoes) {
+    struct Case {
+        const wchar_t* line;
+        Args args;  // after the program's name
+    };
+    const Case cases[] = {
+        {LR"("a b c" d e)", {L"a b c", L"d", L"e"}},
+        {LR"("ab\"c" "\\" d)", {LR"(ab"c)", LR"(\)", L"d"}},
+        {LR"(a\\\b d"e f"g h)", {LR"(a\\\b)", L"de fg", L"h"}},
+        {LR"(a\\\"b c d)", {LR"(a\"b)", L"c", L"d"}},
+        {LR"(a\\\\"b c" d e)", {LR"(a\\b c)", L"d", L"e"}},
+        // Here the C runtime since 2008 keeps quoting; CommandLineToArgvW ends it.
+        {LR"(a"b"" c d)", {LR"(ab")", L"c", L"d"}},
+        {L"  a\t\tb  ", {L"a", L"b"}},
+        {LR"("" x)", {L"", L"x"}},
+        {LR"(a""""b)", {LR"(a"b)"}},
+    };
+    for (const Case& c : cases) {
+        Args expected = c.args;
+        expected.insert(expected.begin(), L"prog");
+        EXPECT_EQ(SplitCommandLine(std::wstring(L"prog ") + c.line), expected) << c.line;
+    }
+}
+
+TEST(WindowsArgv, TheProgramsNameOnlyGroupsQuotes) {
+    const struct {
+        const wchar_t* line;
+        Args args;
+    } cases[] = {
+        {LR"("C:\Program Files\vo4.exe" -x)", {LR"(C:\Program Files\vo4.exe)", L"-x"}},
+        {LR"(C:\Program Files\vo4.exe -x)", {LR"(C:\Program)", LR"(Files\vo4.exe)", L"-x"}},
+        {LR"(C:\dir\ -x)", {LR"(C:\dir\)", L"-x"}},
+        {LR"("a b"c d)", {L"a b", L"c", L"d"}},
+        {L" -connect", {L"", L"-connect"}},
+        {L"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST(WindowsArgv, QuotesOnlyWhatNeedsIt) {
+    const struct {
+        const wchar_t* argument;
+        const wchar_t* quoted;
+    } cases[] = {
+        {L"play.example.net:2302", L"play.example.net:2302"},
+        {LR"(-password=a\b\\c)", LR"(-password=a\b\\c)"},
+        {L"", LR"("")"},
+        {L"a b", LR"("a b")"},
+        {L"a\tb", L"\"a\tb\""},
+        {L"a\vb", L"\"a\vb\""},
+        {LR"(a"b)", LR"("a\"b")"},
+        {LR"(a\"b)", LR"("a\\\"b")"},
+        {LR"(a b\)", LR"("a b\\")"},
+        {LR"(a b\\)", LR"("a b\\\\")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuoteArgument(c.argument), c.quoted) << c.argument;
+        EXPECT_EQ(SplitCommandLine(std::wstring(L"p ") + QuoteArgument(c.argument)), (Args{L"p", c.argument}));
+    }
+}
+
+TEST(GameCommandLine, ALinkWithoutBlanksOrQuotesGivesThePlainJoin) {
+    EXPECT_EQ(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\VO4\vo4.exe)", L"play.example.net", L"2302", L"secret"),
+              LR"(C:\Games\VO4\vo4.exe -connect play.example.net:2302 -password=secret)");
+    EXPECT_EQ(mdlLauncher::BuildGameCommandLine(L"/opt/vo4 game/vo4", L"h", L"", L"p\\a:s/s@\u00e9"),
+              L"/opt/vo4 game/vo4 -connect h: -password=p\\a:s/s@\u00e9");
+}
+
+TEST(GameCommandLine, BlanksInTheLinkAddNoOptions) {
+    fake::Reset();
+    fake::SetLauncherSetting(L"1.24", L"/games/vo4");
+    mdlLauncher::ReadVersionAvailability();
+    fake::State().argumentText = L"vo4://x -anyoption@host -evil/1.24";
+    mdlLauncher::Main();
+    ASSERT_EQ(fake::State().starts.size(), 1u);
+    EXPECT_EQ(SplitCommandLine(fake::State().starts[0].commandLine),
+              (Args{L"/games/vo4", L"-connect", L"host -evil:10052", L"-password=x -anyoption"}));
+}
+
+TEST(GameCommandLine, AHostBeginningWithADashIsAnInvalidArgument) {
+    try {
+        mdlLauncher::BuildGameCommandLine(L"/games/vo4", L"-exec", L"1", L"");
+        ADD_FAILURE() << "built";
+    } catch (const platform::RuntimeError& error) {
+        EXPECT_EQ(error.number, 5);
+    }
+}
+
+// Links made of the characters that matter to the link grammar and to the
+// Windows rules, in any order, with empty parts.
+class LinkGenerator {
+public:
+    explicit LinkGenerator(unsigned seed) : random_(seed) {}
+
+    std::wstring Text(std::size_t maxLength, const std::wstring& alphabet) {
+        std::wstring text(Below(maxLength + 1), L' ');
+        for (wchar_t& c : text) c = alphabet[Below(alphabet.size())];
+        return text;
+    }
+    std::wstring Part() { return Text(8, L"ab1.- \t\\\\\\\"@:/\u00e9\u4e16\U0001F600"); }
+    std::wstring Path() {
+        std::wstring path = Text(3, L"/\\C:ab.") + L"vo4" + Text(3, L"/\\. xy");
+        if (path.find_first_of(L" \t") != std::wstring::npos && Below(2) == 0) path = L"\"" + path + L"\"";
+        return path;
+    }
+    std::wstring Link() {
+        std::wstring link = L"vo4://";
+        if (Below(2) == 0) link += Part() + L"@";
+        link += Part();
+        if (Below(2) == 0) link += L":" + Part();
+        if (Below(8) != 0) link += L"/" + Part();
+        return link;
+    }
+    std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+
+private:
+    std::mt19937 random_;
+};
+
+TEST(GameCommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
+    LinkGenerator generate(20261218);
+    int launched = 0;
+    for (int i = 0; i < 5000; ++i) {
+        fake::Reset();
+        const std::wstring path = generate.Path();
+        fake::SetLauncherSetting(L"1.23", path);
+        fake::SetLauncherSetting(L"1.24", path);
+        fake::State().argumentText = generate.Link();
+        const std::wstring link = fake::State().argumentText;
+        SCOPED_TRACE(testing::Message() << L"link: " << link << L", path: " << path);
+
+        mdlLauncher::ConnectRequest request;
+        try {
+            request = mdlLauncher::ParseLink(platform::ReplaceAll(link, L"\"", L""));
+        } catch (const platform::RuntimeError&) {
+            EXPECT_THROW(mdlLauncher::Main(), platform::RuntimeError);
+            EXPECT_TRUE(fake::State().starts.empty());
+            continue;
+        }
+        mdlLauncher::Main();
+        if (!request.Host.empty() && request.Host[0] == L'-') {
+            EXPECT_TRUE(fake::State().starts.empty());
+            ASSERT_EQ(fake::State().messages.size(), 1u);
+            EXPECT_EQ(fake::State().messages[0].prompt, L"Run-Time Error5\r\nInvalid procedure call or argument");
+            continue;
+        }
+        ASSERT_EQ(fake::State().starts.size(), 1u);
+        Args expected = SplitCommandLine(path);
+        expected.insert(expected.end(), {L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password});
+        EXPECT_EQ(SplitCommandLine(fake::State().starts[0].commandLine), expected);
+        ++launched;
+    }
+    EXPECT_GT(launched, 2000);
+}
+
+}  // namespace

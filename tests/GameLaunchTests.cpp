@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "fake/FakePlatform.h"
+#include "mdlLauncher.h"
+#include "platform/Platform.h"
+
+namespace {
+
+const std::wstring kErrorTitle = L"VO4 Launcher - Error";
+
+class GameLaunch : public testing::Test {
+protected:
+    void SetUp() override { fake::Reset(); }
+    static void Install(const std::wstring& key, const std::wstring& path) {
+        fake::SetLauncherSetting(key, path);
+        mdlLauncher::ReadVersionAvailability();
+    }
+    static void Launch(bool use124, const std::wstring& password = L"pw") {
+        mdlLauncher::LaunchGame(L"play.example.net", L"2302", use124, password);
+    }
+    static const fake::Message& OnlyMessage() {
+        EXPECT_EQ(fake::State().messages.size(), 1u);
+        EXPECT_TRUE(fake::State().starts.empty());
+        return fake::State().messages.at(0);
+    }
+};
+
+TEST_F(GameLaunch, AVersionThatIsNotInstalledIsNotReplacedByTheOther) {
+    struct Case {
+        const wchar_t* installed;  // key, or nullptr for none
+        bool use124;
+        const wchar_t* prompt;
+    };
+    const Case cases[] = {
+        {L"1.23", true, L"You don't have this VO4 version (1.24)"},
+        {nullptr, true, L"You don't have this VO4 version (1.24)"},
+        {L"1.24", false, L"You don't have this VO4 version (1.23)"},
+        {nullptr, false, L"You don't have this VO4 version (1.23)"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        if (c.installed != nullptr) Install(c.installed, L"/games/vo4");
+        Launch(c.use124);
+        const fake::Message& message = OnlyMessage();
+        EXPECT_EQ(message.prompt, c.prompt);
+        EXPECT_EQ(message.style, 0x40u);
+        EXPECT_EQ(message.title, kErrorTitle);
+    }
+}
+
+TEST_F(GameLaunch, StartsTheRequestedVersionWithTheConnectOptions) {
+    Install(L"1.23", L"C:\\Games\\VO4 1.23\\vo4.exe");
+    Install(L"1.24", L"C:\\Games\\VO4\\vo4.exe");
+    Launch(false);
+    Launch(true, L"");
+    ASSERT_EQ(fake::State().starts.size(), 2u);
+    // The stored path goes in unchanged, blanks and all.
+    EXPECT_EQ(fake::State().starts[0].commandLine,
+              L"C:\\Games\\VO4 1.23\\vo4.exe -connect play.example.net:2302 -password=pw");
+    EXPECT_EQ(fake::State().starts[1].commandLine, L"C:\\Games\\VO4\\vo4.exe -connect play.example.net:2302 -password=");
+    EXPECT_EQ(fake::State().starts[1].windowStyle, 1);
+    EXPECT_TRUE(fake::State().messages.empty());
+}
+
+TEST_F(GameLaunch, AnEmptyStoredPathStillCountsAsInstalled) {
+    Install(L"1.24", L"");
+    Launch(true);
+    ASSERT_EQ(fake::State().starts.size(), 1u);
+    EXPECT_EQ(fake::State().starts[0].commandLine, L" -connect play.example.net:2302 -password=pw");
+}
+
+TEST_F(GameLaunch, AMissingExecutableSendsTheUserBackToTheInstaller) {
+    Install(L"1.24", L"/gone");
+    fake::State().startFailure = platform::RuntimeError{53, L"File not found"};
+    Launch(true);
+    const fake::Message& message = OnlyMessage();
+    EXPECT_EQ(message.prompt,
+              L"The Velvet Orbit 4 .exe file doesn't exist anymore\r\n"
+              L"If you moved or renamed it, please re-install it using the installer");
+    EXPECT_EQ(message.style, 0x40u);
+    EXPECT_EQ(message.title, kErrorTitle);
+}
+
+TEST_F(GameLaunch, AnyOtherFailureShowsItsNumberAndDescriptionUnderTheApplicationsTitle) {
+    struct Case {
+        platform::RuntimeError failure;
+        bool badAlloc;
+        const wchar_t* prompt;
+    };
+    const Case cases[] = {
+        {{70, L"Permission denied"}, false, L"Run-Time Error70\r\nPermission denied"},
+        {{5, L"Exec format error"}, false, L"Run-Time Error5\r\nExec format error"},
+        {{}, true, L"Run-Time Error7\r\nOut of memory"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Install(L"1.23", L"/games/vo4");
+        if (c.badAlloc) fake::State().startThrowsBadAlloc = true;
+        else fake::State().startFailure = c.failure;
+        Launch(false);
+        const fake::Message& message = OnlyMessage();
+        EXPECT_EQ(message.prompt, c.prompt);
+        EXPECT_EQ(message.style, 0u);
+        EXPECT_EQ(message.title, L"");
+    }
+}
+
+TEST_F(GameLaunch, AHostThatWouldReadAsAnOptionIsRefused) {
+    Install(L"1.24", L"/games/vo4");
+    mdlLauncher::LaunchGame(L"-exec", L"evil", true, L"");
+    const fake::Message& message = OnlyMessage();
+    EXPECT_EQ(message.prompt, L"Run-Time Error5\r\nInvalid procedure call or argument");
+    EXPECT_EQ(message.style, 0u);
+}
+
+TEST_F(GameLaunch, AFailureWhileReportingGoesOnToMainAndEndsTheProgram) {
+    Install(L"1.24", L"/games/vo4");
+    fake::State().startFailure = platform::RuntimeError{53, L"File not found"};
+    fake::State().messageFailure = platform::RuntimeError{7, L"Out of memory"};
+    EXPECT_THROW(Launch(true), platform::RuntimeError);
+
+    fake::State().argumentText = L"vo4://h/1.24";
+    EXPECT_EQ(platform::RunProgram(mdlLauncher::Main), 1);
+    ASSERT_EQ(fake::State().reports.size(), 1u);
+    EXPECT_EQ(fake::State().reports[0].number, 7);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "fake/FakePlatform.h"
+
+#include <new>
+
+#include "mdlLauncher.h"
+
+namespace fake {
+
+Platform& State() {
+    static Platform state;
+    return state;
+}
+
+void Reset() {
+    State() = Platform{};
+    mdlLauncher::HaveVersion123 = false;
+    mdlLauncher::HaveVersion124 = false;
+    mdlLauncher::UseVersion124 = false;
+}
+
+void SetLauncherSetting(const std::wstring& key, const std::wstring& value) {
+    State().settings[L"VO4Launcher\\Settings\\" + key] = value;
+}
+
+}  // namespace fake
+
+namespace platform {
+
+std::wstring ArgumentText() { return fake::State().argumentText; }
+
+std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
+                        const std::wstring& defaultText) {
+    auto& state = fake::State();
+    state.settingsRead.push_back(key);
+    const auto found = state.settings.find(application + L"\\" + section + L"\\" + key);
+    return found == state.settings.end() ? defaultText : found->second;
+}
+
+void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title) {
+    auto& state = fake::State();
+    if (state.messageFailure) throw *state.messageFailure;
+    state.messages.push_back({prompt, style, title});
+}
+
+void StartProcess(const std::wstring& commandLine, int windowStyle) {
+    auto& state = fake::State();
+    if (state.startThrowsBadAlloc) throw std::bad_alloc();
+    if (state.startFailure) throw *state.startFailure;
+    state.starts.push_back({commandLine, windowStyle});
+}
+
+void ReportUnhandled(const RuntimeError& error) { fake::State().reports.push_back(error); }
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// A platform made of plain data, for the logic's unit tests: what the logic
+// asked for is recorded, what it gets back is set by the test.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace fake {
+
+struct Message {
+    std::wstring prompt;
+    unsigned style;
+    std::wstring title;
+};
+
+struct Start {
+    std::wstring commandLine;
+    int windowStyle;
+};
+
+struct Platform {
+    std::wstring argumentText;
+    // Keyed by application, section and key joined with "\".
+    std::map<std::wstring, std::wstring> settings;
+
+    std::vector<std::wstring> settingsRead;  // the keys, in order
+    std::vector<Message> messages;
+    std::vector<Start> starts;
+    std::vector<platform::RuntimeError> reports;
+
+    // Thrown by the next StartProcess, if set.
+    std::optional<platform::RuntimeError> startFailure;
+    bool startThrowsBadAlloc = false;
+    // Every message box fails with this, if set.
+    std::optional<platform::RuntimeError> messageFailure;
+};
+
+// The fake's state; Reset() also clears the launcher's module flags.
+Platform& State();
+void Reset();
+
+// Stores a value under the launcher's own application and section.
+void SetLauncherSetting(const std::wstring& key, const std::wstring& value);
+
+}  // namespace fake
