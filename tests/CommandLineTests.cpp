@@ -32,6 +32,8 @@ TEST(WindowsArgv, SplitsTheDocumentedExamplesAsWindowsDoes) {
         {L"  a\t\tb  ", {L"a", L"b"}},
         {LR"("" x)", {L"", L"x"}},
         {LR"(a""""b)", {LR"(a"b)"}},
+        {LR"(a""b c)", {L"ab", L"c"}},
+        {LR"("a""b" c)", {LR"(a"b c)"}},
     };
     for (const Case& c : cases) {
         Args expected = c.args;

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <utf8.h>
@@ -57,6 +56,22 @@ bool RunAndWait(const std::vector<std::string>& arguments) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return true;
+}
+
+// False when the file cannot be read, whatever the reason: for settings that
+// is the same as no file.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    return got == 0;
 }
 
 enum class BoxKind { kPlain, kInformation, kError };
@@ -155,9 +170,8 @@ std::wstring GetSetting(const std::wstring& application, const std::wstring& sec
                         const std::wstring& key, const std::wstring& defaultText) {
     const std::string path = SettingsFilePath(application);
     if (path.empty()) return defaultText;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return defaultText;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) return defaultText;
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
 
     std::wstring value;

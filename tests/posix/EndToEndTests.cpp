@@ -1,0 +1,124 @@
+// The POSIX program from the outside: a link in, the stand-in game started
+// or the reason on standard error, and the exit status.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "posix/TestSupport.h"
+
+namespace {
+
+using posixtest::Outcome;
+using posixtest::TempDir;
+using posixtest::WriteFile;
+using Args = std::vector<std::string>;
+
+const std::string kNotInstalled = "not-available";
+
+class EndToEnd : public testing::Test {
+protected:
+    TempDir dir_;
+    std::string record_ = dir_ / "record";
+
+    void Install(const std::string& path123, const std::string& path124) {
+        WriteFile(dir_ / "config/VO4Launcher/settings.ini",
+                  "[Settings]\n1.23=" + path123 + "\n1.24=" + path124 + "\n");
+    }
+    Outcome Launch(const Args& arguments, std::map<std::string, std::string> environment = {}) {
+        Args argv{LAUNCHER};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        environment.insert({{"XDG_CONFIG_HOME", dir_ / "config"}, {"VO4_STANDIN_RECORD", record_},
+                            {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        return posixtest::Run(argv, environment);
+    }
+    bool GameStarted() const { return access(record_.c_str(), F_OK) == 0; }
+};
+
+TEST_F(EndToEnd, StartsTheRequestedVersionConnectedToTheServer) {
+    Install(kNotInstalled, GAME_STANDIN);
+    const Outcome outcome = Launch({"vo4://secret@play.example.net:2302/1.24"});
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.standardError, "");
+    EXPECT_EQ(posixtest::WaitForRecord(record_),
+              (Args{GAME_STANDIN, "-connect", "play.example.net:2302", "-password=secret"}));
+}
+
+TEST_F(EndToEnd, GivesTheGameTheLinksTextsAsTheyStand) {
+    // Blanks, quotes and non-ASCII from the link, and an invalid byte.
+    Install(GAME_STANDIN, kNotInstalled);
+    const Outcome outcome = Launch({"\"vo4://p\\\\a\"ss \t-x@h\xC3\xA9\xFF", "-y:", "/1.23", "trailing\""});
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(posixtest::WaitForRecord(record_),
+              (Args{GAME_STANDIN, "-connect", "h\xC3\xA9\xEF\xBF\xBD -y: ", "-password=p\\\\ass \t-x"}));
+}
+
+TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
+    const std::string missing = dir_ / "gone/vo4";
+    WriteFile(dir_ / "plain-file", "not a program", 0644);
+    struct Case {
+        std::string path123, path124;
+        Args arguments;
+        std::string message;
+    };
+    const std::string tryAgain =
+        "VO4 Launcher - Error: The Velvet Orbit 4 .exe file doesn't exist anymore\n"
+        "If you moved or renamed it, please re-install it using the installer\n";
+    const Case cases[] = {
+        {GAME_STANDIN, GAME_STANDIN, {},
+         "VO4 Launcher - Error: Please use a vo4:// link for VO4 Launcher, if you simply try to run this .exe "
+         "file, nothing special would happen\n"},
+        {GAME_STANDIN, GAME_STANDIN, {"\"\""}, ""},
+        {GAME_STANDIN, kNotInstalled, {"vo4://h/1.24"}, "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n"},
+        {kNotInstalled, GAME_STANDIN, {"vo4://h/1.23"}, "VO4 Launcher - Error: You don't have this VO4 version (1.23)\n"},
+        {kNotInstalled, missing, {"vo4://h/1.24"}, tryAgain},
+        {kNotInstalled, "", {"vo4://h/1.24"}, tryAgain},
+        {kNotInstalled, dir_ / "plain-file", {"vo4://h/1.24"}, "VO4Launcher: Run-Time Error70\nPermission denied\n"},
+        {kNotInstalled, GAME_STANDIN, {"vo4://-exec/1.24"},
+         "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n"},
+    };
+    for (const Case& c : cases) {
+        Install(c.path123, c.path124);
+        SCOPED_TRACE(c.arguments.empty() ? "no link" : c.arguments[0]);
+        const Outcome outcome = Launch(c.arguments);
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.standardError, c.message.empty() ? cases[0].message : c.message);
+        EXPECT_FALSE(GameStarted());
+    }
+}
+
+TEST_F(EndToEnd, WithoutAnySettingsNoVersionIsInstalled) {
+    const Outcome outcome = Launch({"vo4://h/1.24"}, {{"XDG_CONFIG_HOME", dir_ / "nowhere"}, {"HOME", ""}});
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.standardError, "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n");
+}
+
+TEST_F(EndToEnd, AMalformedLinkEndsWithTheUnhandledReportAndStatusOne) {
+    Install(GAME_STANDIN, GAME_STANDIN);
+    const struct {
+        const char* link;
+        const char* report;
+    } cases[] = {
+        {"vo4://play.example.net", "VO4Launcher: Run-time error '9':\n\nSubscript out of range\n"},
+        {"vo4:", "VO4Launcher: Run-time error '5':\n\nInvalid procedure call or argument\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Launch({c.link});
+        EXPECT_EQ(outcome.exitStatus, 1);
+        EXPECT_EQ(outcome.standardError, c.report);
+        EXPECT_FALSE(GameStarted());
+    }
+}
+
+TEST_F(EndToEnd, OnADesktopTheMessageIsAlsoADialog) {
+    Install(kNotInstalled, kNotInstalled);
+    TempDir bin;
+    posixtest::WriteRecordingZenity(bin.path(), bin / "zenity-args");
+    const Outcome outcome = Launch({"vo4://h/1.23"}, {{"DISPLAY", ":0"}, {"PATH", bin.path() + ":/usr/bin:/bin"}});
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(posixtest::WaitForRecord(bin / "zenity-args"),
+              (Args{"--info", "--no-markup", "--title=VO4 Launcher - Error",
+                    "--text=You don't have this VO4 version (1.23)"}));
+}
+
+}  // namespace

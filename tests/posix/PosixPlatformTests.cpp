@@ -1,0 +1,216 @@
+// The POSIX services against real files and real processes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/Platform.h"
+#include "platform/PosixPlatform.h"
+#include "posix/TestSupport.h"
+
+namespace {
+
+using posixtest::TempDir;
+using posixtest::WaitForRecord;
+using posixtest::WriteFile;
+using Args = std::vector<std::string>;
+
+// Sets an environment variable for one test, and puts it back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// What a call wrote to standard error.
+template <typename Call>
+std::string StandardErrorOf(Call call) {
+    TempDir dir;
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* capture = std::fopen((dir / "stderr").c_str(), "w");
+    dup2(fileno(capture), 2);
+    call();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(capture);
+    return posixtest::ReadFile(dir / "stderr");
+}
+
+TEST(PosixSettings, ReadsTheLaunchersIniFileUnderTheConfigFolder) {
+    struct Case {
+        const char* ini;
+        const wchar_t* key;
+        std::optional<std::wstring> value;  // nullopt: the default
+    };
+    const std::string longPath = "/opt/" + std::string(500, 'x') + "/vo4";
+    const std::string longIni = "[Settings]\n1.24=" + longPath + "\n";
+    const Case cases[] = {
+        {"[Settings]\n1.23=/games/vo4 123/vo4\n1.24=not-available\n", L"1.23", L"/games/vo4 123/vo4"},
+        {"[Settings]\n1.23=/games/vo4 123/vo4\n1.24=not-available\n", L"1.24", L"not-available"},
+        {"[Settings]\r\n1.24 = C:\\Games\\VO4\\vo4.exe \r\n", L"1.24", L"C:\\Games\\VO4\\vo4.exe"},
+        {"\xEF\xBB\xBF[Settings]\n1.24=/a\n", L"1.24", L"/a"},
+        {"[Settings]\n1.24=\n", L"1.24", L""},
+        {"[Settings]\n1.24=/a;b #c =d\n", L"1.24", L"/a;b #c =d"},
+        {"; comment\n# comment\n[Settings]\n;1.24=/commented\n1.24=/a\n", L"1.24", L"/a"},
+        {"[Settings]\n1.24=/first\n1.24=/second\n", L"1.24", L"/first"},
+        {"[Settings]\n1.24=/caf\xC3\xA9/\xFF\n", L"1.24", L"/caf\u00e9/\uFFFD"},
+        {longIni.c_str(), L"1.24", std::wstring(longPath.begin(), longPath.end())},
+        // Names are exact and case-sensitive, like every other text.
+        {"[settings]\n1.24=/a\n", L"1.24", std::nullopt},
+        {"[Other]\n1.24=/a\n[Settings]\n1.23=/b\n", L"1.24", std::nullopt},
+        {"[Settings]\n1.240=/a\n", L"1.24", std::nullopt},
+        {"1.24=/outside\n", L"1.24", std::nullopt},
+        {"", L"1.24", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        TempDir config;
+        ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
+        WriteFile(config / "VO4Launcher/settings.ini", c.ini);
+        EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", c.key, L"default"),
+                  c.value.value_or(L"default"));
+    }
+}
+
+TEST(PosixSettings, FindsTheFileLikeOtherDesktopProgramsAndNeverFailsWithoutIt) {
+    TempDir home;
+    WriteFile(home / ".config/VO4Launcher/settings.ini", "[Settings]\n1.23=/home/game\n");
+    ScopedEnv homeVar("HOME", home.path());
+    for (const std::optional<std::string>& xdg : {std::optional<std::string>(), std::optional<std::string>(""),
+                                                  std::optional<std::string>("relative/config")}) {
+        ScopedEnv xdgVar("XDG_CONFIG_HOME", xdg);
+        EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.23"), L"/home/game");
+    }
+    TempDir empty;
+    ScopedEnv xdgVar("XDG_CONFIG_HOME", empty.path());
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.23", L"not-available"), L"not-available");
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.23"), L"");
+    // A folder where the file should be is just as good as no file.
+    mkdir((empty / "VO4Launcher").c_str(), 0755);
+    mkdir((empty / "VO4Launcher/settings.ini").c_str(), 0755);
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.23", L"d"), L"d");
+    ScopedEnv noHome("HOME", std::nullopt);
+    ScopedEnv noXdg("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.23", L"d"), L"d");
+}
+
+TEST(PosixArguments, JoinsArgvWithBlanksAndNeverFailsOnBadUtf8) {
+    char program[] = "vo4launcher";
+    char link[] = "vo4://p\xC3\xA9@h:1/1.24";
+    char bad[] = "\xFF\xC3(x\xE2\x82";
+    char* argv[] = {program, link, bad, nullptr};
+    platform::SetArguments(3, argv);
+    EXPECT_EQ(platform::ArgumentText(), L"vo4://p\u00e9@h:1/1.24 \uFFFD\uFFFD(x\uFFFD");
+    platform::SetArguments(1, argv);
+    EXPECT_EQ(platform::ArgumentText(), L"");
+    EXPECT_EQ(platform::ToUtf8(std::wstring(L"\u00e9") + static_cast<wchar_t>(0xD800) + static_cast<wchar_t>(0x110000)),
+              "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+class PosixProcessStart : public testing::Test {
+protected:
+    TempDir dir_;
+    std::string record_ = dir_ / "record";
+    ScopedEnv recordVar_{"VO4_STANDIN_RECORD", record_};
+};
+
+TEST_F(PosixProcessStart, SplitsTheLineByWindowsRulesWithoutAShell) {
+    const std::wstring line = std::wstring(L"\"") + GAME_STANDIN +
+                              LR"(" -connect "h \"x\" $(id):1" "-password=a b\\" ;ls)";
+    platform::StartProcess(line, 1);
+    EXPECT_EQ(WaitForRecord(record_), (Args{GAME_STANDIN_UTF8, "-connect", "h \"x\" $(id):1", "-password=a b\\", ";ls"}));
+}
+
+TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
+    WriteFile(dir_ / "not-executable", "#!/bin/sh\n", 0644);
+    WriteFile(dir_ / "garbage", "\x01\x02\x03garbage", 0755);
+    struct Case {
+        std::string line;
+        int number;
+    };
+    const Case cases[] = {
+        {dir_ / "missing -connect h:1 -password=", 53},
+        {"/etc/hostname/below-a-file -connect h:1", 53},
+        {" -connect h:1 -password=", 53},
+        {"", 53},
+        {dir_ / "not-executable -connect h:1", 70},
+        {dir_.path() + " -connect h:1", 70},
+        {dir_ / "garbage -connect h:1", 5},
+    };
+    for (const Case& c : cases) {
+        try {
+            platform::StartProcess(platform::FromUtf8(c.line), 1);
+            ADD_FAILURE() << "started " << c.line;
+        } catch (const platform::RuntimeError& error) {
+            EXPECT_EQ(error.number, c.number) << c.line;
+            EXPECT_FALSE(error.description.empty());
+        }
+    }
+}
+
+TEST(PosixMessageBox, WritesTitleAndPromptToStandardError) {
+    ScopedEnv display("DISPLAY", std::nullopt);
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    EXPECT_EQ(StandardErrorOf([] { platform::ShowMessage(L"one\r\ntwo \u00e9", platform::kMbIconInformation, L"T"); }),
+              "T: one\ntwo \xC3\xA9\n");
+    EXPECT_EQ(StandardErrorOf([] { platform::ShowMessage(L"p", platform::kMbOk); }), "VO4Launcher: p\n");
+    EXPECT_EQ(StandardErrorOf([] { platform::ReportUnhandled({9, L"Subscript out of range"}); }),
+              "VO4Launcher: Run-time error '9':\n\nSubscript out of range\n");
+}
+
+TEST(PosixMessageBox, OnADesktopAlsoShowsAZenityDialog) {
+    TempDir bin;
+    const std::string record = bin / "zenity-args";
+    posixtest::WriteRecordingZenity(bin.path(), record);
+    ScopedEnv path("PATH", bin.path() + ":" + std::getenv("PATH"));
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    struct Case {
+        void (*show)();
+        Args zenity;
+    };
+    const Case cases[] = {
+        {[] { platform::ShowMessage(L"a\r\nb <b>&amp;</b>", platform::kMbIconInformation, L"VO4 Launcher - Error"); },
+         {"--info", "--no-markup", "--title=VO4 Launcher - Error", "--text=a\nb <b>&amp;</b>"}},
+        {[] { platform::ShowMessage(L"Run-Time Error70\r\nPermission denied", platform::kMbOk); },
+         {"--info", "--icon-name=", "--no-markup", "--title=VO4Launcher", "--text=Run-Time Error70\nPermission denied"}},
+        {[] { platform::ReportUnhandled({5, L"Invalid procedure call or argument"}); },
+         {"--error", "--no-markup", "--title=VO4Launcher", "--text=Run-time error '5':\n\nInvalid procedure call or argument"}},
+    };
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        ScopedEnv display("DISPLAY", std::nullopt);
+        ScopedEnv session(variable, ":99");
+        for (const Case& c : cases) {
+            unlink(record.c_str());
+            StandardErrorOf(c.show);
+            // The box is modal: the arguments are there as soon as it returns.
+            ASSERT_EQ(access(record.c_str(), F_OK), 0);
+            Args expected = c.zenity;
+            EXPECT_EQ(WaitForRecord(record), expected);
+        }
+    }
+    // Without a desktop session, standard error only.
+    ScopedEnv display("DISPLAY", std::nullopt);
+    unlink(record.c_str());
+    StandardErrorOf([] { platform::ShowMessage(L"p", platform::kMbOk); });
+    EXPECT_NE(access(record.c_str(), F_OK), 0);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "posix/TestSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace posixtest {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vo4test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, int mode) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> WaitForRecord(const std::string& path) {
+    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Reap whatever we started that has ended, so no zombie piles up.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    std::vector<std::string> arguments;
+    const std::string bytes = ReadFile(path);
+    for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1) {
+        arguments.push_back(bytes.substr(start, end - start));
+    }
+    return arguments;
+}
+
+Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment) {
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : environment) {
+        if (value.empty()) merged.erase(name);
+        else merged[name] = value;
+    }
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : merged) envText.push_back(name + "=" + value);
+    std::vector<char*> envp, args;
+    for (std::string& text : envText) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argvCopy = argv;
+    for (std::string& text : argvCopy) args.push_back(text.data());
+    args.push_back(nullptr);
+
+    char errorPath[] = "/tmp/vo4stderr.XXXXXX";
+    const int errorFd = mkstemp(errorPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(errorFd);
+    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(errorPath)};
+    unlink(errorPath);
+    return outcome;
+}
+
+void WriteRecordingZenity(const std::string& folder, const std::string& record) {
+    WriteFile(folder + "/zenity",
+              "#!/bin/sh\n"
+              ": > '" + record + ".part'\n"
+              "for a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + record + ".part'; done\n"
+              "mv '" + record + ".part' '" + record + "'\n",
+              0755);
+}
+
+}  // namespace posixtest

@@ -1,0 +1,43 @@
+// Real files and real processes for the POSIX tests.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace posixtest {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes, int mode = 0644);
+std::string ReadFile(const std::string& path);
+
+// The NUL-ended arguments that the stand-in game recorded, once the file is
+// there; empty after a few seconds without it.
+std::vector<std::string> WaitForRecord(const std::string& path);
+
+struct Outcome {
+    int exitStatus;
+    std::string standardError;
+};
+
+// Runs a program with exactly these arguments and environment changes (an
+// empty value removes the variable) and waits for it.
+Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment);
+
+// A stand-in `zenity` in `folder` that records its arguments to `record`.
+void WriteRecordingZenity(const std::string& folder, const std::string& record);
+
+}  // namespace posixtest
