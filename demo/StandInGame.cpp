@@ -8,6 +8,10 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-connect") == 0) std::printf("VO4 stand-in game: joining %s\n", argv[i + 1]);
+    }
+    std::fflush(stdout);
     if (const char* record = std::getenv("VO4_STANDIN_RECORD"); record != nullptr) {
         const std::string partial = std::string(record) + ".part";
         {
@@ -16,9 +20,6 @@ int main(int argc, char** argv) {
         }
         // Whole or not at all, for whoever is waiting for it.
         std::rename(partial.c_str(), record);
-    }
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "-connect") == 0) std::printf("VO4 stand-in game: joining %s\n", argv[i + 1]);
     }
     return 0;
 }
