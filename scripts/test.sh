@@ -8,3 +8,10 @@ echo "== POSIX build (sanitizers on)"
 cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux
+
+echo "== Windows program, tested under Wine"
+# The prefix's display and wineserver stay up between tests; end them here.
+trap 'scripts/wine-run.sh --stop build/win32/wineprefix' EXIT
+cmake --preset win32
+cmake --build --preset win32
+ctest --preset win32

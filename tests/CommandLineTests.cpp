@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
+#include "LinkGenerator.h"
 #include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
@@ -106,39 +106,8 @@ TEST(GameCommandLine, AHostBeginningWithADashIsAnInvalidArgument) {
     }
 }
 
-// Links made of the characters that matter to the link grammar and to the
-// Windows rules, in any order, with empty parts.
-class LinkGenerator {
-public:
-    explicit LinkGenerator(unsigned seed) : random_(seed) {}
-
-    std::wstring Text(std::size_t maxLength, const std::wstring& alphabet) {
-        std::wstring text(Below(maxLength + 1), L' ');
-        for (wchar_t& c : text) c = alphabet[Below(alphabet.size())];
-        return text;
-    }
-    std::wstring Part() { return Text(8, L"ab1.- \t\\\\\\\"@:/\u00e9\u4e16\U0001F600"); }
-    std::wstring Path() {
-        std::wstring path = Text(3, L"/\\C:ab.") + L"vo4" + Text(3, L"/\\. xy");
-        if (path.find_first_of(L" \t") != std::wstring::npos && Below(2) == 0) path = L"\"" + path + L"\"";
-        return path;
-    }
-    std::wstring Link() {
-        std::wstring link = L"vo4://";
-        if (Below(2) == 0) link += Part() + L"@";
-        link += Part();
-        if (Below(2) == 0) link += L":" + Part();
-        if (Below(8) != 0) link += L"/" + Part();
-        return link;
-    }
-    std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
-
-private:
-    std::mt19937 random_;
-};
-
 TEST(GameCommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
-    LinkGenerator generate(20261218);
+    testlinks::LinkGenerator generate(20261218);
     int launched = 0;
     for (int i = 0; i < 5000; ++i) {
         fake::Reset();

@@ -1,1 +1,32 @@
-message(STATUS "Windows tests: to come")
+# The Windows services and the program, tested under Wine in the build
+# folder's own prefix (see scripts/wine-run.sh).
+add_executable(win32_standin_game WIN32 win32/StandInGame.cpp)
+target_link_options(win32_standin_game PRIVATE -municode)
+
+add_library(vo4_win32_test_support OBJECT win32/WinTestSupport.cpp)
+target_include_directories(vo4_win32_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vo4_win32_test_support PUBLIC vo4_warnings gtest)
+
+set(win32_test_paths
+  LAUNCHER="$<TARGET_FILE:VO4Launcher>" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"
+  CMAKE_CACHE="${CMAKE_BINARY_DIR}/CMakeCache.txt")
+
+add_executable(win32_platform_tests win32/Win32PlatformTests.cpp)
+target_include_directories(win32_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(win32_platform_tests PRIVATE
+  vo4_logic vo4_platform vo4_runtime vo4_win32_test_support gtest_main shell32 version)
+target_compile_definitions(win32_platform_tests PRIVATE ${win32_test_paths})
+add_dependencies(win32_platform_tests VO4Launcher win32_standin_game)
+
+add_executable(win32_end_to_end_tests win32/Win32EndToEndTests.cpp)
+target_link_libraries(win32_end_to_end_tests PRIVATE vo4_win32_test_support gtest_main shell32)
+target_compile_definitions(win32_end_to_end_tests PRIVATE ${win32_test_paths})
+add_dependencies(win32_end_to_end_tests VO4Launcher win32_standin_game)
+
+# Message boxes are read off the one virtual display: one test at a time.
+gtest_discover_tests(win32_platform_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE)
+gtest_discover_tests(win32_end_to_end_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE)
+
+# The file itself: what it imports, its kind and its size.
+add_test(NAME VO4Launcher.exe_is_a_self_contained_gui_program
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-exe.sh $<TARGET_FILE:VO4Launcher>)

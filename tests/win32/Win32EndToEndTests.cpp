@@ -1,0 +1,150 @@
+// VO4Launcher.exe from the outside, under Wine: the settings as the installer
+// writes them, exact command lines, the game started or the boxes shown.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "win32/WinTestSupport.h"
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+using wintest::SeenBox;
+
+const std::wstring kErrorTitle = L"VO4 Launcher - Error";
+const std::wstring kNotInstalled = L"not-available";
+
+class Win32EndToEnd : public testing::Test {
+protected:
+    wintest::ScopedSettings settings_{L"VO4Launcher"};
+    wintest::TempFile record_;
+    wintest::ScopedEnvironment recordVar_{L"VO4_STANDIN_RECORD", record_.path()};
+    const std::wstring exe_ = wintest::WindowsPath(LAUNCHER);
+    const std::wstring game_ = wintest::WindowsPath(GAME_STANDIN);
+
+    void Install(const std::wstring& path123, const std::wstring& path124) {
+        settings_.Set(L"Settings", L"1.23", path123);
+        settings_.Set(L"Settings", L"1.24", path124);
+    }
+    wintest::Outcome Open(const std::wstring& argumentText) {
+        return wintest::RunAndWatch(L"\"" + exe_ + L"\" " + argumentText);
+    }
+};
+
+TEST_F(Win32EndToEnd, StartsTheRequestedVersionConnectedToTheServer) {
+    Install(kNotInstalled, game_);
+    const wintest::Outcome outcome = Open(L"\"vo4://secret@play.example.net:2302/1.24\"");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(outcome.boxes.empty());
+    const Args record = wintest::WaitForRecord(record_.path());
+    ASSERT_EQ(record.size(), 5u);
+    EXPECT_EQ(record[0], game_ + L" -connect play.example.net:2302 -password=secret");
+    EXPECT_EQ(Args(record.begin() + 1, record.end()),
+              (Args{game_, L"-connect", L"play.example.net:2302", L"-password=secret"}));
+}
+
+TEST_F(Win32EndToEnd, BlanksInTheLinkReachTheGameAsOneArgument) {
+    Install(game_, kNotInstalled);
+    const wintest::Outcome outcome = Open(L"vo4://p\"a ss -x@h\u00e9 -y:1/1.23 more");
+    EXPECT_EQ(outcome.exitCode, 0u);
+    const Args record = wintest::WaitForRecord(record_.path());
+    ASSERT_EQ(record.size(), 5u);
+    EXPECT_EQ(Args(record.begin() + 1, record.end()),
+              (Args{game_, L"-connect", L"h\u00e9 -y:1", L"-password=pa ss -x"}));
+}
+
+TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
+    const std::wstring folder = game_.substr(0, game_.find_last_of(L'\\'));
+    const std::wstring noLink =
+        L"Please use a vo4:// link for VO4 Launcher, if you simply try to run this .exe file, nothing special "
+        L"would happen";
+    const std::wstring gone =
+        L"The Velvet Orbit 4 .exe file doesn't exist anymore\r\n"
+        L"If you moved or renamed it, please re-install it using the installer";
+    const struct {
+        std::wstring path123, path124, argumentText;
+        SeenBox box;
+    } cases[] = {
+        {game_, game_, L"", {kErrorTitle, noLink, L"information"}},
+        {game_, game_, L"\"\"", {kErrorTitle, noLink, L"information"}},
+        {game_, kNotInstalled, L"vo4://h/1.24", {kErrorTitle, L"You don't have this VO4 version (1.24)", L"information"}},
+        {kNotInstalled, game_, L"vo4://h/1.23", {kErrorTitle, L"You don't have this VO4 version (1.23)", L"information"}},
+        {kNotInstalled, folder + L"\\gone\\vo4.exe", L"vo4://h/1.24", {kErrorTitle, gone, L"information"}},
+        {kNotInstalled, L"", L"vo4://h/1.24", {kErrorTitle, gone, L"information"}},
+        {kNotInstalled, game_, L"vo4://-exec/1.24",
+         {L"VO4Launcher", L"Run-Time Error5\r\nInvalid procedure call or argument", L"none"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.argumentText));
+        Install(c.path123, c.path124);
+        const wintest::Outcome outcome = Open(c.argumentText);
+        EXPECT_EQ(outcome.exitCode, 0u);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_EQ(outcome.boxes[0].title, c.box.title);
+        EXPECT_EQ(outcome.boxes[0].text, c.box.text);
+        EXPECT_EQ(outcome.boxes[0].icon, c.box.icon);
+        EXPECT_FALSE(wintest::FileExists(record_.path()));
+    }
+}
+
+TEST_F(Win32EndToEnd, WithoutAnySettingsNoVersionIsInstalled) {
+    const wintest::Outcome outcome = Open(L"vo4://h/1.24");
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text, L"You don't have this VO4 version (1.24)");
+}
+
+TEST_F(Win32EndToEnd, AMalformedLinkEndsWithTheUnhandledReportAndStatusOne) {
+    Install(game_, game_);
+    const struct {
+        const wchar_t* link;
+        const wchar_t* report;
+    } cases[] = {
+        {L"vo4://play.example.net", L"Run-time error '9':\r\n\r\nSubscript out of range"},
+        {L"vo4:", L"Run-time error '5':\r\n\r\nInvalid procedure call or argument"},
+    };
+    for (const auto& c : cases) {
+        const wintest::Outcome outcome = Open(c.link);
+        EXPECT_EQ(outcome.exitCode, 1u);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_EQ(outcome.boxes[0].title, L"VO4Launcher");
+        EXPECT_EQ(outcome.boxes[0].text, c.report);
+        EXPECT_EQ(outcome.boxes[0].icon, L"error");
+        EXPECT_FALSE(wintest::FileExists(record_.path()));
+    }
+}
+
+// Registered as an installer would; Wine reads URL protocols only from the
+// machine-wide classes branch, where Windows also merges the per-user one.
+class Win32LinkDispatch : public Win32EndToEnd {
+protected:
+    void SetUp() override {
+        RegSetKeyValueW(HKEY_CLASSES_ROOT, L"vo4", nullptr, REG_SZ, L"URL:VO4 Protocol", 34);
+        RegSetKeyValueW(HKEY_CLASSES_ROOT, L"vo4", L"URL Protocol", REG_SZ, L"", 2);
+        const std::wstring command = L"\"" + exe_ + L"\" \"%1\"";
+        RegSetKeyValueW(HKEY_CLASSES_ROOT, L"vo4\\shell\\open\\command", nullptr, REG_SZ, command.c_str(),
+                        static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    }
+    void TearDown() override { RegDeleteTreeW(HKEY_CLASSES_ROOT, L"vo4"); }
+    // What `wine start <link>` does.
+    static DWORD Start(const std::wstring& link) { return wintest::RunAndWatch(L"start.exe " + link).exitCode; }
+};
+
+TEST_F(Win32LinkDispatch, OpeningALinkStartsTheGame) {
+    Install(kNotInstalled, game_);
+    EXPECT_EQ(Start(L"vo4://secret@play.example.net:2302/1.24"), 0u);
+    const Args record = wintest::WaitForRecord(record_.path());
+    ASSERT_EQ(record.size(), 5u);
+    EXPECT_EQ(record[0], game_ + L" -connect play.example.net:2302 -password=secret");
+}
+
+TEST_F(Win32LinkDispatch, OpeningALinkForAMissingVersionShowsItsBox) {
+    Install(kNotInstalled, game_);
+    Start(L"vo4://play.example.net/1.23");
+    SeenBox seen;
+    ASSERT_TRUE(wintest::WatchBoxOfImage(L"VO4Launcher.exe", seen));
+    EXPECT_EQ(seen.title, kErrorTitle);
+    EXPECT_EQ(seen.text, L"You don't have this VO4 version (1.23)");
+    EXPECT_EQ(seen.icon, L"information");
+    EXPECT_FALSE(wintest::FileExists(record_.path()));
+}
+
+}  // namespace

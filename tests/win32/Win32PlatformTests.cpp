@@ -1,0 +1,236 @@
+// The Windows services against the real thing, in the tests' own prefix.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "LinkGenerator.h"
+#include "mdlLauncher.h"
+#include "platform/Platform.h"
+#include "platform/WindowsArgv.h"
+#include "win32/WinTestSupport.h"
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+const std::wstring kApp = L"VO4LauncherPlatformTest";
+
+TEST(Win32Settings, ReadsTheBranchTheInstallerWrites) {
+    wintest::ScopedSettings settings(kApp);
+    const std::wstring longPath = L"C:\\" + std::wstring(1000, L'x') + L"\\vo4.exe";
+    settings.Set(L"Settings", L"1.23", L"C:\\Program Files\\VO4 1.23\\vo4.exe");
+    settings.Set(L"Settings", L"1.24", L"not-available");
+    settings.Set(L"Settings", L"empty", L"");
+    settings.Set(L"Settings", L"long", longPath);
+    settings.Set(L"Settings", L"unicode", L"C:\\Spiele\\\u00fcber\\\u4e16.exe");
+    settings.SetNumber(L"Settings", L"number", 7);
+    settings.Set(L"Other", L"1.23", L"elsewhere");
+    const struct {
+        const wchar_t* section;
+        std::wstring key;
+        std::wstring expected;
+    } cases[] = {
+        {L"Settings", L"1.23", L"C:\\Program Files\\VO4 1.23\\vo4.exe"},
+        {L"Settings", L"1.24", L"not-available"},
+        {L"Settings", L"empty", L""},
+        {L"Settings", L"long", longPath},
+        {L"Settings", L"unicode", L"C:\\Spiele\\\u00fcber\\\u4e16.exe"},
+        {L"Settings", L"number", L"default"},
+        {L"Settings", L"missing", L"default"},
+        {L"Missing", L"1.23", L"default"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::GetSetting(kApp, c.section, c.key, L"default"), c.expected) << c.key;
+    }
+    EXPECT_EQ(platform::GetSetting(kApp, L"Settings", L"missing"), L"");
+}
+
+TEST(Win32Settings, AMissingBranchGivesTheDefaultAndIsNotCreated) {
+    const std::wstring app = kApp + L"Missing";
+    ASSERT_FALSE(wintest::ScopedSettings::Exists(app));
+    EXPECT_EQ(platform::GetSetting(app, L"Settings", L"1.23", L"not-available"), L"not-available");
+    EXPECT_FALSE(wintest::ScopedSettings::Exists(app));
+}
+
+class Win32ProcessStart : public testing::Test {
+protected:
+    wintest::TempFile record_;
+    wintest::ScopedEnvironment recordVar_{L"VO4_STANDIN_RECORD", record_.path()};
+    const std::wstring game_ = wintest::WindowsPath(GAME_STANDIN);
+};
+
+TEST_F(Win32ProcessStart, TheGameGetsTheLineAsBuiltAndItsRuntimeSplitsItAsWeDo) {
+    const std::wstring line =
+        mdlLauncher::BuildGameCommandLine(game_, L"h \"x\" \\\\", L"1", L"a b\\ \u00e9 \U0001F600");
+    platform::StartProcess(line, 1);
+    const Args record = wintest::WaitForRecord(record_.path());
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record[0], line);
+    EXPECT_EQ(Args(record.begin() + 1, record.end()),
+              (Args{game_, L"-connect", L"h \"x\" \\\\:1", L"-password=a b\\ \u00e9 \U0001F600"}));
+}
+
+TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
+    const std::wstring folder = game_.substr(0, game_.find_last_of(L'\\'));
+    const struct {
+        std::wstring line;
+        int number;
+    } cases[] = {
+        {folder + L"\\missing.exe -connect h:1 -password=", 53},
+        {folder + L"\\missing\\vo4.exe -connect h:1 -password=", 53},
+        {L"\"" + folder + L"\\missing.exe\" -connect h:1", 53},
+        {L" -connect h:1 -password=", 53},
+        {wintest::WindowsPath(CMAKE_CACHE) + L" -connect h:1", 5},
+    };
+    for (const auto& c : cases) {
+        try {
+            platform::StartProcess(c.line, 1);
+            ADD_FAILURE() << "started " << testing::PrintToString(c.line);
+        } catch (const platform::RuntimeError& error) {
+            EXPECT_EQ(error.number, c.number) << testing::PrintToString(c.line);
+            EXPECT_FALSE(error.description.empty());
+            if (c.number == 5) {
+                EXPECT_EQ(error.description.find(L"Invalid procedure call"), std::wstring::npos)
+                    << "the system's own text, not ours";
+            }
+        }
+    }
+    EXPECT_FALSE(wintest::FileExists(record_.path()));
+}
+
+TEST(Win32MessageBox, ShowsPromptTitleAndIconAsGiven) {
+    const struct {
+        std::function<void()> show;
+        wintest::SeenBox expected;
+    } cases[] = {
+        {[] { platform::ShowMessage(L"one\r\ntwo", platform::kMbIconInformation, L"VO4 Launcher - Error"); },
+         {L"VO4 Launcher - Error", L"one\r\ntwo", L"information"}},
+        {[] { platform::ShowMessage(L"Run-Time Error5\r\nSomething", platform::kMbOk); },
+         {L"VO4Launcher", L"Run-Time Error5\r\nSomething", L"none"}},
+        {[] { platform::ReportUnhandled({9, L"Subscript out of range"}); },
+         {L"VO4Launcher", L"Run-time error '9':\r\n\r\nSubscript out of range", L"error"}},
+    };
+    for (const auto& c : cases) {
+        const wintest::SeenBox seen = wintest::ShowAndRead(c.show);
+        EXPECT_EQ(seen.title, c.expected.title);
+        EXPECT_EQ(seen.text, c.expected.text);
+        EXPECT_EQ(seen.icon, c.expected.icon);
+    }
+}
+
+TEST(Win32CommandLine, OurSplitIsWindowsOwn) {
+    testlinks::LinkGenerator generate(4242);
+    for (int i = 0; i < 20000; ++i) {
+        const std::wstring line = generate.Text(1, L"\"a") + generate.Text(12, L"a \t\\\"\u00e9");
+        if (line.empty()) continue;
+        EXPECT_EQ(platform::SplitCommandLine(line), wintest::CommandLineToArgs(line)) << testing::PrintToString(line);
+    }
+}
+
+TEST(Win32CommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
+    testlinks::LinkGenerator generate(20261218);
+    int checked = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const std::wstring path = generate.Path();
+        mdlLauncher::ConnectRequest request;
+        try {
+            request = mdlLauncher::ParseLink(generate.Link());
+        } catch (const platform::RuntimeError&) {
+            continue;
+        }
+        if (!request.Host.empty() && request.Host[0] == L'-') continue;
+        const std::wstring line = mdlLauncher::BuildGameCommandLine(path, request.Host, request.Port, request.Password);
+        Args expected = wintest::CommandLineToArgs(path);
+        expected.insert(expected.end(), {L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password});
+        EXPECT_EQ(wintest::CommandLineToArgs(line), expected) << testing::PrintToString(line);
+        ++checked;
+    }
+    EXPECT_GT(checked, 2000);
+}
+
+class Win32Resources : public testing::Test {
+protected:
+    const std::wstring exe_ = wintest::WindowsPath(LAUNCHER);
+};
+
+std::wstring VersionString(const std::vector<char>& block, const std::wstring& name) {
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    const std::wstring path = L"\\StringFileInfo\\040904B0\\" + name;
+    if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) return L"<missing>";
+    return std::wstring(value, length > 0 ? length - 1 : 0);
+}
+
+TEST_F(Win32Resources, TheVersionResourceReadsBack) {
+    DWORD ignored = 0;
+    std::vector<char> block(GetFileVersionInfoSizeW(exe_.c_str(), &ignored));
+    ASSERT_FALSE(block.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(exe_.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
+    EXPECT_EQ(VersionString(block, L"ProductName"), L"VO4Launcher");
+    EXPECT_EQ(VersionString(block, L"InternalName"), L"VO4Launcher");
+    EXPECT_EQ(VersionString(block, L"OriginalFilename"), L"VO4Launcher.exe");
+    EXPECT_EQ(VersionString(block, L"FileVersion"), L"1.00");
+    EXPECT_EQ(VersionString(block, L"ProductVersion"), L"1.00");
+    EXPECT_NE(VersionString(block, L"CompanyName"), L"<missing>");
+    EXPECT_NE(VersionString(block, L"FileDescription"), L"<missing>");
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+
+    DWORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                               &length));
+    EXPECT_EQ(*translation, 0x04B00409u);
+}
+
+#pragma pack(push, 2)
+struct IconGroupEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+};
+struct IconGroup {
+    WORD reserved, type, count;
+    IconGroupEntry entries[1];
+};
+#pragma pack(pop)
+
+TEST_F(Win32Resources, TheIconHasItsFourImagesAndTheManifestItsSettings) {
+    HMODULE module = LoadLibraryExW(exe_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+    ASSERT_NE(group, nullptr);
+    const auto* icons = static_cast<const IconGroup*>(LockResource(LoadResource(module, group)));
+    ASSERT_EQ(icons->count, 4);
+    const struct {
+        int size, bits;
+    } expected[] = {{48, 24}, {32, 32}, {24, 32}, {16, 32}};
+    for (int i = 0; i < 4; ++i) {
+        const IconGroupEntry& entry = icons->entries[i];
+        EXPECT_EQ(entry.width, expected[i].size);
+        EXPECT_EQ(entry.height, expected[i].size);
+        EXPECT_EQ(entry.bitCount, expected[i].bits);
+        HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(entry.id), RT_ICON);
+        ASSERT_NE(image, nullptr);
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, image)));
+        EXPECT_EQ(header->biWidth, expected[i].size);
+        EXPECT_EQ(header->biHeight, 2 * expected[i].size);
+        EXPECT_EQ(header->biBitCount, expected[i].bits);
+    }
+
+    HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_NE(manifest, nullptr);
+    const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
+                           SizeofResource(module, manifest));
+    for (const char* wanted : {"level=\"asInvoker\"", "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"",
+                               "PerMonitorV2", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+        EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
+    }
+    FreeLibrary(module);
+}
+
+}  // namespace

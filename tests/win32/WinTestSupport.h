@@ -1,0 +1,90 @@
+// The real Windows pieces for the tests under Wine: registry values in the
+// test's own prefix, processes started with an exact command line, and
+// message boxes found, read and dismissed like a user would.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+// A path of the build folder as the Windows side sees it.
+std::wstring WindowsPath(const char* unixPath);
+
+struct SeenBox {
+    std::wstring title;
+    std::wstring text;
+    std::wstring icon;  // "none", "information", "error", "warning", "question" or "unknown"
+};
+
+// Runs `show`, which shows one message box of this process, and reads and
+// closes that box from another thread.
+SeenBox ShowAndRead(const std::function<void()>& show);
+
+struct Outcome {
+    DWORD exitCode;
+    std::vector<SeenBox> boxes;
+};
+
+// Starts a program with exactly this command line, closes every message box
+// it shows, and waits for it to end.
+Outcome RunAndWatch(const std::wstring& commandLine);
+
+// Waits for a message box of a process whose image has this file name, reads
+// and closes it; false after a few seconds without one.
+bool WatchBoxOfImage(const std::wstring& imageName, SeenBox& seen);
+
+// HKEY_CURRENT_USER\Software\VB and VBA Program Settings\<application>, as an
+// installer writes it; removed again at the end.
+class ScopedSettings {
+public:
+    explicit ScopedSettings(std::wstring application);
+    ~ScopedSettings();
+    ScopedSettings(const ScopedSettings&) = delete;
+    ScopedSettings& operator=(const ScopedSettings&) = delete;
+    void Set(const std::wstring& section, const std::wstring& key, const std::wstring& value, DWORD type = REG_SZ);
+    void SetNumber(const std::wstring& section, const std::wstring& key, DWORD value);
+    static bool Exists(const std::wstring& application);
+
+private:
+    std::wstring branch_;
+};
+
+// Sets an environment variable for the processes this one starts, and puts
+// it back at the end.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const wchar_t* name, const std::wstring& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::wstring name_;
+};
+
+// A fresh file name in the system's temporary folder, removed at the end.
+class TempFile {
+public:
+    TempFile();
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+// What the stand-in game recorded: its GetCommandLineW(), then the argv its C
+// runtime made of it. Empty when nothing arrived in a few seconds.
+std::vector<std::wstring> WaitForRecord(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+
+// Windows' own split of a command line.
+std::vector<std::wstring> CommandLineToArgs(const std::wstring& commandLine);
+
+}  // namespace wintest
