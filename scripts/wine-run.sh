@@ -14,31 +14,49 @@ export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="msco
 if $stop; then
   [ -d "$prefix" ] && wineserver -k >/dev/null 2>&1 || true
   if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
-  rm -f "$state/xvfb.pid" "$state/display"
+  rm -f "$state/xvfb.pid" "$state/display" "$state/session"
   exit 0
 fi
+
+# Runs a command with nothing of ours open, in a session of its own, as
+# `setsid` does with the options given first (-f: leave it running, -w: wait
+# for it). A test runner waits for every copy of its output pipe to close, so
+# helpers that outlive this script must not hold one.
+detached() {
+  (
+    for fd in /proc/$BASHPID/fd/*; do
+      fd=${fd##*/}
+      [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+    done
+    exec setsid "$@" </dev/null >/dev/null 2>&1
+  )
+}
 
 mkdir -p "$state"
 exec 9>"$state/lock"
 flock 9
 
-# The helpers below outlive this script: their output goes nowhere, as
-# whoever reads ours would otherwise wait for them too.
 if ! { [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; }; then
   for n in $(seq 91 190); do [ -e "/tmp/.X$n-lock" ] || break; done
-  setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 9>&- &
-  echo $! >"$state/xvfb.pid"
+  detached -f Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp
+  sleep 0.1
+  pgrep -n -f "^Xvfb :$n " >"$state/xvfb.pid"
   echo ":$n" >"$state/display"
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 fi
 export DISPLAY
 DISPLAY=$(cat "$state/display")
 
-# A persistent server keeps each run fast; a second one just exits.
-setsid wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
-if [ ! -f "$prefix/.booted" ]; then
-  wineboot -i </dev/null >/dev/null 2>&1 9>&-
-  touch "$prefix/.booted"
+# One persistent server and its services per session, started here rather
+# than by the first program, which would hand them its output.
+if [ ! -f "$state/session" ]; then
+  detached -w wineserver -p || true
+  if [ ! -f "$prefix/.booted" ]; then
+    detached -w wineboot -i
+    touch "$prefix/.booted"
+  fi
+  detached -w wine cmd.exe /c exit
+  touch "$state/session"
 fi
 exec 9>&-
 

@@ -1,5 +1,6 @@
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "platform/WindowsArgv.h"
 
 namespace mdlLauncher {
@@ -51,7 +52,7 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
             platform::kMbIconInformation, kErrorTitle);
     } else {
         platform::ShowMessage(
-            L"Run-Time Error" + std::to_wstring(failure.number) + L"\r\n" + failure.description,
+            L"Run-Time Error" + platform::DecimalText(failure.number) + L"\r\n" + failure.description,
             platform::kMbOk);
     }
 }

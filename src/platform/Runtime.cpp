@@ -31,7 +31,7 @@ RuntimeError CurrentError() {
 }
 
 std::wstring UnhandledReport(const RuntimeError& error) {
-    return L"Run-time error '" + std::to_wstring(error.number) + L"':\r\n\r\n" + error.description;
+    return L"Run-time error '" + DecimalText(error.number) + L"':\r\n\r\n" + error.description;
 }
 
 int RunProgram(void (*entry)()) {
@@ -65,6 +65,18 @@ Pieces Split(const std::wstring& text, const std::wstring& separator) {
 const std::wstring& Piece(const Pieces& pieces, std::size_t index) {
     if (index >= pieces.size()) RaiseError(kSubscriptOutOfRange);
     return pieces[index];
+}
+
+std::wstring DecimalText(long long number) {
+    // By hand: std::to_wstring brings a whole printf into the Windows program.
+    const bool negative = number < 0;
+    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + rest % 10));
+        rest /= 10;
+    } while (rest != 0);
+    return negative ? L"-" + digits : digits;
 }
 
 std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, const std::wstring& with) {

@@ -24,6 +24,9 @@ const std::wstring& Piece(const Pieces& pieces, std::size_t index);
 // `text` with every occurrence of `what` replaced by `with`.
 std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, const std::wstring& with);
 
+// The number in decimal, as "Run-Time Error" messages write it.
+std::wstring DecimalText(long long number);
+
 inline bool Contains(const std::wstring& text, const std::wstring& what) {
     return text.find(what) != std::wstring::npos;
 }

@@ -52,6 +52,23 @@ TEST_F(Win32EndToEnd, BlanksInTheLinkReachTheGameAsOneArgument) {
               (Args{game_, L"-connect", L"h\u00e9 -y:1", L"-password=pa ss -x"}));
 }
 
+TEST_F(Win32EndToEnd, AStoredPathWithBlanksGoesInUnquotedAndWindowsStillFindsIt) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"VO4 Game " + std::to_wstring(GetCurrentProcessId());
+    const std::wstring game = folder + L"\\vo4.exe";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(game_.c_str(), game.c_str(), FALSE));
+    Install(kNotInstalled, game);
+    Open(L"vo4://h:1/1.24");
+    const Args record = wintest::WaitForRecord(record_.path());
+    DeleteFileW(game.c_str());
+    RemoveDirectoryW(folder.c_str());
+    ASSERT_GE(record.size(), 4u);
+    EXPECT_EQ(record[0], game + L" -connect h:1 -password=");
+    EXPECT_EQ(Args(record.end() - 3, record.end()), (Args{L"-connect", L"h:1", L"-password="}));
+}
+
 TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
     const std::wstring folder = game_.substr(0, game_.find_last_of(L'\\'));
     const std::wstring noLink =
