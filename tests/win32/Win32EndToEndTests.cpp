@@ -65,7 +65,9 @@ TEST_F(Win32EndToEnd, AStoredPathWithBlanksGoesInUnquotedAndWindowsStillFindsIt)
     DeleteFileW(game.c_str());
     RemoveDirectoryW(folder.c_str());
     ASSERT_GE(record.size(), 4u);
-    EXPECT_EQ(record[0], game + L" -connect h:1 -password=");
+    // Windows hands the game the line as built; Wine quotes the module it found.
+    const std::wstring tail = L" -connect h:1 -password=";
+    EXPECT_TRUE(record[0] == game + tail || record[0] == L"\"" + game + L"\"" + tail) << testing::PrintToString(record[0]);
     EXPECT_EQ(Args(record.end() - 3, record.end()), (Args{L"-connect", L"h:1", L"-password="}));
 }
 
