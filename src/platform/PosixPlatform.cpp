@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <sstream>
 #include <utf8.h>
 #include <vector>
 
@@ -145,15 +144,16 @@ bool FindIniValue(const std::wstring& iniText, const std::wstring& section, cons
                   std::wstring& value) {
     // Plain lines: "[section]", "key=value", and ";" or "#" comments. No
     // inline comments and no length limit: a path may hold ";" and be long.
-    std::wistringstream lines(iniText);
-    std::wstring current;
     bool inSection = false;
-    for (std::wstring line; std::getline(lines, line);) {
-        line = Trim(line);
+    for (std::size_t start = 0; start < iniText.size();) {
+        std::size_t lineEnd = iniText.find(L'\n', start);
+        if (lineEnd == std::wstring::npos) lineEnd = iniText.size();
+        const std::wstring line = Trim(iniText.substr(start, lineEnd - start));
+        start = lineEnd + 1;
         if (line.empty() || line[0] == L';' || line[0] == L'#') continue;
         if (line[0] == L'[') {
-            const auto end = line.find(L']');
-            inSection = end != std::wstring::npos && Trim(line.substr(1, end - 1)) == section;
+            const auto close = line.find(L']');
+            inSection = close != std::wstring::npos && Trim(line.substr(1, close - 1)) == section;
             continue;
         }
         const auto equals = line.find(L'=');

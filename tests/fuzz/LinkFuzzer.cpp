@@ -1,0 +1,88 @@
+// From argument text to the game's command line, over the fake platform:
+// whatever the text, the program either reports a run-time error that the
+// link grammar names, or shows one of its messages, or starts a command line
+// whose last three arguments, split by Windows' rules, are exactly the
+// link's texts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fake/FakePlatform.h"
+#include "mdlLauncher.h"
+#include "platform/Platform.h"
+#include "platform/Text.h"
+#include "platform/WindowsArgv.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// ASCII bytes stand for themselves, so the grammar's characters come easily;
+// a byte from 0x80 up joins the next one into a wider character.
+std::wstring TextOf(const std::uint8_t* data, std::size_t size) {
+    std::wstring text;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] < 0x80 || i + 1 == size) {
+            text += static_cast<wchar_t>(data[i]);
+        } else {
+            text += static_cast<wchar_t>(((data[i] & 0x7F) << 8 | data[i + 1]) + 0x80);
+            ++i;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    // The first byte chooses what is installed and where.
+    const std::uint8_t choice = data[0];
+    const std::wstring paths[] = {L"C:\\Games\\VO4\\vo4.exe", L"C:\\Program Files\\VO4\\vo4.exe",
+                                  L"\"C:\\Program Files\\VO4\\vo4.exe\"", L"/opt/vo4/vo4"};
+    const std::wstring path = paths[(choice >> 2) & 3];
+    fake::Reset();
+    fake::SetLauncherSetting(L"1.23", choice & 1 ? path : L"not-available");
+    fake::SetLauncherSetting(L"1.24", choice & 2 ? path : L"not-available");
+    const std::wstring text = TextOf(data + 1, size - 1);
+    fake::State().argumentText = text;
+
+    const std::wstring link = platform::ReplaceAll(text, L"\"", L"");
+    mdlLauncher::ConnectRequest expected{};
+    int parseError = 0;
+    try {
+        if (!link.empty()) expected = mdlLauncher::ParseLink(link);
+    } catch (const platform::RuntimeError& error) {
+        parseError = error.number;
+    }
+
+    try {
+        mdlLauncher::Main();
+        Check(parseError == 0);
+    } catch (const platform::RuntimeError& error) {
+        Check(error.number == parseError && (error.number == 5 || error.number == 9));
+        Check(fake::State().starts.empty() && fake::State().messages.empty());
+        return 0;
+    }
+
+    const auto& state = fake::State();
+    Check(state.messages.size() + state.starts.size() == 1);
+    if (link.empty() || !(expected.UseVersion124 ? choice & 2 : choice & 1)) {
+        Check(state.messages.size() == 1 && state.messages[0].title == L"VO4 Launcher - Error");
+        return 0;
+    }
+    if (!expected.Host.empty() && expected.Host[0] == L'-') {
+        Check(state.messages.size() == 1 && state.messages[0].prompt.rfind(L"Run-Time Error5\r\n", 0) == 0);
+        return 0;
+    }
+    Check(state.starts.size() == 1);
+    const std::vector<std::wstring> args = platform::SplitCommandLine(state.starts[0].commandLine);
+    std::vector<std::wstring> wanted = platform::SplitCommandLine(path);
+    wanted.insert(wanted.end(), {L"-connect", expected.Host + L":" + expected.Port, L"-password=" + expected.Password});
+    Check(args == wanted);
+    return 0;
+}
