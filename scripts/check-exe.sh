@@ -16,4 +16,6 @@ for dll in $imports; do
     *) echo "imports $dll, which Windows does not ship"; status=1 ;;
   esac
 done
+# A goal, not a rule: say so, and let whoever reads it decide.
+[ "$size" -le $((300 * 1024)) ] || echo "note: above the 300 KiB goal"
 exit $status

@@ -6,7 +6,7 @@ set -euo pipefail
 want=${1:-all}
 posix=(cmake make g++ libgtest-dev libutfcpp-dev)
 windows=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386 wine64 xvfb xauth)
-tools=(clang libclang-rt-14-dev hyperfine)
+tools=(clang libclang-rt-14-dev libbenchmark-dev hyperfine)
 
 packages=("${posix[@]}")
 if [ "$want" = all ]; then packages+=("${windows[@]}" "${tools[@]}"); fi

@@ -15,3 +15,9 @@ trap 'scripts/wine-run.sh --stop build/win32/wineprefix' EXIT
 cmake --preset win32
 cmake --build --preset win32
 ctest --preset win32
+
+echo "== Footprint of the Windows program"
+scripts/check-exe.sh build/win32/VO4Launcher.exe
+
+echo "== Fuzzing, about 30 seconds"
+scripts/fuzz.sh 30
