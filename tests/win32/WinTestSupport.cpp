@@ -128,6 +128,11 @@ SeenBox ReadAndClose(HWND box) {
     wchar_t text[4096] = {};
     GetDlgItemTextW(box, kTextControl, text, 4096);
     SeenBox seen{WindowText(box), text, IconOf(box)};
+    // A busy machine may not have drawn it yet.
+    for (int i = 0; i < 10 && seen.icon == L"unknown"; ++i) {
+        Sleep(200);
+        seen.icon = IconOf(box);
+    }
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
     return seen;
