@@ -47,9 +47,19 @@ fi
 export DISPLAY
 DISPLAY=$(cat "$state/display")
 
+# Whether this prefix's wineserver runs: it carries the prefix in its
+# environment.
+server_running() {
+  local pid
+  for pid in $(pgrep -f wineserver); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix" && return 0
+  done
+  return 1
+}
+
 # One persistent server and its services per session, started here rather
 # than by the first program, which would hand them its output.
-if [ ! -f "$state/session" ]; then
+if [ ! -f "$state/session" ] || ! server_running; then
   detached -w wineserver -p || true
   if [ ! -f "$prefix/.booted" ]; then
     detached -w wineboot -i
