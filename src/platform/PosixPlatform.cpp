@@ -43,18 +43,17 @@ const char* Environment(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// Runs a program found on PATH with these arguments and waits for it; false
-// when it could not be started.
-bool RunAndWait(const std::vector<std::string>& arguments) {
+// Runs a program found on PATH with these arguments and waits for it, if it
+// can be started at all.
+void RunAndWait(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return true;
 }
 
 // False when the file cannot be read, whatever the reason: for settings that
