@@ -5,7 +5,7 @@ set -euo pipefail
 
 want=${1:-all}
 posix=(cmake make g++ libgtest-dev libutfcpp-dev)
-windows=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386 wine64 xvfb xauth)
+windows=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386 wine64 xvfb xauth procps)
 tools=(clang libclang-rt-14-dev libbenchmark-dev hyperfine)
 
 packages=("${posix[@]}")
