@@ -18,7 +18,9 @@ void Launch(benchmark::State& state, const std::wstring& link) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * link.size() * sizeof(wchar_t)));
 }
 
-void TypicalLink(benchmark::State& state) { Launch(state, L"vo4://secret@play.example.net:2302/1.24"); }
+void TypicalLink(benchmark::State& state) {
+    Launch(state, L"vo4://secret@play.example.net:2302/1.24");
+}
 
 void LongLink(benchmark::State& state) {
     // 32,000 characters, with blanks and backslashes that need quoting.

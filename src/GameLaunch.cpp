@@ -11,8 +11,8 @@ constexpr int kNormalFocus = 1;
 const std::wstring kErrorTitle = L"VO4 Launcher - Error";
 }  // namespace
 
-std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host,
-                                  const std::wstring& port, const std::wstring& password) {
+std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host, const std::wstring& port,
+                                  const std::wstring& password) {
     // Any web page can hand over a link: a host such as "-exec" must not
     // become one of the game's options, and blanks or quotes in the link must
     // not add arguments of their own.
@@ -28,17 +28,14 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
     try {
         const std::wstring versionKey = useVersion124 ? kVersion124 : kVersion123;
         if (useVersion124 && !HaveVersion124) {
-            platform::ShowMessage(L"You don't have this VO4 version (1.24)", platform::kMbIconInformation,
-                                  kErrorTitle);
+            platform::ShowMessage(L"You don't have this VO4 version (1.24)", platform::kMbIconInformation, kErrorTitle);
             return;
         }
         if (!useVersion124 && !HaveVersion123) {
-            platform::ShowMessage(L"You don't have this VO4 version (1.23)", platform::kMbIconInformation,
-                                  kErrorTitle);
+            platform::ShowMessage(L"You don't have this VO4 version (1.23)", platform::kMbIconInformation, kErrorTitle);
             return;
         }
-        platform::StartProcess(BuildGameCommandLine(LookUpGamePath(versionKey), host, port, password),
-                               kNormalFocus);
+        platform::StartProcess(BuildGameCommandLine(LookUpGamePath(versionKey), host, port, password), kNormalFocus);
         return;
     } catch (...) {
         failure = platform::CurrentError();
@@ -51,9 +48,8 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
             L"If you moved or renamed it, please re-install it using the installer",
             platform::kMbIconInformation, kErrorTitle);
     } else {
-        platform::ShowMessage(
-            L"Run-Time Error" + platform::DecimalText(failure.number) + L"\r\n" + failure.description,
-            platform::kMbOk);
+        platform::ShowMessage(L"Run-Time Error" + platform::DecimalText(failure.number) + L"\r\n" + failure.description,
+                              platform::kMbOk);
     }
 }
 

@@ -8,8 +8,8 @@ namespace mdlLauncher {
 // What a link asks for. Texts as they stand in the link.
 struct ConnectRequest {
     std::wstring Host;
-    std::wstring Port;    // the link's text, or DefaultPort when it has none
-    bool UseVersion124;   // false selects 1.23
+    std::wstring Port;   // the link's text, or DefaultPort when it has none
+    bool UseVersion124;  // false selects 1.23
     std::wstring Password;
 };
 
@@ -44,7 +44,7 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
 // The game's command line: the stored path unchanged, then the connect and
 // password options, each quoted so that the game receives it as one argument.
 // Raises 5 for a host that would read as an option.
-std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host,
-                                  const std::wstring& port, const std::wstring& password);
+std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host, const std::wstring& port,
+                                  const std::wstring& password);
 
 }  // namespace mdlLauncher

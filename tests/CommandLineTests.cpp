@@ -135,7 +135,8 @@ TEST(GameCommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
         }
         ASSERT_EQ(fake::State().starts.size(), 1u);
         Args expected = SplitCommandLine(path);
-        expected.insert(expected.end(), {L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password});
+        expected.insert(expected.end(),
+                        {L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password});
         EXPECT_EQ(SplitCommandLine(fake::State().starts[0].commandLine), expected);
         ++launched;
     }

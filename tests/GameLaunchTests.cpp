@@ -57,7 +57,8 @@ TEST_F(GameLaunch, StartsTheRequestedVersionWithTheConnectOptions) {
     // The stored path goes in unchanged, blanks and all.
     EXPECT_EQ(fake::State().starts[0].commandLine,
               L"C:\\Games\\VO4 1.23\\vo4.exe -connect play.example.net:2302 -password=pw");
-    EXPECT_EQ(fake::State().starts[1].commandLine, L"C:\\Games\\VO4\\vo4.exe -connect play.example.net:2302 -password=");
+    EXPECT_EQ(fake::State().starts[1].commandLine,
+              L"C:\\Games\\VO4\\vo4.exe -connect play.example.net:2302 -password=");
     EXPECT_EQ(fake::State().starts[1].windowStyle, 1);
     EXPECT_TRUE(fake::State().messages.empty());
 }
@@ -95,8 +96,10 @@ TEST_F(GameLaunch, AnyOtherFailureShowsItsNumberAndDescriptionUnderTheApplicatio
     for (const Case& c : cases) {
         SetUp();
         Install(L"1.23", L"/games/vo4");
-        if (c.badAlloc) fake::State().startThrowsBadAlloc = true;
-        else fake::State().startFailure = c.failure;
+        if (c.badAlloc)
+            fake::State().startThrowsBadAlloc = true;
+        else
+            fake::State().startFailure = c.failure;
         Launch(false);
         const fake::Message& message = OnlyMessage();
         EXPECT_EQ(message.prompt, c.prompt);

@@ -70,8 +70,8 @@ TEST_F(StartUp, AMalformedLinkReachesTheEntryPointUnhandled) {
         const wchar_t* text;
         int number;
     };
-    for (const Case& c : {Case{L"vo4://play.example.net", 9}, Case{L"vo4:", 5}, Case{L"\" \"", 5},
-                          Case{L"vo4://", 9}}) {
+    for (const Case& c :
+         {Case{L"vo4://play.example.net", 9}, Case{L"vo4:", 5}, Case{L"\" \"", 5}, Case{L"vo4://", 9}}) {
         SetUp();
         fake::State().argumentText = c.text;
         try {

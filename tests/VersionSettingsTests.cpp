@@ -18,10 +18,14 @@ TEST_F(VersionSettings, OnlyTheExactMarkerOrNothingMeansNotInstalled) {
         bool installed;
     };
     const Case cases[] = {
-        {std::nullopt, false},           {L"not-available", false},
-        {L"Not-Available", true},        {L"NOT-AVAILABLE", true},
-        {L"not-available ", true},       {L" not-available", true},
-        {L"", true},                     {L"C:\\Games\\VO4\\vo4.exe", true},
+        {std::nullopt, false},
+        {L"not-available", false},
+        {L"Not-Available", true},
+        {L"NOT-AVAILABLE", true},
+        {L"not-available ", true},
+        {L" not-available", true},
+        {L"", true},
+        {L"C:\\Games\\VO4\\vo4.exe", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? testing::Message() << L"stored: \"" << *c.stored << L"\""

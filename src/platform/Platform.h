@@ -49,13 +49,12 @@ std::wstring ArgumentText();
 
 // The stored text of <application>/<section>/<key>, or defaultText when any
 // of them is missing. Never fails for a missing entry; never writes.
-std::wstring GetSetting(const std::wstring& application, const std::wstring& section,
-                        const std::wstring& key, const std::wstring& defaultText = std::wstring());
+std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
+                        const std::wstring& defaultText = std::wstring());
 
 // A modal message box; returns once the user has closed it. An empty title
 // means the application's title.
-void ShowMessage(const std::wstring& prompt, MessageStyle style,
-                 const std::wstring& title = std::wstring());
+void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title = std::wstring());
 
 // Starts a command line as a new process, not waited for. Raises 53 when the
 // executable does not exist, 70 when it may not be run, 5 otherwise.

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utf8.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <utf8.h>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -165,8 +165,8 @@ bool FindIniValue(const std::wstring& iniText, const std::wstring& section, cons
     return false;
 }
 
-std::wstring GetSetting(const std::wstring& application, const std::wstring& section,
-                        const std::wstring& key, const std::wstring& defaultText) {
+std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
+                        const std::wstring& defaultText) {
     const std::string path = SettingsFilePath(application);
     if (path.empty()) return defaultText;
     std::string bytes;

@@ -18,7 +18,9 @@ std::wstring ErrorDescription(int number) {
     }
 }
 
-void RaiseError(int number) { throw RuntimeError{number, ErrorDescription(number)}; }
+void RaiseError(int number) {
+    throw RuntimeError{number, ErrorDescription(number)};
+}
 
 RuntimeError CurrentError() {
     try {
@@ -54,8 +56,7 @@ Pieces Split(const std::wstring& text, const std::wstring& separator) {
     if (text.empty()) return pieces;
     if (separator.empty()) return Pieces{text};
     std::size_t start = 0;
-    for (std::size_t at; (at = text.find(separator, start)) != std::wstring::npos;
-         start = at + separator.size()) {
+    for (std::size_t at; (at = text.find(separator, start)) != std::wstring::npos; start = at + separator.size()) {
         pieces.push_back(text.substr(start, at - start));
     }
     pieces.push_back(text.substr(start));
@@ -70,7 +71,8 @@ const std::wstring& Piece(const Pieces& pieces, std::size_t index) {
 std::wstring DecimalText(long long number) {
     // By hand: std::to_wstring brings a whole printf into the Windows program.
     const bool negative = number < 0;
-    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+    unsigned long long rest =
+        negative ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
     std::wstring digits;
     do {
         digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + rest % 10));

@@ -1,17 +1,19 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/Win32Platform.h"
-
-#include <cstdlib>
 
 // The compiler's default handler for an exception that escapes writes the
 // demangled type to a console this program does not have; every failure is
 // caught anyway. Defining it here keeps the demangler, a sixth of the file,
 // out of the program.
 namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
+void __verbose_terminate_handler() {
+    std::abort();
+}
 }  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {

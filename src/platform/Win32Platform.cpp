@@ -21,9 +21,9 @@ const wchar_t* g_commandLine = L"";
 // The system's own text for an error code, without its line end.
 std::wstring SystemMessage(DWORD code) {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = length != 0 ? std::wstring(text, length) : L"System error " + DecimalText(code);
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
@@ -38,7 +38,9 @@ void SetCommandLineText(const wchar_t* afterProgramName) {
     g_commandLine = afterProgramName != nullptr ? afterProgramName : L"";
 }
 
-std::wstring ArgumentText() { return g_commandLine; }
+std::wstring ArgumentText() {
+    return g_commandLine;
+}
 
 std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
                         const std::wstring& defaultText) {

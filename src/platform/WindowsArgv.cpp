@@ -3,7 +3,9 @@
 namespace platform {
 
 namespace {
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
 }  // namespace
 
 std::wstring QuoteArgument(const std::wstring& argument) {

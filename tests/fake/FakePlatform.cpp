@@ -26,7 +26,9 @@ void SetLauncherSetting(const std::wstring& key, const std::wstring& value) {
 
 namespace platform {
 
-std::wstring ArgumentText() { return fake::State().argumentText; }
+std::wstring ArgumentText() {
+    return fake::State().argumentText;
+}
 
 std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
                         const std::wstring& defaultText) {
@@ -49,6 +51,8 @@ void StartProcess(const std::wstring& commandLine, int windowStyle) {
     state.starts.push_back({commandLine, windowStyle});
 }
 
-void ReportUnhandled(const RuntimeError& error) { fake::State().reports.push_back(error); }
+void ReportUnhandled(const RuntimeError& error) {
+    fake::State().reports.push_back(error);
+}
 
 }  // namespace platform

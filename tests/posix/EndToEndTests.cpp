@@ -22,14 +22,15 @@ protected:
     std::string record_ = dir_ / "record";
 
     void Install(const std::string& path123, const std::string& path124) {
-        WriteFile(dir_ / "config/VO4Launcher/settings.ini",
-                  "[Settings]\n1.23=" + path123 + "\n1.24=" + path124 + "\n");
+        WriteFile(dir_ / "config/VO4Launcher/settings.ini", "[Settings]\n1.23=" + path123 + "\n1.24=" + path124 + "\n");
     }
     Outcome Launch(const Args& arguments, std::map<std::string, std::string> environment = {}) {
         Args argv{LAUNCHER};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        environment.insert({{"XDG_CONFIG_HOME", dir_ / "config"}, {"VO4_STANDIN_RECORD", record_},
-                            {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        environment.insert({{"XDG_CONFIG_HOME", dir_ / "config"},
+                            {"VO4_STANDIN_RECORD", record_},
+                            {"DISPLAY", ""},
+                            {"WAYLAND_DISPLAY", ""}});
         return posixtest::Run(argv, environment);
     }
     bool GameStarted() const { return access(record_.c_str(), F_OK) == 0; }
@@ -65,16 +66,26 @@ TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
         "VO4 Launcher - Error: The Velvet Orbit 4 .exe file doesn't exist anymore\n"
         "If you moved or renamed it, please re-install it using the installer\n";
     const Case cases[] = {
-        {GAME_STANDIN, GAME_STANDIN, {},
+        {GAME_STANDIN,
+         GAME_STANDIN,
+         {},
          "VO4 Launcher - Error: Please use a vo4:// link for VO4 Launcher, if you simply try to run this .exe "
          "file, nothing special would happen\n"},
         {GAME_STANDIN, GAME_STANDIN, {"\"\""}, ""},
-        {GAME_STANDIN, kNotInstalled, {"vo4://h/1.24"}, "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n"},
-        {kNotInstalled, GAME_STANDIN, {"vo4://h/1.23"}, "VO4 Launcher - Error: You don't have this VO4 version (1.23)\n"},
+        {GAME_STANDIN,
+         kNotInstalled,
+         {"vo4://h/1.24"},
+         "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n"},
+        {kNotInstalled,
+         GAME_STANDIN,
+         {"vo4://h/1.23"},
+         "VO4 Launcher - Error: You don't have this VO4 version (1.23)\n"},
         {kNotInstalled, missing, {"vo4://h/1.24"}, tryAgain},
         {kNotInstalled, "", {"vo4://h/1.24"}, tryAgain},
         {kNotInstalled, dir_ / "plain-file", {"vo4://h/1.24"}, "VO4Launcher: Run-Time Error70\nPermission denied\n"},
-        {kNotInstalled, GAME_STANDIN, {"vo4://-exec/1.24"},
+        {kNotInstalled,
+         GAME_STANDIN,
+         {"vo4://-exec/1.24"},
          "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n"},
     };
     for (const Case& c : cases) {

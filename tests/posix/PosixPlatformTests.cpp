@@ -23,12 +23,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -85,8 +89,7 @@ TEST(PosixSettings, ReadsTheLaunchersIniFileUnderTheConfigFolder) {
         TempDir config;
         ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
         WriteFile(config / "VO4Launcher/settings.ini", c.ini);
-        EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", c.key, L"default"),
-                  c.value.value_or(L"default"));
+        EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", c.key, L"default"), c.value.value_or(L"default"));
     }
 }
 
@@ -133,10 +136,11 @@ protected:
 };
 
 TEST_F(PosixProcessStart, SplitsTheLineByWindowsRulesWithoutAShell) {
-    const std::wstring line = std::wstring(L"\"") + GAME_STANDIN +
-                              LR"(" -connect "h \"x\" $(id):1" "-password=a b\\" ;ls)";
+    const std::wstring line =
+        std::wstring(L"\"") + GAME_STANDIN + LR"(" -connect "h \"x\" $(id):1" "-password=a b\\" ;ls)";
     platform::StartProcess(line, 1);
-    EXPECT_EQ(WaitForRecord(record_), (Args{GAME_STANDIN_UTF8, "-connect", "h \"x\" $(id):1", "-password=a b\\", ";ls"}));
+    EXPECT_EQ(WaitForRecord(record_),
+              (Args{GAME_STANDIN_UTF8, "-connect", "h \"x\" $(id):1", "-password=a b\\", ";ls"}));
 }
 
 TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
@@ -172,7 +176,9 @@ TEST(PosixMessageBox, WritesTitleAndPromptToStandardError) {
     EXPECT_EQ(StandardErrorOf([] { platform::ShowMessage(L"one\r\ntwo \u00e9", platform::kMbIconInformation, L"T"); }),
               "T: one\ntwo \xC3\xA9\n");
     EXPECT_EQ(StandardErrorOf([] { platform::ShowMessage(L"p", platform::kMbOk); }), "VO4Launcher: p\n");
-    EXPECT_EQ(StandardErrorOf([] { platform::ReportUnhandled({9, L"Subscript out of range"}); }),
+    EXPECT_EQ(StandardErrorOf([] {
+                  platform::ReportUnhandled({9, L"Subscript out of range"});
+              }),
               "VO4Launcher: Run-time error '9':\n\nSubscript out of range\n");
 }
 
@@ -190,9 +196,13 @@ TEST(PosixMessageBox, OnADesktopAlsoShowsAZenityDialog) {
         {[] { platform::ShowMessage(L"a\r\nb <b>&amp;</b>", platform::kMbIconInformation, L"VO4 Launcher - Error"); },
          {"--info", "--no-markup", "--title=VO4 Launcher - Error", "--text=a\nb <b>&amp;</b>"}},
         {[] { platform::ShowMessage(L"Run-Time Error70\r\nPermission denied", platform::kMbOk); },
-         {"--info", "--icon-name=", "--no-markup", "--title=VO4Launcher", "--text=Run-Time Error70\nPermission denied"}},
-        {[] { platform::ReportUnhandled({5, L"Invalid procedure call or argument"}); },
-         {"--error", "--no-markup", "--title=VO4Launcher", "--text=Run-time error '5':\n\nInvalid procedure call or argument"}},
+         {"--info", "--icon-name=", "--no-markup", "--title=VO4Launcher",
+          "--text=Run-Time Error70\nPermission denied"}},
+        {[] {
+             platform::ReportUnhandled({5, L"Invalid procedure call or argument"});
+         },
+         {"--error", "--no-markup", "--title=VO4Launcher",
+          "--text=Run-time error '5':\n\nInvalid procedure call or argument"}},
     };
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         ScopedEnv display("DISPLAY", std::nullopt);

@@ -66,8 +66,10 @@ Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, st
         if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
     }
     for (const auto& [name, value] : environment) {
-        if (value.empty()) merged.erase(name);
-        else merged[name] = value;
+        if (value.empty())
+            merged.erase(name);
+        else
+            merged[name] = value;
     }
     std::vector<std::string> envText;
     for (const auto& [name, value] : merged) envText.push_back(name + "=" + value);
@@ -100,9 +102,14 @@ Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, st
 void WriteRecordingZenity(const std::string& folder, const std::string& record) {
     WriteFile(folder + "/zenity",
               "#!/bin/sh\n"
-              ": > '" + record + ".part'\n"
-              "for a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + record + ".part'; done\n"
-              "mv '" + record + ".part' '" + record + "'\n",
+              ": > '" +
+                  record +
+                  ".part'\n"
+                  "for a in \"$@\"; do printf '%s\\0' \"$a\" >> '" +
+                  record +
+                  ".part'; done\n"
+                  "mv '" +
+                  record + ".part' '" + record + "'\n",
               0755);
 }
 

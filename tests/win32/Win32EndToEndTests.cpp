@@ -67,7 +67,8 @@ TEST_F(Win32EndToEnd, AStoredPathWithBlanksGoesInUnquotedAndWindowsStillFindsIt)
     ASSERT_GE(record.size(), 4u);
     // Windows hands the game the line as built; Wine quotes the module it found.
     const std::wstring tail = L" -connect h:1 -password=";
-    EXPECT_TRUE(record[0] == game + tail || record[0] == L"\"" + game + L"\"" + tail) << testing::PrintToString(record[0]);
+    EXPECT_TRUE(record[0] == game + tail || record[0] == L"\"" + game + L"\"" + tail)
+        << testing::PrintToString(record[0]);
     EXPECT_EQ(Args(record.end() - 3, record.end()), (Args{L"-connect", L"h:1", L"-password="}));
 }
 
@@ -85,11 +86,19 @@ TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
     } cases[] = {
         {game_, game_, L"", {kErrorTitle, noLink, L"information"}},
         {game_, game_, L"\"\"", {kErrorTitle, noLink, L"information"}},
-        {game_, kNotInstalled, L"vo4://h/1.24", {kErrorTitle, L"You don't have this VO4 version (1.24)", L"information"}},
-        {kNotInstalled, game_, L"vo4://h/1.23", {kErrorTitle, L"You don't have this VO4 version (1.23)", L"information"}},
+        {game_,
+         kNotInstalled,
+         L"vo4://h/1.24",
+         {kErrorTitle, L"You don't have this VO4 version (1.24)", L"information"}},
+        {kNotInstalled,
+         game_,
+         L"vo4://h/1.23",
+         {kErrorTitle, L"You don't have this VO4 version (1.23)", L"information"}},
         {kNotInstalled, folder + L"\\gone\\vo4.exe", L"vo4://h/1.24", {kErrorTitle, gone, L"information"}},
         {kNotInstalled, L"", L"vo4://h/1.24", {kErrorTitle, gone, L"information"}},
-        {kNotInstalled, game_, L"vo4://-exec/1.24",
+        {kNotInstalled,
+         game_,
+         L"vo4://-exec/1.24",
          {L"VO4Launcher", L"Run-Time Error5\r\nInvalid procedure call or argument", L"none"}},
     };
     for (const auto& c : cases) {

@@ -105,7 +105,9 @@ TEST(Win32MessageBox, ShowsPromptTitleAndIconAsGiven) {
          {L"VO4 Launcher - Error", L"one\r\ntwo", L"information"}},
         {[] { platform::ShowMessage(L"Run-Time Error5\r\nSomething", platform::kMbOk); },
          {L"VO4Launcher", L"Run-Time Error5\r\nSomething", L"none"}},
-        {[] { platform::ReportUnhandled({9, L"Subscript out of range"}); },
+        {[] {
+             platform::ReportUnhandled({9, L"Subscript out of range"});
+         },
          {L"VO4Launcher", L"Run-time error '9':\r\n\r\nSubscript out of range", L"error"}},
     };
     for (const auto& c : cases) {
@@ -139,7 +141,8 @@ TEST(Win32CommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
         if (!request.Host.empty() && request.Host[0] == L'-') continue;
         const std::wstring line = mdlLauncher::BuildGameCommandLine(path, request.Host, request.Port, request.Password);
         Args expected = wintest::CommandLineToArgs(path);
-        expected.insert(expected.end(), {L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password});
+        expected.insert(expected.end(),
+                        {L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password});
         EXPECT_EQ(wintest::CommandLineToArgs(line), expected) << testing::PrintToString(line);
         ++checked;
     }
@@ -181,8 +184,8 @@ TEST_F(Win32Resources, TheVersionResourceReadsBack) {
     EXPECT_EQ(fixed->dwProductVersionLS, 0u);
 
     DWORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                               &length));
+    ASSERT_TRUE(
+        VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     EXPECT_EQ(*translation, 0x04B00409u);
 }
 
@@ -206,9 +209,7 @@ TEST_F(Win32Resources, TheIconHasItsFourImagesAndTheManifestItsSettings) {
     ASSERT_NE(group, nullptr);
     const auto* icons = static_cast<const IconGroup*>(LockResource(LoadResource(module, group)));
     ASSERT_EQ(icons->count, 4);
-    const struct {
-        int size, bits;
-    } expected[] = {{48, 24}, {32, 32}, {24, 32}, {16, 32}};
+    const struct { int size, bits; } expected[] = {{48, 24}, {32, 32}, {24, 32}, {16, 32}};
     for (int i = 0; i < 4; ++i) {
         const IconGroupEntry& entry = icons->entries[i];
         EXPECT_EQ(entry.width, expected[i].size);

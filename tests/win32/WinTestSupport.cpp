@@ -4,8 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
-#include <set>
 #include <thread>
 
 namespace wintest {
@@ -66,7 +64,9 @@ std::wstring IconOf(HWND box) {
     const struct {
         const wchar_t* name;
         LPCWSTR id;
-    } stock[] = {{L"information", IDI_INFORMATION}, {L"error", IDI_ERROR}, {L"warning", IDI_WARNING},
+    } stock[] = {{L"information", IDI_INFORMATION},
+                 {L"error", IDI_ERROR},
+                 {L"warning", IDI_WARNING},
                  {L"question", IDI_QUESTION}};
     HDC reference = CreateCompatibleDC(nullptr);
     BITMAPINFO info{};
@@ -189,7 +189,8 @@ Outcome RunAndWatch(const std::wstring& commandLine) {
     }
     const DWORD pid = process.dwProcessId;
     for (int i = 0; i < 3000 && WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT; ++i) {
-        if (HWND box = FindBoxOf([pid](DWORD owner) { return owner == pid; })) outcome.boxes.push_back(ReadAndClose(box));
+        if (HWND box = FindBoxOf([pid](DWORD owner) { return owner == pid; }))
+            outcome.boxes.push_back(ReadAndClose(box));
     }
     if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
     GetExitCodeProcess(process.hProcess, &outcome.exitCode);
@@ -200,7 +201,8 @@ Outcome RunAndWatch(const std::wstring& commandLine) {
 
 bool WatchBoxOfImage(const std::wstring& imageName, SeenBox& seen) {
     for (int i = 0; i < 1500; ++i) {
-        if (HWND box = FindBoxOf([&](DWORD pid) { return lstrcmpiW(ImageName(pid).c_str(), imageName.c_str()) == 0; })) {
+        if (HWND box =
+                FindBoxOf([&](DWORD pid) { return lstrcmpiW(ImageName(pid).c_str(), imageName.c_str()) == 0; })) {
             seen = ReadAndClose(box);
             return true;
         }
@@ -214,7 +216,9 @@ ScopedSettings::ScopedSettings(std::wstring application)
     RegDeleteTreeW(HKEY_CURRENT_USER, branch_.c_str());
 }
 
-ScopedSettings::~ScopedSettings() { RegDeleteTreeW(HKEY_CURRENT_USER, branch_.c_str()); }
+ScopedSettings::~ScopedSettings() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, branch_.c_str());
+}
 
 void ScopedSettings::Set(const std::wstring& section, const std::wstring& key, const std::wstring& value, DWORD type) {
     RegSetKeyValueW(HKEY_CURRENT_USER, (branch_ + L"\\" + section).c_str(), key.c_str(), type, value.c_str(),
@@ -238,7 +242,9 @@ ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const std::wstring& va
     SetEnvironmentVariableW(name, value.c_str());
 }
 
-ScopedEnvironment::~ScopedEnvironment() { SetEnvironmentVariableW(name_.c_str(), nullptr); }
+ScopedEnvironment::~ScopedEnvironment() {
+    SetEnvironmentVariableW(name_.c_str(), nullptr);
+}
 
 TempFile::TempFile() {
     static std::atomic<int> counter{0};
@@ -249,9 +255,13 @@ TempFile::TempFile() {
     DeleteFileW(path_.c_str());
 }
 
-TempFile::~TempFile() { DeleteFileW(path_.c_str()); }
+TempFile::~TempFile() {
+    DeleteFileW(path_.c_str());
+}
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::vector<std::wstring> WaitForRecord(const std::wstring& path) {
     for (int i = 0; i < 1000 && !FileExists(path); ++i) Sleep(10);
