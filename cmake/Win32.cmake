@@ -21,7 +21,7 @@ add_custom_command(
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/resources/draw_icon.py ${generated}/VO4Launcher.ico
   DEPENDS ${CMAKE_SOURCE_DIR}/resources/draw_icon.py
   COMMENT "Drawing the application icon")
-configure_file(resources/VO4Launcher.manifest ${generated}/VO4Launcher.manifest COPYONLY)
+configure_file(resources/VO4Launcher.manifest.in ${generated}/VO4Launcher.manifest @ONLY)
 set_source_files_properties(resources/VO4Launcher.rc PROPERTIES
   OBJECT_DEPENDS "${generated}/VO4Launcher.ico;${generated}/VO4Launcher.manifest;${generated}/version.h")
 
