@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -43,12 +44,19 @@ const char* Environment(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// The argv that the spawn functions take; it points into `arguments`.
+std::vector<char*> ArgvOf(std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Runs a program found on PATH with these arguments and waits for it, if it
 // can be started at all.
-void RunAndWait(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+void RunAndWait(std::vector<std::string> arguments) {
+    const std::vector<char*> argv = ArgvOf(arguments);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
     int status = 0;
@@ -90,7 +98,7 @@ void ShowBox(const std::wstring& prompt, BoxKind kind, const std::wstring& title
         case BoxKind::kError: zenity.emplace_back("--error"); break;
     }
     zenity.insert(zenity.end(), {"--no-markup", "--title=" + shownTitle, "--text=" + text});
-    RunAndWait(zenity);
+    RunAndWait(std::move(zenity));
 }
 
 }  // namespace
@@ -187,10 +195,7 @@ void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning
     for (const std::wstring& argument : SplitCommandLine(commandLine)) arguments.push_back(ToUtf8(argument));
     if (arguments.empty()) RaiseError(kFileNotFound);
 
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
+    const std::vector<char*> argv = ArgvOf(arguments);
     pid_t pid = 0;
     const int error = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
     switch (error) {
