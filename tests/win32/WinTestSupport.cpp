@@ -263,15 +263,31 @@ bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::vector<std::wstring> WaitForRecord(const std::wstring& path) {
-    for (int i = 0; i < 1000 && !FileExists(path); ++i) Sleep(10);
-    std::vector<std::wstring> record;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return record;
+namespace {
+
+// The file's UTF-16 text, or nothing while it cannot be opened yet: under
+// Wine the writer's rename may still hold it for a moment.
+std::wstring ReadRecordFile(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::wstring();
     std::wstring bytes(GetFileSize(file, nullptr) / sizeof(wchar_t), L'\0');
     DWORD read = 0;
     ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size() * sizeof(wchar_t)), &read, nullptr);
     CloseHandle(file);
+    bytes.resize(read / sizeof(wchar_t));
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<std::wstring> WaitForRecord(const std::wstring& path) {
+    std::wstring bytes;
+    for (int i = 0; i < 1000 && bytes.empty(); ++i) {
+        if (FileExists(path)) bytes = ReadRecordFile(path);
+        if (bytes.empty()) Sleep(10);
+    }
+    std::vector<std::wstring> record;
     for (std::size_t start = 0, end; (end = bytes.find(L'\0', start)) != std::wstring::npos; start = end + 1) {
         record.push_back(bytes.substr(start, end - start));
     }
