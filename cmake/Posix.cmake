@@ -1,10 +1,7 @@
-find_path(UTFCPP_INCLUDE_DIR utf8.h PATH_SUFFIXES utf8cpp REQUIRED)
-
-add_library(vo4_platform OBJECT src/platform/PosixPlatform.cpp)
-target_include_directories(vo4_platform PRIVATE ${UTFCPP_INCLUDE_DIR})
+add_library(vo4_platform OBJECT src/platform/posix/PosixPlatform.cpp)
 target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 
-add_executable(vo4launcher src/platform/PosixMain.cpp)
+add_executable(vo4launcher src/platform/posix/PosixMain.cpp)
 target_link_libraries(vo4launcher PRIVATE vo4_logic vo4_platform vo4_runtime)
 # As it ships: the C++ runtime linked in. Loading libstdc++ and libgcc_s at
 # each start cost about a third more than starting the game itself.

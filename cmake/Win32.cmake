@@ -25,15 +25,18 @@ configure_file(resources/VO4Launcher.manifest.in ${generated}/VO4Launcher.manife
 set_source_files_properties(resources/VO4Launcher.rc PROPERTIES
   OBJECT_DEPENDS "${generated}/VO4Launcher.ico;${generated}/VO4Launcher.manifest;${generated}/version.h")
 
-add_library(vo4_platform OBJECT src/platform/Win32Platform.cpp)
+# Our own Windows code: Unicode throughout, and only Windows' own DLLs at run
+# time (the compiler's runtime is linked in). On the targets that want it,
+# not the whole directory: GoogleTest keeps its own settings.
+add_library(vo4_win32 INTERFACE)
+target_compile_definitions(vo4_win32 INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+target_link_options(vo4_win32 INTERFACE -static -static-libgcc -static-libstdc++)
+target_link_libraries(vo4_runtime PUBLIC vo4_win32)
+
+add_library(vo4_platform OBJECT src/platform/win32/Win32Platform.cpp)
 target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 
-# Unicode throughout, and only Windows' own DLLs at run time: the compiler's
-# runtime is linked in.
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
-add_link_options(-static -static-libgcc -static-libstdc++)
-
-add_executable(VO4Launcher WIN32 src/platform/Win32Main.cpp resources/VO4Launcher.rc)
+add_executable(VO4Launcher WIN32 src/platform/win32/Win32Main.cpp resources/VO4Launcher.rc)
 target_include_directories(VO4Launcher PRIVATE ${generated})
 target_link_libraries(VO4Launcher PRIVATE vo4_logic vo4_platform vo4_runtime)
 target_link_options(VO4Launcher PRIVATE -municode -s -Wl,--gc-sections)

@@ -1,11 +1,9 @@
-// A stand-in for the game: says which server it was asked to join, never the
-// password. With VO4_STANDIN_RECORD set it also writes every argument it got,
-// each ended by a NUL byte, to that file, for the tests.
+// The demo's stand-in for the game: says which server it was asked to join,
+// never the password. With VO4_STANDIN_RECORD set it also leaves that file
+// behind, so the demo knows that it ran.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
 
 int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
@@ -13,13 +11,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (const char* record = std::getenv("VO4_STANDIN_RECORD"); record != nullptr) {
-        const std::string partial = std::string(record) + ".part";
-        {
-            std::ofstream out(partial, std::ios::binary);
-            for (int i = 0; i < argc; ++i) out.write(argv[i], static_cast<std::streamsize>(std::strlen(argv[i]) + 1));
-        }
-        // Whole or not at all, for whoever is waiting for it.
-        std::rename(partial.c_str(), record);
+        if (std::FILE* done = std::fopen(record, "w")) std::fclose(done);
     }
     return 0;
 }

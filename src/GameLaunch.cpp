@@ -1,7 +1,7 @@
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
-#include "platform/WindowsArgv.h"
+#include "platform/WindowsCommandLine.h"
 
 namespace mdlLauncher {
 
@@ -24,7 +24,7 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
 
 void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& useVersion124,
                 const std::wstring& password) {
-    platform::RuntimeError failure;
+    platform::RuntimeError failure{};
     try {
         const std::wstring versionKey = useVersion124 ? kVersion124 : kVersion123;
         if (useVersion124 && !HaveVersion124) {

@@ -29,7 +29,7 @@ ConnectRequest ParseLink(const std::wstring& text) {
         request.Port = Piece(hostAndPort, 1);
     } else {
         request.Host = hostSegment;
-        request.Port = DefaultPort;
+        request.Port = kDefaultPort;
     }
     return request;
 }

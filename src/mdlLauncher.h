@@ -8,14 +8,14 @@ namespace mdlLauncher {
 // What a link asks for. Texts as they stand in the link.
 struct ConnectRequest {
     std::wstring Host;
-    std::wstring Port;   // the link's text, or DefaultPort when it has none
+    std::wstring Port;   // the link's text, or kDefaultPort when it has none
     bool UseVersion124;  // false selects 1.23
     std::wstring Password;
 };
 
 inline const std::wstring kVersion123 = L"1.23";
 inline const std::wstring kVersion124 = L"1.24";
-inline const std::wstring DefaultPort = L"10052";
+inline const std::wstring kDefaultPort = L"10052";
 
 // Set by ReadVersionAvailability; only ever set to true.
 extern bool HaveVersion123;
@@ -38,6 +38,8 @@ std::wstring LookUpGamePath(const std::wstring& versionKey);
 
 // Starts the requested version connected to the server, or shows why not.
 // Every failure is reported here; only a failure while reporting escapes.
+// Every member of the request comes by reference, the flag too: that is the
+// module's interface as the launcher was first written, and callers keep it.
 void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& useVersion124,
                 const std::wstring& password);
 

@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "GameLineProperty.h"
 #include "LinkGenerator.h"
 #include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
-#include "platform/WindowsArgv.h"
+#include "platform/WindowsCommandLine.h"
 
 namespace {
 
@@ -134,10 +135,9 @@ TEST(GameCommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
             continue;
         }
         ASSERT_EQ(fake::State().starts.size(), 1u);
-        Args expected = SplitCommandLine(path);
-        expected.insert(expected.end(),
-                        {L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password});
-        EXPECT_EQ(SplitCommandLine(fake::State().starts[0].commandLine), expected);
+        EXPECT_TRUE(testlinks::TheGameGetsExactlyTheLinksTexts(SplitCommandLine, path, request,
+                                                               fake::State().starts[0].commandLine))
+            << fake::State().starts[0].commandLine;
         ++launched;
     }
     EXPECT_GT(launched, 2000);

@@ -3,6 +3,7 @@
 #include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
+#include "platform/Program.h"
 
 namespace {
 
@@ -18,10 +19,13 @@ protected:
     static void Launch(bool use124, const std::wstring& password = L"pw") {
         mdlLauncher::LaunchGame(L"play.example.net", L"2302", use124, password);
     }
-    static const fake::Message& OnlyMessage() {
-        EXPECT_EQ(fake::State().messages.size(), 1u);
+    // The one message shown; an empty one, after a failure, when there was
+    // not exactly one.
+    static fake::Message OnlyMessage() {
+        const auto& messages = fake::State().messages;
+        EXPECT_EQ(messages.size(), 1u);
         EXPECT_TRUE(fake::State().starts.empty());
-        return fake::State().messages.at(0);
+        return messages.size() == 1 ? messages[0] : fake::Message{};
     }
 };
 

@@ -3,6 +3,7 @@
 #include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
+#include "platform/Program.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ TEST_F(StartUp, AMalformedLinkReachesTheEntryPointUnhandled) {
     }
 }
 
-TEST(UnhandledReport, GivesNumberAndDescription) {
-    EXPECT_EQ(platform::UnhandledReport({9, L"Subscript out of range"}),
+TEST(FormatUnhandledReport, GivesNumberAndDescription) {
+    EXPECT_EQ(platform::FormatUnhandledReport({9, L"Subscript out of range"}),
               L"Run-time error '9':\r\n\r\nSubscript out of range");
 }
 

@@ -1,11 +1,12 @@
 # The Windows services and the program, tested under Wine in the build
 # folder's own prefix (see scripts/wine-run.sh).
 add_executable(win32_standin_game WIN32 win32/StandInGame.cpp)
+target_link_libraries(win32_standin_game PRIVATE vo4_warnings vo4_win32)
 target_link_options(win32_standin_game PRIVATE -municode)
 
 add_library(vo4_win32_test_support OBJECT win32/WinTestSupport.cpp)
 target_include_directories(vo4_win32_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(vo4_win32_test_support PUBLIC vo4_warnings gtest)
+target_link_libraries(vo4_win32_test_support PUBLIC vo4_warnings vo4_win32 gtest)
 
 set(win32_test_paths
   LAUNCHER="$<TARGET_FILE:VO4Launcher>" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"

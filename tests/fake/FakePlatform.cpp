@@ -51,7 +51,7 @@ void StartProcess(const std::wstring& commandLine, int windowStyle) {
     state.starts.push_back({commandLine, windowStyle});
 }
 
-void ReportUnhandled(const RuntimeError& error) {
+void ShowUnhandledReport(const RuntimeError& error) {
     fake::State().reports.push_back(error);
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "GameLineProperty.h"
 #include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
-#include "platform/WindowsArgv.h"
+#include "platform/WindowsCommandLine.h"
 
 namespace {
 
@@ -80,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Check(state.starts.size() == 1);
-    const std::vector<std::wstring> args = platform::SplitCommandLine(state.starts[0].commandLine);
-    std::vector<std::wstring> wanted = platform::SplitCommandLine(path);
-    wanted.insert(wanted.end(), {L"-connect", expected.Host + L":" + expected.Port, L"-password=" + expected.Password});
-    Check(args == wanted);
+    Check(testlinks::TheGameGetsExactlyTheLinksTexts(platform::SplitCommandLine, path, expected,
+                                                     state.starts[0].commandLine));
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/Platform.h"
-#include "platform/PosixPlatform.h"
+#include "platform/posix/PosixPlatform.h"
 #include "posix/TestSupport.h"
 
 namespace {
@@ -149,15 +149,16 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
     struct Case {
         std::string line;
         int number;
+        std::wstring description;
     };
     const Case cases[] = {
-        {dir_ / "missing -connect h:1 -password=", 53},
-        {"/etc/hostname/below-a-file -connect h:1", 53},
-        {" -connect h:1 -password=", 53},
-        {"", 53},
-        {dir_ / "not-executable -connect h:1", 70},
-        {dir_.path() + " -connect h:1", 70},
-        {dir_ / "garbage -connect h:1", 5},
+        {dir_ / "missing -connect h:1 -password=", 53, L"File not found"},
+        {"/etc/hostname/below-a-file -connect h:1", 53, L"File not found"},
+        {" -connect h:1 -password=", 53, L"File not found"},
+        {"", 53, L"File not found"},
+        {dir_ / "not-executable -connect h:1", 70, L"Permission denied"},
+        {dir_.path() + " -connect h:1", 70, L"Permission denied"},
+        {dir_ / "garbage -connect h:1", 5, L"Exec format error"},
     };
     for (const Case& c : cases) {
         try {
@@ -165,7 +166,7 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
             ADD_FAILURE() << "started " << c.line;
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << c.line;
-            EXPECT_FALSE(error.description.empty());
+            EXPECT_EQ(error.description, c.description) << c.line;
         }
     }
 }
@@ -177,7 +178,7 @@ TEST(PosixMessageBox, WritesTitleAndPromptToStandardError) {
               "T: one\ntwo \xC3\xA9\n");
     EXPECT_EQ(StandardErrorOf([] { platform::ShowMessage(L"p", platform::kMbOk); }), "VO4Launcher: p\n");
     EXPECT_EQ(StandardErrorOf([] {
-                  platform::ReportUnhandled({9, L"Subscript out of range"});
+                  platform::ShowUnhandledReport({9, L"Subscript out of range"});
               }),
               "VO4Launcher: Run-time error '9':\n\nSubscript out of range\n");
 }
@@ -199,7 +200,7 @@ TEST(PosixMessageBox, OnADesktopAlsoShowsAZenityDialog) {
          {"--info", "--icon-name=", "--no-markup", "--title=VO4Launcher",
           "--text=Run-Time Error70\nPermission denied"}},
         {[] {
-             platform::ReportUnhandled({5, L"Invalid procedure call or argument"});
+             platform::ShowUnhandledReport({5, L"Invalid procedure call or argument"});
          },
          {"--error", "--no-markup", "--title=VO4Launcher",
           "--text=Run-time error '5':\n\nInvalid procedure call or argument"}},

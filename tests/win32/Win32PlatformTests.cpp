@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "GameLineProperty.h"
 #include "LinkGenerator.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
-#include "platform/WindowsArgv.h"
+#include "platform/WindowsCommandLine.h"
 #include "win32/WinTestSupport.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST(Win32MessageBox, ShowsPromptTitleAndIconAsGiven) {
         {[] { platform::ShowMessage(L"Run-Time Error5\r\nSomething", platform::kMbOk); },
          {L"VO4Launcher", L"Run-Time Error5\r\nSomething", L"none"}},
         {[] {
-             platform::ReportUnhandled({9, L"Subscript out of range"});
+             platform::ShowUnhandledReport({9, L"Subscript out of range"});
          },
          {L"VO4Launcher", L"Run-time error '9':\r\n\r\nSubscript out of range", L"error"}},
     };
@@ -140,10 +141,8 @@ TEST(Win32CommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
         }
         if (!request.Host.empty() && request.Host[0] == L'-') continue;
         const std::wstring line = mdlLauncher::BuildGameCommandLine(path, request.Host, request.Port, request.Password);
-        Args expected = wintest::CommandLineToArgs(path);
-        expected.insert(expected.end(),
-                        {L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password});
-        EXPECT_EQ(wintest::CommandLineToArgs(line), expected) << testing::PrintToString(line);
+        EXPECT_TRUE(testlinks::TheGameGetsExactlyTheLinksTexts(wintest::CommandLineToArgs, path, request, line))
+            << testing::PrintToString(line);
         ++checked;
     }
     EXPECT_GT(checked, 2000);

@@ -1,5 +1,5 @@
-// What the POSIX build adds to the services: its entry point hands over
-// argv, and UTF-8 is converted at this edge only.
+// POSIX only: what the POSIX services add beyond the contract, for its entry
+// point and its tests. UTF-8 is converted at this edge only.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@ namespace platform {
 // Kept for ArgumentText; argv must outlive the program's run.
 void SetArguments(int argc, char** argv);
 
-// An invalid byte becomes U+FFFD.
+// Each maximal subpart of an ill-formed sequence becomes one U+FFFD.
 std::wstring FromUtf8(const std::string& bytes);
 // A character that is not a code point becomes U+FFFD.
 std::string ToUtf8(const std::wstring& text);

@@ -1,50 +1,8 @@
-// The platform-independent half of the runtime: error numbers, text
-// operations and the outermost handler.
-#include <new>
-
-#include "platform/Platform.h"
 #include "platform/Text.h"
 
+#include "platform/RuntimeError.h"
+
 namespace platform {
-
-std::wstring ErrorDescription(int number) {
-    switch (number) {
-        case kInvalidArgument: return L"Invalid procedure call or argument";
-        case kOutOfMemory: return L"Out of memory";
-        case kSubscriptOutOfRange: return L"Subscript out of range";
-        case kFileNotFound: return L"File not found";
-        case kPermissionDenied: return L"Permission denied";
-        default: return L"Application-defined or object-defined error";
-    }
-}
-
-void RaiseError(int number) {
-    throw RuntimeError{number, ErrorDescription(number)};
-}
-
-RuntimeError CurrentError() {
-    try {
-        throw;
-    } catch (const RuntimeError& error) {
-        return error;
-    } catch (const std::bad_alloc&) {
-        return RuntimeError{kOutOfMemory, ErrorDescription(kOutOfMemory)};
-    }
-}
-
-std::wstring UnhandledReport(const RuntimeError& error) {
-    return L"Run-time error '" + DecimalText(error.number) + L"':\r\n\r\n" + error.description;
-}
-
-int RunProgram(void (*entry)()) {
-    try {
-        entry();
-        return 0;
-    } catch (...) {
-        ReportUnhandled(CurrentError());
-        return 1;
-    }
-}
 
 std::wstring DropLeft(const std::wstring& text, std::size_t count) {
     if (count > text.size()) RaiseError(kInvalidArgument);

@@ -1,5 +1,5 @@
-// What the Windows build adds to the services: its entry point hands over
-// the command line that the C runtime gave wWinMain.
+// Windows only: what the Windows services add beyond the contract: its entry
+// point hands over the command line that the C runtime gave wWinMain.
 #pragma once
 
 namespace platform {

@@ -13,7 +13,13 @@ namespace platform {
 // where they come before a quote.
 std::wstring QuoteArgument(const std::wstring& argument);
 
-// The arguments of a command line, the program's name first.
+// The arguments of a command line, the program's name first, by the rules
+// that CommandLineToArgvW documents: the name ends at the first blank or tab,
+// or at its closing quote, and a backslash in it is just a character; after
+// it, 2n backslashes before a quote give n and the quote opens or closes a
+// quoted part, 2n+1 give n and a literal quote, backslashes elsewhere stand
+// for themselves. Inside a run of quotes every third one is literal, as
+// Windows does it since 2008 (the C runtime differs there; see the tests).
 std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine);
 
 }  // namespace platform

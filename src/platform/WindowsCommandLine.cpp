@@ -1,4 +1,4 @@
-#include "platform/WindowsArgv.h"
+#include "platform/WindowsCommandLine.h"
 
 namespace platform {
 

@@ -1,10 +1,12 @@
+// Windows only: wWinMain, which hands the command line to the services and
+// runs the logic under the shared outermost handler.
 #include <windows.h>
 
 #include <cstdlib>
 
 #include "mdlLauncher.h"
-#include "platform/Platform.h"
-#include "platform/Win32Platform.h"
+#include "platform/Program.h"
+#include "platform/win32/Win32Platform.h"
 
 // The compiler's default handler for an exception that escapes writes the
 // demangled type to a console this program does not have; every failure is

@@ -1,6 +1,8 @@
-// The services on Windows: wWinMain's command line, the registry branch the
-// installer writes, MessageBoxW and CreateProcessW.
-#include "platform/Win32Platform.h"
+// Windows only: the contract's services on Windows (wWinMain's command line,
+// the registry branch the game's installer writes, MessageBoxW,
+// CreateProcessW). Everything platform-independent belongs in the shared
+// files above.
+#include "platform/win32/Win32Platform.h"
 
 #include <windows.h>
 
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/Program.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -88,8 +91,8 @@ void StartProcess(const std::wstring& commandLine, int windowStyle) {
     CloseHandle(process.hProcess);
 }
 
-void ReportUnhandled(const RuntimeError& error) {
-    MessageBoxW(nullptr, UnhandledReport(error).c_str(), kApplicationTitle.c_str(), MB_OK | MB_ICONERROR);
+void ShowUnhandledReport(const RuntimeError& error) {
+    MessageBoxW(nullptr, FormatUnhandledReport(error).c_str(), kApplicationTitle.c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace platform

@@ -1,0 +1,327 @@
+// POSIX only: the contract's services on a POSIX system (argv, an INI file
+// under the user's config folder, standard error and zenity, posix_spawn).
+// Everything platform-independent belongs in the shared files above.
+#include "platform/posix/PosixPlatform.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/Program.h"
+#include "platform/Text.h"
+#include "platform/WindowsCommandLine.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+int g_argc = 0;
+char** g_argv = nullptr;
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+std::wstring Trim(const std::wstring& text) {
+    const auto first = text.find_first_not_of(L" \t\r");
+    if (first == std::wstring::npos) return std::wstring();
+    const auto last = text.find_last_not_of(L" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+const char* Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The argv that the spawn functions take; it points into `arguments`.
+std::vector<char*> ArgvOf(std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs a program found on PATH with these arguments and waits for it, if it
+// can be started at all.
+void RunAndWait(std::vector<std::string> arguments) {
+    const std::vector<char*> argv = ArgvOf(arguments);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Far more than any settings file holds; a bigger one is not ours.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+
+// False when the file cannot be read, whatever the reason: for settings that
+// is the same as no file. Only a regular file counts, opened without
+// blocking, so that a FIFO or a device in its place (a link to /dev/zero, a
+// pipe nobody writes) can neither hang nor flood the program.
+bool ReadSettingsFile(const std::string& path, std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char buffer[4096];
+    while (ok) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        ok = got > 0 && bytes.size() + static_cast<std::size_t>(got) <= kMaxSettingsBytes;
+        if (ok) bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    return ok;
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Where a program named without a "/" is found, as execvp looks for it: the
+// first PATH entry holding an executable file of that name. Raises 53 when
+// none holds the name at all, 70 when one does but may not run it.
+std::string FindOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/bin:/usr/bin";
+    bool denied = false;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (IsExecutableFile(candidate)) return candidate;
+        denied = denied || access(candidate.c_str(), F_OK) == 0;
+        if (end == folders.size()) break;
+        start = end + 1;
+    }
+    RaiseError(denied ? kPermissionDenied : kFileNotFound);
+}
+
+enum class BoxKind { kPlain, kInformation, kError };
+
+void ShowBox(const std::wstring& prompt, BoxKind kind, const std::wstring& title) {
+    const std::string shownTitle = ToUtf8(title.empty() ? kApplicationTitle : title);
+    const std::string text = ToUtf8(ReplaceAll(prompt, L"\r\n", L"\n"));
+    const std::string line = shownTitle + ": " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+
+    // On a desktop the user may not see standard error at all.
+    if (Environment("DISPLAY") == nullptr && Environment("WAYLAND_DISPLAY") == nullptr) return;
+    std::vector<std::string> zenity{"zenity"};
+    switch (kind) {
+        case BoxKind::kPlain: zenity.insert(zenity.end(), {"--info", "--icon-name="}); break;
+        case BoxKind::kInformation: zenity.emplace_back("--info"); break;
+        case BoxKind::kError: zenity.emplace_back("--error"); break;
+    }
+    zenity.insert(zenity.end(), {"--no-markup", "--title=" + shownTitle, "--text=" + text});
+    RunAndWait(std::move(zenity));
+}
+
+}  // namespace
+
+void SetArguments(int argc, char** argv) {
+    g_argc = argc;
+    g_argv = argv;
+}
+
+std::wstring FromUtf8(const std::string& bytes) {
+    // Well-formed sequences as Unicode's table of them has it; anything else
+    // is replaced one maximal subpart at a time, as browsers and Python do.
+    std::wstring text;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned lead = p[i];
+        if (lead < 0x80) {
+            text += static_cast<wchar_t>(lead);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t codePoint = 0;
+        unsigned low = 0x80, high = 0xBF;  // what the next byte may be
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            codePoint = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;   // no overlong forms
+            if (lead == 0xED) high = 0x9F;  // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            codePoint = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+        } else {
+            text += kReplacement;
+            ++i;
+            continue;
+        }
+        std::size_t taken = 1;
+        for (; taken < length && i + taken < n; ++taken) {
+            const unsigned next = p[i + taken];
+            if (next < low || next > high) break;
+            codePoint = codePoint << 6 | (next & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+        }
+        text += taken == length ? static_cast<wchar_t>(codePoint) : kReplacement;
+        i += taken;
+    }
+    return text;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+    std::string bytes;
+    for (const wchar_t c : text) {
+        auto codePoint = static_cast<std::uint32_t>(c);
+        if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) codePoint = kReplacement;
+        if (codePoint < 0x80) {
+            bytes += static_cast<char>(codePoint);
+        } else if (codePoint < 0x800) {
+            bytes += static_cast<char>(0xC0 | codePoint >> 6);
+            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else if (codePoint < 0x10000) {
+            bytes += static_cast<char>(0xE0 | codePoint >> 12);
+            bytes += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | codePoint >> 18);
+            bytes += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+            bytes += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+std::wstring ArgumentText() {
+    std::string joined;
+    for (int i = 1; i < g_argc; ++i) {
+        if (i > 1) joined += ' ';
+        joined += g_argv[i];
+    }
+    return FromUtf8(joined);
+}
+
+std::string SettingsFilePath(const std::wstring& application) {
+    std::string folder;
+    if (const char* config = Environment("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+        folder = config;
+    } else if (const char* home = Environment("HOME"); home != nullptr && home[0] == '/') {
+        folder = std::string(home) + "/.config";
+    } else {
+        return std::string();
+    }
+    return folder + "/" + ToUtf8(application) + "/settings.ini";
+}
+
+bool FindIniValue(const std::wstring& iniText, const std::wstring& section, const std::wstring& key,
+                  std::wstring& value) {
+    // Plain lines: "[section]", "key=value", and ";" or "#" comments. No
+    // inline comments and no length limit: a path may hold ";" and be long.
+    bool inSection = false;
+    for (std::size_t start = 0; start < iniText.size();) {
+        std::size_t lineEnd = iniText.find(L'\n', start);
+        if (lineEnd == std::wstring::npos) lineEnd = iniText.size();
+        const std::wstring line = Trim(iniText.substr(start, lineEnd - start));
+        start = lineEnd + 1;
+        if (line.empty() || line[0] == L';' || line[0] == L'#') continue;
+        if (line[0] == L'[') {
+            const auto close = line.find(L']');
+            inSection = close != std::wstring::npos && Trim(line.substr(1, close - 1)) == section;
+            continue;
+        }
+        const auto equals = line.find(L'=');
+        if (!inSection || equals == std::wstring::npos) continue;
+        if (Trim(line.substr(0, equals)) == key) {
+            value = Trim(line.substr(equals + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
+                        const std::wstring& defaultText) {
+    const std::string path = SettingsFilePath(application);
+    if (path.empty()) return defaultText;
+    std::string bytes;
+    if (!ReadSettingsFile(path, bytes)) return defaultText;
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+
+    std::wstring value;
+    return FindIniValue(FromUtf8(bytes), section, key, value) ? value : defaultText;
+}
+
+void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title) {
+    ShowBox(prompt, style == kMbIconInformation ? BoxKind::kInformation : BoxKind::kPlain, title);
+}
+
+void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning here*/) {
+    // The line is built for a Windows program; split it the way one would.
+    std::vector<std::string> arguments;
+    for (const std::wstring& argument : SplitCommandLine(commandLine)) arguments.push_back(ToUtf8(argument));
+    if (arguments.empty() || arguments[0].empty()) RaiseError(kFileNotFound);
+    // A bare name is looked up on PATH, as Windows searches for one: this is
+    // how `wine "C:\Games\VO4\vo4.exe"` works as a stored command.
+    const std::string program =
+        arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
+
+    // The game starts clean, whatever the shell or service that started us
+    // ignored or blocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t everySignal, none;
+    sigfillset(&everySignal);
+    sigdelset(&everySignal, SIGKILL);
+    sigdelset(&everySignal, SIGSTOP);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &everySignal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    const std::vector<char*> argv = ArgvOf(arguments);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    struct stat info {};
+    switch (error) {
+        case 0: return;
+        case ENOENT:
+        case ENOTDIR:
+            // Only for the game itself: a script whose interpreter is missing
+            // fails the same way, though the file is there.
+            if (stat(program.c_str(), &info) != 0) RaiseError(kFileNotFound);
+            break;
+        case EACCES: RaiseError(kPermissionDenied);
+        default: break;
+    }
+    throw RuntimeError{kInvalidArgument, FromUtf8(std::strerror(error))};
+}
+
+void ShowUnhandledReport(const RuntimeError& error) {
+    ShowBox(FormatUnhandledReport(error), BoxKind::kError, kApplicationTitle);
+}
+
+}  // namespace platform
