@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-500}
-scripts/install-deps.sh all
+scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, only those
-# that are missing. Usage: install-deps.sh [posix|all]
+# Installs the Debian packages that a job needs, only those that are missing.
+#   install-deps.sh [posix|all|release|bench]
+#   posix:   the POSIX build and its tests (what the demo needs)
+#   all:     everything the test command builds and tests (the default)
+#   release: what scripts/release.sh needs
+#   bench:   the POSIX build and the benchmarks' tools
 set -euo pipefail
 
 want=${1:-all}
-posix=(cmake make g++ libgtest-dev libutfcpp-dev)
-windows=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386 wine64 xvfb xauth procps)
-tools=(clang libclang-rt-14-dev libbenchmark-dev hyperfine)
+posix=(cmake make g++ libgtest-dev python3)
+windows=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386 wine64 xvfb xauth procps nsis)
+fuzz=(clang libclang-rt-14-dev)
+package=(dpkg-dev lintian desktop-file-utils xdg-utils libglib2.0-bin man-db)
+bench=(libbenchmark-dev hyperfine)
 
-packages=("${posix[@]}")
-if [ "$want" = all ]; then packages+=("${windows[@]}" "${tools[@]}"); fi
+case $want in
+  posix) packages=("${posix[@]}") ;;
+  all) packages=("${posix[@]}" "${windows[@]}" "${fuzz[@]}" "${package[@]}") ;;
+  release) packages=("${posix[@]}" "${windows[@]}" "${package[@]}") ;;
+  bench) packages=("${posix[@]}" "${bench[@]}") ;;
+  *) echo "usage: $0 [posix|all|release|bench]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

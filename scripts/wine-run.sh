@@ -22,12 +22,16 @@ fi
 # `setsid` does with the options given first (-f: leave it running, -w: wait
 # for it). A test runner waits for every copy of its output pipe to close, so
 # helpers that outlive this script must not hold one.
+close_inherited() {
+  local fd
+  for fd in /proc/$BASHPID/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+  done
+}
 detached() {
   (
-    for fd in /proc/$BASHPID/fd/*; do
-      fd=${fd##*/}
-      [ "$fd" -gt 2 ] && eval "exec $fd>&-"
-    done
+    close_inherited
     exec setsid "$@" </dev/null >/dev/null 2>&1
   )
 }
@@ -37,12 +41,19 @@ exec 9>"$state/lock"
 flock 9
 
 if ! { [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; }; then
-  for n in $(seq 91 190); do [ -e "/tmp/.X$n-lock" ] || break; done
-  detached -f Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp
-  sleep 0.1
-  pgrep -n -f "^Xvfb :$n " >"$state/xvfb.pid"
-  echo ":$n" >"$state/display"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+  # Xvfb picks a free display itself and writes its number once it is
+  # ready; its pid is the one started here (setsid does not fork when, as
+  # here, its caller leads no process group), so --stop ends only ours.
+  rm -f "$state/display.ready"
+  (
+    close_inherited
+    exec setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+      3>"$state/display.ready" </dev/null >/dev/null 2>&1
+  ) &
+  echo $! >"$state/xvfb.pid"
+  for _ in $(seq 200); do [ -s "$state/display.ready" ] && break; sleep 0.05; done
+  [ -s "$state/display.ready" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  echo ":$(tr -d '[:space:]' <"$state/display.ready")" >"$state/display"
 fi
 export DISPLAY
 DISPLAY=$(cat "$state/display")

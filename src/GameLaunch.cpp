@@ -17,6 +17,12 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     // become one of the game's options, and blanks or quotes in the link must
     // not add arguments of their own.
     if (!host.empty() && host.front() == L'-') platform::RaiseError(platform::kInvalidArgument);
+    // A batch wrapper is run by cmd.exe, which no quoting protects a text
+    // from: there only texts that cmd reads nothing in may go.
+    if (platform::MayRunThroughCmd(gamePath) &&
+        !(platform::IsPlainForCmd(host) && platform::IsPlainForCmd(port) && platform::IsPlainForCmd(password))) {
+        platform::RaiseError(platform::kInvalidArgument);
+    }
     // The stored path is the installer's and goes in unchanged.
     return gamePath + L" -connect " + platform::QuoteArgument(host + L":" + port) + L" " +
            platform::QuoteArgument(L"-password=" + password);

@@ -80,6 +80,60 @@ TEST(WindowsArgv, QuotesOnlyWhatNeedsIt) {
     }
 }
 
+TEST(WindowsArgv, KnowsWhenTheStoredCommandRunsThroughCmd) {
+    const struct {
+        const wchar_t* stored;
+        bool throughCmd;
+    } cases[] = {
+        {LR"(C:\Games\VO4\start-vo4.bat)", true},
+        {LR"(C:\Games\VO4\START.BAT)", true},
+        {LR"(C:\Games\VO4\start.Cmd)", true},
+        {LR"(C:\Games\VO4\start.bat.. .)", true},  // Windows drops trailing dots and blanks
+        {LR"("C:\Program Files\VO4\start.bat")", true},
+        {LR"("C:\Program Files\VO4\start.bat" -windowed)", true},
+        {LR"(C:\Program Files\VO4\start.bat)", true},
+        {LR"(C:\Games\a.bat b\vo4.exe)", true},  // Windows tries "C:\Games\a.bat" first
+        {LR"(C:\Windows\System32\CMD.EXE /c C:\Games\vo4.exe)", true},
+        {LR"(cmd /c vo4.exe)", true},
+        {LR"(C:\Games\VO4\vo4.exe)", false},
+        {LR"("C:\Games\a.bat b\vo4.exe")", false},
+        {LR"(C:\Games\VO4\vo4.exe -log=start.bat)", true},  // tried on when vo4.exe is gone
+        {LR"("C:\Games\VO4\vo4.exe" -log=start.bat)", false},
+        {LR"(C:\Games\batch\vo4.exe)", false},
+        {LR"(C:\Games\vo4.bat.exe)", false},
+        {LR"(C:\Games\mycmd.exe)", false},
+        {L"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::MayRunThroughCmd(c.stored), c.throughCmd) << c.stored;
+}
+
+TEST(GameCommandLine, ABatchWrapperGetsOnlyTextsThatCmdReadsNothingIn) {
+    const std::wstring wrapper = LR"(C:\Games\VO4\start-vo4.bat)";
+    // A plain link reaches the wrapper unchanged.
+    EXPECT_EQ(mdlLauncher::BuildGameCommandLine(wrapper, L"play-1.example_net", L"2302", L"Se.cr-et_42:x"),
+              wrapper + L" -connect play-1.example_net:2302 -password=Se.cr-et_42:x");
+    EXPECT_EQ(mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"", L"a/b@c+d~e#f$g"),
+              wrapper + L" -connect h: -password=a/b@c+d~e#f$g");
+    // Every other character in any of the three texts refuses the link.
+    std::wstring refused = L" \t\"&|<>^%!(),;=*?'`[]{}\\\u00e9\u4e16\U0001F600";
+    for (wchar_t c = 1; c < 0x20; ++c) refused += c;
+    refused += wchar_t{0x7F};
+    for (const wchar_t c : refused) {
+        const std::wstring text = std::wstring(L"a") + c + L"b";
+        for (int which = 0; which < 3; ++which) {
+            try {
+                mdlLauncher::BuildGameCommandLine(wrapper, which == 0 ? text : L"h", which == 1 ? text : L"1",
+                                                  which == 2 ? text : L"p");
+                ADD_FAILURE() << "built with " << testing::PrintToString(text) << " in text " << which;
+            } catch (const platform::RuntimeError& error) {
+                EXPECT_EQ(error.number, 5);
+            }
+        }
+        // The same text is fine for a program that cmd has no part in.
+        EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\vo4.exe)", L"h", L"1", text));
+    }
+}
+
 TEST(GameCommandLine, ALinkWithoutBlanksOrQuotesGivesThePlainJoin) {
     EXPECT_EQ(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\VO4\vo4.exe)", L"play.example.net", L"2302", L"secret"),
               LR"(C:\Games\VO4\vo4.exe -connect play.example.net:2302 -password=secret)");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
@@ -89,21 +91,21 @@ TEST_F(GameLaunch, AMissingExecutableSendsTheUserBackToTheInstaller) {
 TEST_F(GameLaunch, AnyOtherFailureShowsItsNumberAndDescriptionUnderTheApplicationsTitle) {
     struct Case {
         platform::RuntimeError failure;
-        bool badAlloc;
+        int foreign;  // 1: std::bad_alloc, 2: an exception that is not ours
         const wchar_t* prompt;
     };
     const Case cases[] = {
-        {{70, L"Permission denied"}, false, L"Run-Time Error70\r\nPermission denied"},
-        {{5, L"Exec format error"}, false, L"Run-Time Error5\r\nExec format error"},
-        {{}, true, L"Run-Time Error7\r\nOut of memory"},
+        {{70, L"Permission denied"}, 0, L"Run-Time Error70\r\nPermission denied"},
+        {{5, L"Exec format error"}, 0, L"Run-Time Error5\r\nExec format error"},
+        {{}, 1, L"Run-Time Error7\r\nOut of memory"},
+        {{}, 2, L"Run-Time Error51\r\nInternal error"},
     };
     for (const Case& c : cases) {
         SetUp();
         Install(L"1.23", L"/games/vo4");
-        if (c.badAlloc)
-            fake::State().startThrowsBadAlloc = true;
-        else
-            fake::State().startFailure = c.failure;
+        fake::State().startThrowsBadAlloc = c.foreign == 1;
+        fake::State().startThrowsForeign = c.foreign == 2;
+        if (c.foreign == 0) fake::State().startFailure = c.failure;
         Launch(false);
         const fake::Message& message = OnlyMessage();
         EXPECT_EQ(message.prompt, c.prompt);
@@ -130,6 +132,19 @@ TEST_F(GameLaunch, AFailureWhileReportingGoesOnToMainAndEndsTheProgram) {
     EXPECT_EQ(platform::RunProgram(mdlLauncher::Main), 1);
     ASSERT_EQ(fake::State().reports.size(), 1u);
     EXPECT_EQ(fake::State().reports[0].number, 7);
+}
+
+TEST(RunProgram, AnyExceptionEndsInTheReportNeverInAnAbort) {
+    fake::Reset();
+    EXPECT_EQ(platform::RunProgram([] { throw 42; }), 1);
+    EXPECT_EQ(platform::RunProgram([] { throw std::bad_alloc(); }), 1);
+    ASSERT_EQ(fake::State().reports.size(), 2u);
+    EXPECT_EQ(fake::State().reports[0].number, 51);
+    EXPECT_EQ(fake::State().reports[0].description, L"Internal error");
+    EXPECT_EQ(fake::State().reports[1].number, 7);
+    // Not even when the report itself fails.
+    fake::State().reportFailure = true;
+    EXPECT_EQ(platform::RunProgram([] { throw 42; }), 1);
 }
 
 }  // namespace

@@ -13,6 +13,19 @@ namespace platform {
 // where they come before a quote.
 std::wstring QuoteArgument(const std::wstring& argument);
 
+// Whether the program that Windows would start for this stored command may
+// be a batch file, which Windows runs through cmd.exe, or cmd.exe itself:
+// either way cmd reads the rest of the line. A quoted name is taken as it
+// stands; an unquoted one Windows tries at each blank in turn, so each of
+// those prefixes counts. As Windows does, trailing dots and blanks are
+// dropped before the extension is looked at, in any letter case.
+bool MayRunThroughCmd(const std::wstring& storedCommand);
+
+// Whether cmd.exe reads nothing in this text: ASCII letters and digits and
+// . - _ : / @ + ~ # $ only. Anything else (blanks, quotes, & | < > ^ % !
+// ( ) , ; = and every character outside ASCII) may mean something to cmd.
+bool IsPlainForCmd(const std::wstring& text);
+
 // The arguments of a command line, the program's name first, by the rules
 // that CommandLineToArgvW documents: the name ends at the first blank or tab,
 // or at its closing quote, and a backslash in it is just a character; after

@@ -1,6 +1,7 @@
 #include "fake/FakePlatform.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "mdlLauncher.h"
 
@@ -47,11 +48,13 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
 void StartProcess(const std::wstring& commandLine, int windowStyle) {
     auto& state = fake::State();
     if (state.startThrowsBadAlloc) throw std::bad_alloc();
+    if (state.startThrowsForeign) throw std::runtime_error("not ours");
     if (state.startFailure) throw *state.startFailure;
     state.starts.push_back({commandLine, windowStyle});
 }
 
 void ShowUnhandledReport(const RuntimeError& error) {
+    if (fake::State().reportFailure) throw std::bad_alloc();
     fake::State().reports.push_back(error);
 }
 

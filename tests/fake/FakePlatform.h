@@ -35,8 +35,11 @@ struct Platform {
     // Thrown by the next StartProcess, if set.
     std::optional<platform::RuntimeError> startFailure;
     bool startThrowsBadAlloc = false;
+    bool startThrowsForeign = false;  // an exception that is not ours
     // Every message box fails with this, if set.
     std::optional<platform::RuntimeError> messageFailure;
+    // The report of an unhandled failure fails, too.
+    bool reportFailure = false;
 };
 
 // The fake's state; Reset() also clears the launcher's module flags.

@@ -57,6 +57,7 @@ TEST_F(EndToEnd, GivesTheGameTheLinksTextsAsTheyStand) {
 TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
     const std::string missing = dir_ / "gone/vo4";
     WriteFile(dir_ / "plain-file", "not a program", 0644);
+    WriteFile(dir_ / "no-interpreter", "#!/nonexistent/interpreter\n", 0755);
     struct Case {
         std::string path123, path124;
         Args arguments;
@@ -84,6 +85,10 @@ TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
         {kNotInstalled, "", {"vo4://h/1.24"}, tryAgain},
         {kNotInstalled, dir_ / "plain-file", {"vo4://h/1.24"}, "VO4Launcher: Run-Time Error70\nPermission denied\n"},
         {kNotInstalled,
+         dir_ / "no-interpreter",
+         {"vo4://h/1.24"},
+         "VO4Launcher: Run-Time Error5\nNo such file or directory\n"},
+        {kNotInstalled,
          GAME_STANDIN,
          {"vo4://-exec/1.24"},
          "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n"},
@@ -96,6 +101,17 @@ TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
         EXPECT_EQ(outcome.standardError, c.message.empty() ? cases[0].message : c.message);
         EXPECT_FALSE(GameStarted());
     }
+}
+
+TEST_F(EndToEnd, AWindowsGameUnderWineIsStartedThroughWineOnPath) {
+    TempDir bin;
+    WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+    Install(kNotInstalled, R"(wine "C:\Games\Velvet Orbit 4\vo4.exe")");
+    const Outcome outcome = Launch({"vo4://secret@play.example.net:2302/1.24"}, {{"PATH", bin.path()}});
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.standardError, "");
+    EXPECT_EQ(posixtest::WaitForRecord(record_), (Args{"wine", R"(C:\Games\Velvet Orbit 4\vo4.exe)", "-connect",
+                                                       "play.example.net:2302", "-password=secret"}));
 }
 
 TEST_F(EndToEnd, WithoutAnySettingsNoVersionIsInstalled) {

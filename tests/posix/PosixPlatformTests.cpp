@@ -1,5 +1,6 @@
 // The POSIX services against real files and real processes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,53 @@ TEST(PosixSettings, FindsTheFileLikeOtherDesktopProgramsAndNeverFailsWithoutIt) 
     EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.23", L"d"), L"d");
 }
 
+TEST(PosixSettings, AnythingButARegularFileOfSaneSizeIsNoFile) {
+    // Each of these once hung the program or ran it out of memory.
+    TempDir config;
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
+    const std::string file = config / "VO4Launcher/settings.ini";
+    mkdir((config / "VO4Launcher").c_str(), 0755);
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24", L"d"), L"d") << "a FIFO nobody writes";
+    unlink(file.c_str());
+    ASSERT_EQ(symlink("/dev/zero", file.c_str()), 0);
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24", L"d"), L"d") << "a link to /dev/zero";
+    unlink(file.c_str());
+    // Just within the limit, and one byte past it.
+    const std::string head = "[Settings]\n1.24=/a\n;";
+    WriteFile(file, head + std::string((1 << 20) - head.size(), 'x'));
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24", L"d"), L"/a");
+    WriteFile(file, head + std::string((1 << 20) - head.size() + 1, 'x'));
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24", L"d"), L"d");
+    // A link to a regular file is a regular file.
+    WriteFile(config / "real.ini", "[Settings]\n1.24=/b\n");
+    unlink(file.c_str());
+    ASSERT_EQ(symlink((config / "real.ini").c_str(), file.c_str()), 0);
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24", L"d"), L"/b");
+}
+
+TEST(PosixText, EachMaximalSubpartOfBadUtf8IsOneReplacement) {
+    const std::wstring r = L"\uFFFD";
+    const struct {
+        const char* bytes;
+        std::wstring text;
+    } cases[] = {
+        {"a\xC3\xA9\xE4\xB8\x96\xF0\x9F\x98\x80", L"a\u00e9\u4e16\U0001F600"},
+        {"\xC0\xAF", r + r},                // overlong: C0 is never a lead
+        {"\xED\xA0\x80", r + r + r},       // a surrogate: ED takes 80..9F only
+        {"\xE0\x80\xAF", r + r + r},       // overlong: E0 takes A0..BF only
+        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+        {"\xF5\x80", r + r},
+        {"\xE2\x82", r},                    // cut short: one for the whole start
+        {"\xE2\x82x", r + L"x"},
+        {"\xF0\x9F\x98", r},
+        {"\xF0\x9F\x98\xF0\x9F\x98\x80", r + L"\U0001F600"},
+        {"\x80\xBF", r + r},                // lone continuation bytes
+        {"\xFF\xC3(x", r + r + L"(x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::FromUtf8(c.bytes), c.text) << testing::PrintToString(c.bytes);
+}
+
 TEST(PosixArguments, JoinsArgvWithBlanksAndNeverFailsOnBadUtf8) {
     char program[] = "vo4launcher";
     char link[] = "vo4://p\xC3\xA9@h:1/1.24";
@@ -143,9 +191,62 @@ TEST_F(PosixProcessStart, SplitsTheLineByWindowsRulesWithoutAShell) {
               (Args{GAME_STANDIN_UTF8, "-connect", "h \"x\" $(id):1", "-password=a b\\", ";ls"}));
 }
 
+TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
+    // As if started from nohup, or from a service that blocks signals.
+    struct sigaction ignore {}, oldInt{}, oldHup{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGHUP, &ignore, &oldHup);
+    sigset_t block, oldMask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &block, &oldMask);
+    platform::StartProcess(platform::FromUtf8(GAME_STANDIN_UTF8), 1);
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGHUP, &oldHup, nullptr);
+
+    ASSERT_FALSE(WaitForRecord(record_).empty());
+    const std::string signals = posixtest::ReadFile(record_ + ".signals");
+    const auto mask = [&](const std::string& name) {
+        const auto at = signals.find(name + ":\t");
+        return at == std::string::npos ? ~0ULL : std::stoull(signals.substr(at + name.size() + 2, 16), nullptr, 16);
+    };
+    // Signals 32 and 33 are the C library's own: glibc's spawn leaves them
+    // ignored and every glibc program takes them back at start.
+    const unsigned long long libcOwn = 3ULL << 31;
+    EXPECT_EQ(mask("SigIgn") & ~libcOwn, 0u) << signals;
+    EXPECT_EQ(mask("SigBlk"), 0u) << signals;
+}
+
+TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
+    // A Windows game under Wine: 1.24=wine "C:\Games\VO4\vo4.exe"
+    TempDir bin;
+    WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN_UTF8), 0755);
+    WriteFile(bin / "vo4-not-executable", "#!/bin/sh\n", 0644);
+    ScopedEnv path("PATH", "/nonexistent::" + bin.path());
+    platform::StartProcess(LR"(wine "C:\Games\VO4\vo4.exe" -connect h:1 -password=)", 1);
+    EXPECT_EQ(WaitForRecord(record_), (Args{"wine", "C:\\Games\\VO4\\vo4.exe", "-connect", "h:1", "-password="}));
+
+    const struct {
+        const wchar_t* line;
+        int number;
+    } failures[] = {{L"vo4-nowhere -connect h:1", 53}, {L"vo4-not-executable -connect h:1", 70}};
+    for (const auto& c : failures) {
+        try {
+            platform::StartProcess(c.line, 1);
+            ADD_FAILURE() << "started";
+        } catch (const platform::RuntimeError& error) {
+            EXPECT_EQ(error.number, c.number) << testing::PrintToString(c.line);
+        }
+    }
+}
+
 TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
     WriteFile(dir_ / "not-executable", "#!/bin/sh\n", 0644);
     WriteFile(dir_ / "garbage", "\x01\x02\x03garbage", 0755);
+    WriteFile(dir_ / "no-interpreter", "#!/nonexistent/interpreter\n", 0755);
     struct Case {
         std::string line;
         int number;
@@ -159,6 +260,8 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
         {dir_ / "not-executable -connect h:1", 70, L"Permission denied"},
         {dir_.path() + " -connect h:1", 70, L"Permission denied"},
         {dir_ / "garbage -connect h:1", 5, L"Exec format error"},
+        // The file is there; what is missing is not the game.
+        {dir_ / "no-interpreter -connect h:1", 5, L"No such file or directory"},
     };
     for (const Case& c : cases) {
         try {

@@ -114,6 +114,30 @@ TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
     }
 }
 
+TEST_F(Win32EndToEnd, ABatchWrapperGetsAPlainLinkAndNothingThatCmdWouldRead) {
+    const wintest::ScopedBatchWrapper wrapper(L"vo4wrapper", game_);
+    Install(kNotInstalled, wrapper.path());
+    const wintest::Outcome plain = Open(L"\"vo4://secret@play.example.net:2302/1.24\"");
+    EXPECT_TRUE(plain.boxes.empty());
+    const Args record = wintest::WaitForRecord(record_.path());
+    ASSERT_EQ(record.size(), 5u);
+    EXPECT_EQ(Args(record.begin() + 2, record.end()),
+              (Args{L"-connect", L"play.example.net:2302", L"-password=secret"}));
+    DeleteFileW(record_.path().c_str());
+
+    for (const std::wstring& link : {L"vo4://x&echo pwned>" + wrapper.canary() + L"&@h/1.24", std::wstring(L"vo4://%PATH%@h/1.24"),
+                                    L"vo4://h:1|echo>" + wrapper.canary() + L"/1.24"}) {
+        SCOPED_TRACE(testing::PrintToString(link));
+        const wintest::Outcome outcome = Open(link);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_EQ(outcome.boxes[0].title, L"VO4Launcher");
+        EXPECT_EQ(outcome.boxes[0].text, L"Run-Time Error5\r\nInvalid procedure call or argument");
+        Sleep(300);
+        EXPECT_FALSE(wintest::FileExists(record_.path()));
+        EXPECT_FALSE(wintest::FileExists(wrapper.canary()));
+    }
+}
+
 TEST_F(Win32EndToEnd, WithoutAnySettingsNoVersionIsInstalled) {
     const wintest::Outcome outcome = Open(L"vo4://h/1.24");
     ASSERT_EQ(outcome.boxes.size(), 1u);

@@ -44,6 +44,37 @@ TEST(Win32Settings, ReadsTheBranchTheInstallerWrites) {
     EXPECT_EQ(platform::GetSetting(kApp, L"Settings", L"missing"), L"");
 }
 
+TEST(Win32Settings, EachValueTypeMeansWhatItSays) {
+    wintest::ScopedSettings settings(kApp);
+    wintest::ScopedEnvironment dir(L"VO4_TEST_GAMES", L"C:\\Games");
+    // Longer than the first buffer that once crashed the program under Wine.
+    const std::wstring tail = L"\\" + std::wstring(400, L'y') + L"\\vo4.exe";
+    settings.Set(L"Settings", L"expand", L"%VO4_TEST_GAMES%\\VO4\\vo4.exe", REG_EXPAND_SZ);
+    settings.Set(L"Settings", L"long expand", L"%VO4_TEST_GAMES%" + tail, REG_EXPAND_SZ);
+    settings.Set(L"Settings", L"unknown var", L"%VO4_NOT_SET%\\vo4.exe", REG_EXPAND_SZ);
+    settings.Set(L"Settings", L"plain", L"%VO4_TEST_GAMES%\\vo4.exe", REG_SZ);
+    settings.Set(L"Settings", L"multi", L"C:\\a.exe", REG_MULTI_SZ);
+    settings.Set(L"Settings", L"binary", L"C:\\a.exe", REG_BINARY);
+    // Stored without its terminating NUL, as a careless installer may.
+    const std::wstring bare = L"C:\\bare.exe";
+    const std::wstring branch = L"Software\\VB and VBA Program Settings\\" + kApp + L"\\Settings";
+    RegSetKeyValueW(HKEY_CURRENT_USER, branch.c_str(), L"unterminated", REG_SZ, bare.c_str(),
+                    static_cast<DWORD>(bare.size() * sizeof(wchar_t)));
+    const struct {
+        const wchar_t* key;
+        std::wstring expected;
+    } cases[] = {
+        {L"expand", L"C:\\Games\\VO4\\vo4.exe"},
+        {L"long expand", L"C:\\Games" + tail},
+        {L"unknown var", L"%VO4_NOT_SET%\\vo4.exe"},
+        {L"plain", L"%VO4_TEST_GAMES%\\vo4.exe"},
+        {L"multi", L"default"},
+        {L"binary", L"default"},
+        {L"unterminated", bare},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::GetSetting(kApp, L"Settings", c.key, L"default"), c.expected) << c.key;
+}
+
 TEST(Win32Settings, AMissingBranchGivesTheDefaultAndIsNotCreated) {
     const std::wstring app = kApp + L"Missing";
     ASSERT_FALSE(wintest::ScopedSettings::Exists(app));
@@ -71,15 +102,21 @@ TEST_F(Win32ProcessStart, TheGameGetsTheLineAsBuiltAndItsRuntimeSplitsItAsWeDo) 
 
 TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
     const std::wstring folder = game_.substr(0, game_.find_last_of(L'\\'));
+    const std::wstring notAProgram = wintest::WindowsPath(CMAKE_CACHE);
     const struct {
         std::wstring line;
         int number;
+        std::wstring description;
     } cases[] = {
-        {folder + L"\\missing.exe -connect h:1 -password=", 53},
-        {folder + L"\\missing\\vo4.exe -connect h:1 -password=", 53},
-        {L"\"" + folder + L"\\missing.exe\" -connect h:1", 53},
-        {L" -connect h:1 -password=", 53},
-        {wintest::WindowsPath(CMAKE_CACHE) + L" -connect h:1", 5},
+        {folder + L"\\missing.exe -connect h:1 -password=", 53, L"File not found"},
+        {folder + L"\\missing\\vo4.exe -connect h:1 -password=", 53, L"File not found"},
+        {L"\"" + folder + L"\\missing.exe\" -connect h:1", 53, L"File not found"},
+        {L" -connect h:1 -password=", 53, L"File not found"},
+        {L"Q:\\no-such-drive\\vo4.exe -connect h:1", 53, L"File not found"},
+        {L"\\\\no-such-host\\share\\vo4.exe -connect h:1", 53, L"File not found"},
+        {L"\"C:\\bad<name>.exe\" -connect h:1", 53, L"File not found"},
+        // The system's own text, with its insert filled.
+        {notAProgram + L" -connect h:1", 5, L"Bad EXE format for " + notAProgram + L"."},
     };
     for (const auto& c : cases) {
         try {
@@ -87,14 +124,69 @@ TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
             ADD_FAILURE() << "started " << testing::PrintToString(c.line);
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << testing::PrintToString(c.line);
-            EXPECT_FALSE(error.description.empty());
-            if (c.number == 5) {
-                EXPECT_EQ(error.description.find(L"Invalid procedure call"), std::wstring::npos)
-                    << "the system's own text, not ours";
-            }
+            EXPECT_EQ(error.description, c.description) << testing::PrintToString(c.line);
         }
     }
     EXPECT_FALSE(wintest::FileExists(record_.path()));
+}
+
+TEST_F(Win32ProcessStart, ALineUpToWindowsLimitStartsAndOnePastItIsRefused) {
+    const std::wstring head = game_ + L" -connect h:1 -password=";
+    const std::size_t limit = 32766;  // characters, before the terminating NUL
+    const std::wstring longest = head + std::wstring(limit - head.size(), L'p');
+    ASSERT_EQ(longest.size(), limit);
+    try {
+        platform::StartProcess(longest + L"p", 1);
+        ADD_FAILURE() << "started a line one past the limit";
+    } catch (const platform::RuntimeError& error) {
+        EXPECT_EQ(error.number, 5);
+    }
+    EXPECT_FALSE(wintest::FileExists(record_.path()));
+    platform::StartProcess(longest, 1);
+    const Args record = wintest::WaitForRecord(record_.path());
+    ASSERT_EQ(record.size(), 5u);
+    EXPECT_EQ(record[0], longest);
+    EXPECT_EQ(record[4], L"-password=" + std::wstring(limit - head.size(), L'p'));
+}
+
+class Win32BatchWrapper : public Win32ProcessStart {
+protected:
+    wintest::ScopedBatchWrapper wrapper_{L"vo4 batch", game_};
+};
+
+TEST_F(Win32BatchWrapper, PlainTextsReachTheGameThroughCmdUnchanged) {
+    const std::wstring stored = L"\"" + wrapper_.path() + L"\"";
+    const std::wstring password = L"Se.cr-et_42:a/b@c+d~e#f$g";
+    platform::StartProcess(mdlLauncher::BuildGameCommandLine(stored, L"play-1.example_net", L"2302", password), 1);
+    const Args record = wintest::WaitForRecord(record_.path());
+    ASSERT_EQ(record.size(), 5u);
+    EXPECT_EQ(Args(record.begin() + 2, record.end()),
+              (Args{L"-connect", L"play-1.example_net:2302", L"-password=" + password}));
+}
+
+TEST_F(Win32BatchWrapper, ATextThatCmdWouldReadStartsNothing) {
+    const std::wstring stored = L"\"" + wrapper_.path() + L"\"";
+    const std::wstring attacks[] = {
+        L"x&echo pwned>\"" + wrapper_.canary() + L"\"&", L"x|echo pwned>\"" + wrapper_.canary() + L"\"", L"x>\"" + wrapper_.canary() + L"\"",
+        L"x<nul", L"x^&y", L"%PATH%", L"!PATH!", L"(x)", L"a\"&echo pwned>\"" + wrapper_.canary(), L"a b", L"x\r\necho pwned",
+        L"x;y,z=w",
+    };
+    for (const std::wstring& text : attacks) {
+        for (int which = 0; which < 3; ++which) {
+            try {
+                platform::StartProcess(mdlLauncher::BuildGameCommandLine(stored, which == 0 ? text : L"h",
+                                                                         which == 1 ? text : L"1",
+                                                                         which == 2 ? text : L"p"),
+                                       1);
+                ADD_FAILURE() << "started with " << testing::PrintToString(text);
+            } catch (const platform::RuntimeError& error) {
+                EXPECT_EQ(error.number, 5);
+            }
+        }
+    }
+    Sleep(500);
+    EXPECT_FALSE(wintest::FileExists(record_.path()));
+    EXPECT_FALSE(wintest::FileExists(wrapper_.canary()));
 }
 
 TEST(Win32MessageBox, ShowsPromptTitleAndIconAsGiven) {

@@ -259,6 +259,26 @@ TempFile::~TempFile() {
     DeleteFileW(path_.c_str());
 }
 
+ScopedBatchWrapper::ScopedBatchWrapper(const std::wstring& folderName, const std::wstring& game) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + folderName + L"-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    path_ = folder_ + L"\\start-vo4.bat";
+    canary_ = folder_ + L"\\canary.txt";
+    const std::string text = "@echo off\r\n\"" + std::string(game.begin(), game.end()) + "\" %*\r\n";
+    HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+ScopedBatchWrapper::~ScopedBatchWrapper() {
+    DeleteFileW(path_.c_str());
+    DeleteFileW(canary_.c_str());
+    RemoveDirectoryW(folder_.c_str());
+}
+
 bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

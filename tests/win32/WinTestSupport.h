@@ -79,6 +79,22 @@ private:
     std::wstring path_;
 };
 
+// A batch wrapper, as players write them, in a fresh folder of the system's
+// temporary folder: it starts `game` with whatever it was given (%*). Removed
+// at the end, with the folder and a canary file that an attack would write.
+class ScopedBatchWrapper {
+public:
+    ScopedBatchWrapper(const std::wstring& folderName, const std::wstring& game);
+    ~ScopedBatchWrapper();
+    ScopedBatchWrapper(const ScopedBatchWrapper&) = delete;
+    ScopedBatchWrapper& operator=(const ScopedBatchWrapper&) = delete;
+    const std::wstring& path() const { return path_; }
+    const std::wstring& canary() const { return canary_; }
+
+private:
+    std::wstring folder_, path_, canary_;
+};
+
 // What the stand-in game recorded: its GetCommandLineW(), then the argv its C
 // runtime made of it. Empty when nothing arrived in a few seconds.
 std::vector<std::wstring> WaitForRecord(const std::wstring& path);

@@ -6,12 +6,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
 #include "platform/Program.h"
 #include "platform/Text.h"
+#include "platform/WindowsCommandLine.h"
 
 namespace platform {
 
@@ -21,18 +23,74 @@ namespace {
 
 const wchar_t* g_commandLine = L"";
 
-// The system's own text for an error code, without its line end.
-std::wstring SystemMessage(DWORD code) {
+// Not in every SDK's headers.
+constexpr DWORD kErrorElevationRequired = 740;
+
+// CreateProcessW's own limit, its terminating NUL included.
+constexpr std::size_t kMaxCommandLine = 32767;
+
+// The system's own text for an error code, without its line end. Its inserts
+// ("%1" and the like) are filled with the program's name where the text has
+// one, and dropped otherwise: no message shows an unfilled insert.
+std::wstring SystemMessage(DWORD code, const std::wstring& program) {
     wchar_t* text = nullptr;
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = length != 0 ? std::wstring(text, length) : L"System error " + DecimalText(code);
+    const std::wstring raw = length != 0 ? std::wstring(text, length) : L"System error " + DecimalText(code);
     LocalFree(text);
+    std::wstring message;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != L'%' || i + 1 == raw.size()) {
+            message += raw[i];
+        } else if (raw[i + 1] >= L'1' && raw[i + 1] <= L'9') {
+            // %n, %nn and a printf-style "!...!" after it, as FormatMessage reads them.
+            const bool first = raw[i + 1] == L'1' && (i + 2 == raw.size() || raw[i + 2] < L'0' || raw[i + 2] > L'9');
+            ++i;
+            while (i + 1 < raw.size() && raw[i + 1] >= L'0' && raw[i + 1] <= L'9') ++i;
+            if (i + 1 < raw.size() && raw[i + 1] == L'!') i = std::min(raw.find(L'!', i + 2), raw.size() - 1);
+            if (first) message += program;
+        } else {
+            // %0, %%, %n, %. and the like: escapes, not inserts.
+            ++i;
+            if (raw[i] == L'%' || raw[i] == L'.' || raw[i] == L'!') message += raw[i];
+            if (raw[i] == L'n') message += L"\r\n";
+        }
+    }
     while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
         message.pop_back();
     }
     return message;
+}
+
+// Reads a value as it is stored, without expanding anything: Wine's
+// RegGetValueW writes past a short buffer while it expands.
+bool ReadRegistryValue(HKEY key, const std::wstring& name, DWORD& type, std::vector<wchar_t>& value) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD bytes = 0;
+        if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) return false;
+        // Room for a terminating NUL that the stored value may lack.
+        value.assign(bytes / sizeof(wchar_t) + 2, L'\0');
+        bytes = static_cast<DWORD>((value.size() - 1) * sizeof(wchar_t));
+        const LSTATUS status =
+            RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes);
+        if (status == ERROR_MORE_DATA) continue;  // it grew meanwhile
+        if (status != ERROR_SUCCESS) return false;
+        value.resize(bytes / sizeof(wchar_t));
+        return true;
+    }
+    return false;
+}
+
+std::wstring ExpandEnvironment(const std::wstring& text) {
+    std::vector<wchar_t> expanded(text.size() + 1);
+    for (;;) {
+        const DWORD needed =
+            ExpandEnvironmentStringsW(text.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
+        if (needed == 0) return text;
+        if (needed <= expanded.size()) return std::wstring(expanded.data());
+        expanded.resize(needed);
+    }
 }
 
 }  // namespace
@@ -48,20 +106,22 @@ std::wstring ArgumentText() {
 std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
                         const std::wstring& defaultText) {
     // Where the installer writes the launcher's settings.
+    // REG_SZ is the text as stored; REG_EXPAND_SZ has its %VARIABLES%
+    // expanded, as RegGetValueW would; any other type, or a value that cannot
+    // be read, is as good as not stored.
     const std::wstring branch = L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section;
-    std::vector<wchar_t> value(MAX_PATH);
-    for (;;) {
-        DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        const LSTATUS status =
-            RegGetValueW(HKEY_CURRENT_USER, branch.c_str(), key.c_str(), RRF_RT_REG_SZ, nullptr, value.data(), &bytes);
-        if (status == ERROR_MORE_DATA) {
-            value.resize(bytes / sizeof(wchar_t) + 1);
-            continue;
-        }
-        // Missing, unreadable or not a text: as good as not stored.
-        if (status != ERROR_SUCCESS) return defaultText;
-        return std::wstring(value.data());
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, branch.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) {
+        return defaultText;
     }
+    DWORD type = REG_NONE;
+    std::vector<wchar_t> value;
+    const bool read = ReadRegistryValue(handle, key, type, value);
+    RegCloseKey(handle);
+    if (!read || (type != REG_SZ && type != REG_EXPAND_SZ)) return defaultText;
+    // The text ends at its first NUL, as the stored string does.
+    const std::wstring text(value.data(), std::find(value.begin(), value.end(), L'\0') - value.begin());
+    return type == REG_EXPAND_SZ ? ExpandEnvironment(text) : text;
 }
 
 void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title) {
@@ -69,6 +129,8 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
 }
 
 void StartProcess(const std::wstring& commandLine, int windowStyle) {
+    // Windows refuses a longer line; Wine would cut it short, password and all.
+    if (commandLine.size() >= kMaxCommandLine) RaiseError(kInvalidArgument);
     // CreateProcessW may write into the line it is given.
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
@@ -80,10 +142,21 @@ void StartProcess(const std::wstring& commandLine, int windowStyle) {
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
         const DWORD error = GetLastError();
         switch (error) {
+            // However Windows says it, the game's executable is not there.
             case ERROR_FILE_NOT_FOUND:
-            case ERROR_PATH_NOT_FOUND: RaiseError(kFileNotFound);
-            case ERROR_ACCESS_DENIED: RaiseError(kPermissionDenied);
-            default: throw RuntimeError{kInvalidArgument, SystemMessage(error)};
+            case ERROR_PATH_NOT_FOUND:
+            case ERROR_INVALID_DRIVE:
+            case ERROR_BAD_NETPATH:
+            case ERROR_BAD_NET_NAME:
+            case ERROR_INVALID_NAME:
+            case ERROR_BAD_PATHNAME: RaiseError(kFileNotFound);
+            // It is there, but this user may not start it as they are.
+            case ERROR_ACCESS_DENIED:
+            case kErrorElevationRequired: RaiseError(kPermissionDenied);
+            default: {
+                const std::vector<std::wstring> arguments = SplitCommandLine(commandLine);
+                throw RuntimeError{kInvalidArgument, SystemMessage(error, arguments.empty() ? L"" : arguments[0])};
+            }
         }
     }
     // Not watched: the game runs on its own.
