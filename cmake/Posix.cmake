@@ -3,10 +3,67 @@ target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 
 add_executable(vo4launcher src/platform/posix/PosixMain.cpp)
 target_link_libraries(vo4launcher PRIVATE vo4_logic vo4_platform vo4_runtime)
-# As it ships: the C++ runtime linked in. Loading libstdc++ and libgcc_s at
-# each start cost about a third more than starting the game itself.
-target_link_options(vo4launcher PRIVATE $<$<CONFIG:Release>:-static-libstdc++ -static-libgcc -s -Wl,--gc-sections>)
-install(TARGETS vo4launcher)
+# As it ships: the C++ runtime linked in, the C library not, so that its
+# security updates reach the program. Loading libstdc++ and libgcc_s at each
+# start cost about a third more than starting the game itself.
+target_link_options(vo4launcher PRIVATE
+  $<$<CONFIG:Release>:-static-libstdc++ -static-libgcc -s -Wl,--gc-sections -Wl,-z,relro,-z,now>)
+# Debian's hardening, and no compiler banner left in the file.
+target_compile_options(vo4_platform PRIVATE $<$<CONFIG:Release>:-D_FORTIFY_SOURCE=2 -fstack-protector-strong>)
+target_compile_options(vo4_runtime PRIVATE $<$<CONFIG:Release>:-D_FORTIFY_SOURCE=2 -fstack-protector-strong>)
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_custom_command(TARGET vo4launcher POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:vo4launcher>)
+endif()
 
 # The demo's game: prints the server it was asked to join.
 add_executable(vo4-standin-game demo/StandInGame.cpp)
+
+# What a desktop needs to open vo4:// links with it: the desktop file, the
+# icon drawn by the same script as the Windows one, the manual page.
+include(GNUInstallDirs)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(generated ${CMAKE_BINARY_DIR}/generated)
+set(icon_sizes 16 24 32 48 256)
+set(icon_files)
+foreach(size IN LISTS icon_sizes)
+  list(APPEND icon_files ${generated}/icons/${size}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${icon_files}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/resources/draw_icon.py --png ${generated}/icons
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/draw_icon.py
+  COMMENT "Drawing the desktop icons")
+# gzip -n: no name or time stamp inside, so the files are the same each time.
+foreach(doc IN ITEMS linux/vo4launcher.1 debian/changelog)
+  get_filename_component(name ${doc} NAME)
+  add_custom_command(
+    OUTPUT ${generated}/${name}.gz
+    COMMAND sh -c "gzip -9nc \"$0\" >\"$1\"" ${CMAKE_SOURCE_DIR}/packaging/${doc} ${generated}/${name}.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${doc}
+    VERBATIM)
+endforeach()
+add_custom_target(vo4_desktop_files ALL DEPENDS ${icon_files} ${generated}/vo4launcher.1.gz ${generated}/changelog.gz)
+
+install(TARGETS vo4launcher)
+install(FILES packaging/linux/vo4launcher.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size IN LISTS icon_sizes)
+  install(FILES ${generated}/icons/${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vo4launcher.png)
+endforeach()
+install(FILES ${generated}/vo4launcher.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES packaging/debian/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vo4launcher)
+
+if(VO4_PACKAGE)
+  # vo4launcher_<version>_<arch>.deb, made from what the rules above install.
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(VO4_DEB ${CMAKE_BINARY_DIR}/vo4launcher_${VO4_VERSION_TEXT}_${deb_arch}.deb)
+  add_custom_command(
+    OUTPUT ${VO4_DEB}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-deb.sh ${CMAKE_BINARY_DIR} ${VO4_VERSION_TEXT} ${VO4_DEB}
+    DEPENDS vo4launcher vo4_desktop_files ${CMAKE_SOURCE_DIR}/scripts/build-deb.sh
+      ${CMAKE_SOURCE_DIR}/packaging/debian/control.in ${CMAKE_SOURCE_DIR}/packaging/linux/vo4launcher.desktop
+    COMMENT "Packaging ${VO4_DEB}")
+  add_custom_target(deb ALL DEPENDS ${VO4_DEB})
+  add_subdirectory(tests/package)
+endif()

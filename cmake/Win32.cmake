@@ -5,13 +5,6 @@ set(VO4_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${VO4_WINEPREFIX})
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# "1.00": the major version, then the minor one in two digits.
-string(LENGTH "${PROJECT_VERSION_MINOR}" minor_digits)
-set(minor_text "${PROJECT_VERSION_MINOR}")
-if(minor_digits LESS 2)
-  set(minor_text "0${minor_text}")
-endif()
-set(VO4_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${minor_text}")
 set(generated ${CMAKE_BINARY_DIR}/generated)
 configure_file(resources/version.h.in ${generated}/version.h @ONLY)
 

@@ -2,14 +2,20 @@
 """Draws the launcher's icon: a velvet planet in a golden orbit with a moon.
 
 Writes an .ico with four images: 48x48 at 24 bits per pixel (transparency
-through the AND mask), 32x32, 24x24 and 16x16 at 32 bits with alpha.
+through the AND mask), 32x32, 24x24 and 16x16 at 32 bits with alpha; or,
+for the Linux desktop, PNGs of the same drawing in the hicolor sizes.
 Usage: draw_icon.py OUTPUT.ico
+       draw_icon.py --png FOLDER     writes FOLDER/<size>.png for each PNG_SIZES
+The output depends on nothing but this script: the same bytes every time.
 """
 import math
+import os
 import struct
 import sys
+import zlib
 
 SIZES = [(48, 24), (32, 32), (24, 32), (16, 32)]
+PNG_SIZES = [16, 24, 32, 48, 256]
 SAMPLES = 4  # per pixel and axis, for smooth edges
 
 PLANET = (0.0, 0.05, 0.50)
@@ -67,18 +73,19 @@ def sample(x, y):
 
 
 def render(size):
+    samples = SAMPLES if size <= 48 else 2  # plenty at that size, and quick
     pixels = []
     for row in range(size):
         line = []
         for col in range(size):
             acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = ((col + (sx + 0.5) / SAMPLES) / size) * 2 - 1
-                    y = ((row + (sy + 0.5) / SAMPLES) / size) * 2 - 1
+            for sy in range(samples):
+                for sx in range(samples):
+                    x = ((col + (sx + 0.5) / samples) / size) * 2 - 1
+                    y = ((row + (sy + 0.5) / samples) / size) * 2 - 1
                     r, g, b, a = sample(x, y)
                     acc = [acc[0] + r * a, acc[1] + g * a, acc[2] + b * a, acc[3] + a]
-            n = SAMPLES * SAMPLES
+            n = samples * samples
             a = acc[3] / n
             rgb = [c / acc[3] if acc[3] else 0.0 for c in acc[:3]]
             line.append(tuple(round(min(1.0, v) * 255) for v in (*rgb, a)))
@@ -122,5 +129,24 @@ def main(output):
             out.write(data)
 
 
+def png(size):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in render(size))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def main_png(folder):
+    os.makedirs(folder, exist_ok=True)
+    for size in PNG_SIZES:
+        with open(os.path.join(folder, f"{size}.png"), "wb") as out:
+            out.write(png(size))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1] == "--png":
+        main_png(sys.argv[2])
+    else:
+        main(sys.argv[1])

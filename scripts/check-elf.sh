@@ -10,7 +10,7 @@ status=0
 grep -qx 'libc.so.6' <<<"$needed" || { echo "does not link the C library dynamically"; status=1; }
 for library in $needed; do
   case $library in
-    libc.so.6 | libm.so.6) ;;
+    libc.so.6 | libm.so.6 | ld-linux*.so.*) ;;  # all of them the C library (libc6)
     *) echo "needs $library, beyond the C library"; status=1 ;;
   esac
 done

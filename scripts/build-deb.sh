@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes the Debian package from what a Release build installs, the same bytes
+# from any clone: file times from SOURCE_DATE_EPOCH (default: the last
+# commit's time), owners root, modes fixed.
+#   build-deb.sh BUILD_DIR VERSION OUTPUT.deb
+set -euo pipefail
+build=$1 version=$2 out=$3
+top=$(cd "$(dirname "$0")/.." && pwd)
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct 2>/dev/null || echo 0)}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/root
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+
+# What the program needs of the C library, as Debian's own tool reads it.
+mkdir -p "$work/source/debian"
+printf 'Source: vo4launcher\n\nPackage: vo4launcher\nArchitecture: any\n' >"$work/source/debian/control"
+depends=$(cd "$work/source" && dpkg-shlibdeps -O -e"$root/usr/bin/vo4launcher" | sed -n 's/^shlibs:Depends=//p')
+
+find "$root" -type d -exec chmod 0755 {} +
+find "$root" -type f -exec chmod 0644 {} +
+chmod 0755 "$root/usr/bin/vo4launcher"
+mkdir -p "$root/DEBIAN"
+size=$(du -sk --apparent-size "$root" | cut -f1)
+sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$(dpkg --print-architecture)/" -e "s/@SIZE@/$size/" \
+  -e "s/@DEPENDS@/$depends/" "$top/packaging/debian/control.in" >"$root/DEBIAN/control"
+(cd "$root" && find . -type f ! -path './DEBIAN/*' -printf '%P\n' | LC_ALL=C sort | xargs md5sum) \
+  >"$root/DEBIAN/md5sums"
+chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+dpkg-deb --root-owner-group -Zxz --build "$root" "$out" >/dev/null
