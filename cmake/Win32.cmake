@@ -32,5 +32,19 @@ target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 add_executable(VO4Launcher WIN32 src/platform/win32/Win32Main.cpp resources/VO4Launcher.rc)
 target_include_directories(VO4Launcher PRIVATE ${generated})
 target_link_libraries(VO4Launcher PRIVATE vo4_logic vo4_platform vo4_runtime)
-target_link_options(VO4Launcher PRIVATE -municode -s -Wl,--gc-sections)
+# No link time in the header: the same file from every build of a commit.
+target_link_options(VO4Launcher PRIVATE -municode -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 install(TARGETS VO4Launcher)
+
+# The installer, built with every Windows build so that the tests try it.
+find_program(MAKENSIS makensis REQUIRED)
+set(VO4_SETUP ${CMAKE_BINARY_DIR}/VO4Launcher-${VO4_VERSION_TEXT}-setup.exe)
+add_custom_command(
+  OUTPUT ${VO4_SETUP}
+  COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
+    -DOUTFILE=${VO4_SETUP} -DVERSION=${PROJECT_VERSION} -DVERSION_TEXT=${VO4_VERSION_TEXT}
+    ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi
+  DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi
+  COMMENT "Building the installer ${VO4_SETUP}"
+  VERBATIM)
+add_custom_target(installer ALL DEPENDS ${VO4_SETUP})

@@ -314,6 +314,43 @@ std::vector<std::wstring> WaitForRecord(const std::wstring& path) {
     return record;
 }
 
+namespace {
+
+BOOL CALLBACK TakeFirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+    *reinterpret_cast<LPWSTR*>(found) = name;
+    return FALSE;
+}
+
+}  // namespace
+
+std::vector<std::string> IconImagesOf(const std::wstring& file) {
+#pragma pack(push, 2)
+    struct Entry {
+        BYTE width, height, colours, reserved;
+        WORD planes, bitCount;
+        DWORD bytes;
+        WORD id;
+    };
+#pragma pack(pop)
+    std::vector<std::string> images;
+    HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr) return images;
+    LPWSTR name = nullptr;
+    EnumResourceNamesW(module, RT_GROUP_ICON, TakeFirstName, reinterpret_cast<LONG_PTR>(&name));
+    if (HRSRC group = name != nullptr ? FindResourceW(module, name, RT_GROUP_ICON) : nullptr) {
+        const auto* header = static_cast<const WORD*>(LockResource(LoadResource(module, group)));
+        const auto* entries = reinterpret_cast<const Entry*>(header + 3);
+        for (WORD i = 0; i < header[2]; ++i) {
+            HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(entries[i].id), RT_ICON);
+            if (image == nullptr) continue;
+            images.emplace_back(static_cast<const char*>(LockResource(LoadResource(module, image))),
+                                SizeofResource(module, image));
+        }
+    }
+    FreeLibrary(module);
+    return images;
+}
+
 std::vector<std::wstring> CommandLineToArgs(const std::wstring& commandLine) {
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(commandLine.c_str(), &count);

@@ -100,6 +100,9 @@ private:
 std::vector<std::wstring> WaitForRecord(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 
+// The images of a file's first icon group, in the group's order, as bytes.
+std::vector<std::string> IconImagesOf(const std::wstring& file);
+
 // Windows' own split of a command line.
 std::vector<std::wstring> CommandLineToArgs(const std::wstring& commandLine);
 
