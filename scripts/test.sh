@@ -13,8 +13,14 @@ echo "== Windows program and installer, tested under Wine"
 trap 'scripts/wine-run.sh --stop build/win32/wineprefix' EXIT
 cmake --workflow --preset win32
 
+echo "== Debian package, tested as a desktop takes it"
+cmake --workflow --preset deb
+
 echo "== Footprint of the Windows program"
 scripts/check-exe.sh build/win32/VO4Launcher.exe
 
 echo "== Fuzzing, about 30 seconds"
 scripts/fuzz.sh 30
+
+echo "== Release files: two clean clones give the same bytes"
+scripts/check-reproducible.sh
