@@ -18,7 +18,8 @@ using SplitFunction = std::function<Args(const std::wstring&)>;
 inline Args GameArgumentsFor(const SplitFunction& split, const std::wstring& storedPath,
                              const mdlLauncher::ConnectRequest& request) {
     Args expected = split(storedPath);
-    expected.insert(expected.end(), {L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password});
+    expected.insert(expected.end(),
+                    {L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password});
     return expected;
 }
 

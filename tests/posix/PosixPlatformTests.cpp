@@ -148,16 +148,16 @@ TEST(PosixText, EachMaximalSubpartOfBadUtf8IsOneReplacement) {
         std::wstring text;
     } cases[] = {
         {"a\xC3\xA9\xE4\xB8\x96\xF0\x9F\x98\x80", L"a\u00e9\u4e16\U0001F600"},
-        {"\xC0\xAF", r + r},                // overlong: C0 is never a lead
-        {"\xED\xA0\x80", r + r + r},       // a surrogate: ED takes 80..9F only
-        {"\xE0\x80\xAF", r + r + r},       // overlong: E0 takes A0..BF only
+        {"\xC0\xAF", r + r},                  // overlong: C0 is never a lead
+        {"\xED\xA0\x80", r + r + r},          // a surrogate: ED takes 80..9F only
+        {"\xE0\x80\xAF", r + r + r},          // overlong: E0 takes A0..BF only
         {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
         {"\xF5\x80", r + r},
-        {"\xE2\x82", r},                    // cut short: one for the whole start
+        {"\xE2\x82", r},  // cut short: one for the whole start
         {"\xE2\x82x", r + L"x"},
         {"\xF0\x9F\x98", r},
         {"\xF0\x9F\x98\xF0\x9F\x98\x80", r + L"\U0001F600"},
-        {"\x80\xBF", r + r},                // lone continuation bytes
+        {"\x80\xBF", r + r},  // lone continuation bytes
         {"\xFF\xC3(x", r + r + L"(x"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::FromUtf8(c.bytes), c.text) << testing::PrintToString(c.bytes);
@@ -193,7 +193,9 @@ TEST_F(PosixProcessStart, SplitsTheLineByWindowsRulesWithoutAShell) {
 
 TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
     // As if started from nohup, or from a service that blocks signals.
-    struct sigaction ignore {}, oldInt{}, oldHup{};
+    struct sigaction ignore = {};
+    struct sigaction oldInt = {};
+    struct sigaction oldHup = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGHUP, &ignore, &oldHup);

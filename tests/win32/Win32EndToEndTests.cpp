@@ -125,8 +125,9 @@ TEST_F(Win32EndToEnd, ABatchWrapperGetsAPlainLinkAndNothingThatCmdWouldRead) {
               (Args{L"-connect", L"play.example.net:2302", L"-password=secret"}));
     DeleteFileW(record_.path().c_str());
 
-    for (const std::wstring& link : {L"vo4://x&echo pwned>" + wrapper.canary() + L"&@h/1.24", std::wstring(L"vo4://%PATH%@h/1.24"),
-                                    L"vo4://h:1|echo>" + wrapper.canary() + L"/1.24"}) {
+    for (const std::wstring& link :
+         {L"vo4://x&echo pwned>" + wrapper.canary() + L"&@h/1.24", std::wstring(L"vo4://%PATH%@h/1.24"),
+          L"vo4://h:1|echo>" + wrapper.canary() + L"/1.24"}) {
         SCOPED_TRACE(testing::PrintToString(link));
         const wintest::Outcome outcome = Open(link);
         ASSERT_EQ(outcome.boxes.size(), 1u);

@@ -53,8 +53,8 @@ void Snapshot(HKEY root, const std::wstring& path, std::map<std::wstring, std::w
         BYTE data[4096];
         DWORD dataLength = sizeof data;
         if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
-        out[path + L"\\\\" + name] = std::to_wstring(type) + L":" +
-                                     std::wstring(reinterpret_cast<wchar_t*>(data), dataLength / sizeof(wchar_t));
+        out[path + L"\\\\" + name] =
+            std::to_wstring(type) + L":" + std::wstring(reinterpret_cast<wchar_t*>(data), dataLength / sizeof(wchar_t));
     }
     for (DWORD i = 0;; ++i) {
         wchar_t name[256];
@@ -165,8 +165,7 @@ TEST_F(Win32Installer, InstallsForTheUserRegistersVo4AndUninstallsWithoutATrace)
         EXPECT_EQ(wintest::RunAndWatch(command).exitCode, 0u);
         const Args got = wintest::WaitForRecord(record.path());
         ASSERT_EQ(got.size(), 5u);
-        EXPECT_EQ(Args(got.begin() + 2, got.end()),
-                  (Args{L"-connect", L"play.example.net:2302", L"-password=secret"}));
+        EXPECT_EQ(Args(got.begin() + 2, got.end()), (Args{L"-connect", L"play.example.net:2302", L"-password=secret"}));
     }
 
     // Again over the top: an upgrade in place, one entry.
@@ -187,8 +186,8 @@ TEST_F(Win32Installer, InstallsForTheUserRegistersVo4AndUninstallsWithoutATrace)
 TEST_F(Win32Installer, Vo4TakenOverByAnotherProgramStaysAfterTheUninstall) {
     ASSERT_EQ(Install(), 0u);
     const std::wstring other = L"\"C:\\Other Launcher\\other.exe\" \"%1\"";
-    RegSetKeyValueW(HKEY_CURRENT_USER, (kClassKey + L"\\shell\\open\\command").c_str(), nullptr, REG_SZ,
-                    other.c_str(), static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t)));
+    RegSetKeyValueW(HKEY_CURRENT_USER, (kClassKey + L"\\shell\\open\\command").c_str(), nullptr, REG_SZ, other.c_str(),
+                    static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t)));
     Uninstall();
     EXPECT_FALSE(wintest::FileExists(exe_));
     EXPECT_FALSE(KeyExists(kUninstallKey));

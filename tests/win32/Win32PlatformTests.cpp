@@ -72,7 +72,8 @@ TEST(Win32Settings, EachValueTypeMeansWhatItSays) {
         {L"binary", L"default"},
         {L"unterminated", bare},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::GetSetting(kApp, L"Settings", c.key, L"default"), c.expected) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::GetSetting(kApp, L"Settings", c.key, L"default"), c.expected) << c.key;
 }
 
 TEST(Win32Settings, AMissingBranchGivesTheDefaultAndIsNotCreated) {
@@ -167,17 +168,26 @@ TEST_F(Win32BatchWrapper, PlainTextsReachTheGameThroughCmdUnchanged) {
 TEST_F(Win32BatchWrapper, ATextThatCmdWouldReadStartsNothing) {
     const std::wstring stored = L"\"" + wrapper_.path() + L"\"";
     const std::wstring attacks[] = {
-        L"x&echo pwned>\"" + wrapper_.canary() + L"\"&", L"x|echo pwned>\"" + wrapper_.canary() + L"\"", L"x>\"" + wrapper_.canary() + L"\"",
-        L"x<nul", L"x^&y", L"%PATH%", L"!PATH!", L"(x)", L"a\"&echo pwned>\"" + wrapper_.canary(), L"a b", L"x\r\necho pwned",
+        L"x&echo pwned>\"" + wrapper_.canary() + L"\"&",
+        L"x|echo pwned>\"" + wrapper_.canary() + L"\"",
+        L"x>\"" + wrapper_.canary() + L"\"",
+        L"x<nul",
+        L"x^&y",
+        L"%PATH%",
+        L"!PATH!",
+        L"(x)",
+        L"a\"&echo pwned>\"" + wrapper_.canary(),
+        L"a b",
+        L"x\r\necho pwned",
         L"x;y,z=w",
     };
     for (const std::wstring& text : attacks) {
         for (int which = 0; which < 3; ++which) {
             try {
-                platform::StartProcess(mdlLauncher::BuildGameCommandLine(stored, which == 0 ? text : L"h",
-                                                                         which == 1 ? text : L"1",
-                                                                         which == 2 ? text : L"p"),
-                                       1);
+                platform::StartProcess(
+                    mdlLauncher::BuildGameCommandLine(stored, which == 0 ? text : L"h", which == 1 ? text : L"1",
+                                                      which == 2 ? text : L"p"),
+                    1);
                 ADD_FAILURE() << "started with " << testing::PrintToString(text);
             } catch (const platform::RuntimeError& error) {
                 EXPECT_EQ(error.number, 5);

@@ -285,8 +285,7 @@ void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning
     if (arguments.empty() || arguments[0].empty()) RaiseError(kFileNotFound);
     // A bare name is looked up on PATH, as Windows searches for one: this is
     // how `wine "C:\Games\VO4\vo4.exe"` works as a stored command.
-    const std::string program =
-        arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
+    const std::string program = arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
 
     // The game starts clean, whatever the shell or service that started us
     // ignored or blocked.
