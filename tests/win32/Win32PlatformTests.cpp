@@ -7,6 +7,7 @@
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/WindowsCommandLine.h"
+#include "platform/win32/Win32Platform.h"
 #include "win32/WinTestSupport.h"
 
 namespace {
@@ -129,6 +130,23 @@ TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
         }
     }
     EXPECT_FALSE(wintest::FileExists(record_.path()));
+}
+
+TEST(Win32SystemText, EveryInsertIsFilledOrDropped) {
+    const struct {
+        const wchar_t* raw;
+        const wchar_t* filled;
+    } cases[] = {
+        {L"Bad EXE format for %1.", L"Bad EXE format for C:\\vo4.exe."},
+        {L"%1 is not a valid Win32 application.", L"C:\\vo4.exe is not a valid Win32 application."},
+        {L"Between %1 and %2: %3!d! items", L"Between C:\\vo4.exe and :  items"},
+        {L"%10 and %1!s!", L" and C:\\vo4.exe"},
+        {L"100%% sure%. Line%nnext%0", L"100% sure. Line\r\nnext"},
+        {L"Unfinished %", L"Unfinished %"},
+        {L"%2!unterminated", L""},
+        {L"No insert at all", L"No insert at all"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::FillInserts(c.raw, L"C:\\vo4.exe"), c.filled) << c.raw;
 }
 
 TEST_F(Win32ProcessStart, ALineUpToWindowsLimitStartsAndOnePastItIsRefused) {

@@ -23,40 +23,26 @@ namespace {
 
 const wchar_t* g_commandLine = L"";
 
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
 // Not in every SDK's headers.
 constexpr DWORD kErrorElevationRequired = 740;
 
 // CreateProcessW's own limit, its terminating NUL included.
 constexpr std::size_t kMaxCommandLine = 32767;
 
-// The system's own text for an error code, without its line end. Its inserts
-// ("%1" and the like) are filled with the program's name where the text has
-// one, and dropped otherwise: no message shows an unfilled insert.
+// The system's own text for an error code, inserts filled, without its line
+// end: no message shows an unfilled "%1".
 std::wstring SystemMessage(DWORD code, const std::wstring& program) {
     wchar_t* text = nullptr;
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    const std::wstring raw = length != 0 ? std::wstring(text, length) : L"System error " + DecimalText(code);
+    std::wstring message =
+        length != 0 ? FillInserts(std::wstring(text, length), program) : L"System error " + DecimalText(code);
     LocalFree(text);
-    std::wstring message;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != L'%' || i + 1 == raw.size()) {
-            message += raw[i];
-        } else if (raw[i + 1] >= L'1' && raw[i + 1] <= L'9') {
-            // %n, %nn and a printf-style "!...!" after it, as FormatMessage reads them.
-            const bool first = raw[i + 1] == L'1' && (i + 2 == raw.size() || raw[i + 2] < L'0' || raw[i + 2] > L'9');
-            ++i;
-            while (i + 1 < raw.size() && raw[i + 1] >= L'0' && raw[i + 1] <= L'9') ++i;
-            if (i + 1 < raw.size() && raw[i + 1] == L'!') i = std::min(raw.find(L'!', i + 2), raw.size() - 1);
-            if (first) message += program;
-        } else {
-            // %0, %%, %n, %. and the like: escapes, not inserts.
-            ++i;
-            if (raw[i] == L'%' || raw[i] == L'.' || raw[i] == L'!') message += raw[i];
-            if (raw[i] == L'n') message += L"\r\n";
-        }
-    }
     while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
         message.pop_back();
     }
@@ -95,6 +81,30 @@ std::wstring ExpandEnvironment(const std::wstring& text) {
 
 }  // namespace
 
+std::wstring FillInserts(const std::wstring& raw, const std::wstring& program) {
+    std::wstring filled;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != L'%' || i + 1 == raw.size()) {
+            filled += raw[i];
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < raw.size() && IsDigit(raw[end])) ++end;
+        const std::wstring number = raw.substr(i + 1, end - i - 1);
+        if (number.empty() || number == L"0") {
+            const wchar_t escape = raw[i + 1];
+            if (escape == L'%' || escape == L'.' || escape == L'!') filled += escape;
+            if (escape == L'n') filled += L"\r\n";
+            i = i + 1;
+            continue;
+        }
+        if (end < raw.size() && raw[end] == L'!') end = std::min(raw.find(L'!', end + 1), raw.size() - 1) + 1;
+        if (number == L"1") filled += program;
+        i = end - 1;
+    }
+    return filled;
+}
+
 void SetCommandLineText(const wchar_t* afterProgramName) {
     g_commandLine = afterProgramName != nullptr ? afterProgramName : L"";
 }
@@ -105,8 +115,8 @@ std::wstring ArgumentText() {
 
 std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
                         const std::wstring& defaultText) {
-    // Where the installer writes the launcher's settings.
-    // REG_SZ is the text as stored; REG_EXPAND_SZ has its %VARIABLES%
+    // Where the game's installer writes the launcher's settings. REG_SZ is
+    // the text as stored; REG_EXPAND_SZ has its %VARIABLES%
     // expanded, as RegGetValueW would; any other type, or a value that cannot
     // be read, is as good as not stored.
     const std::wstring branch = L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section;
