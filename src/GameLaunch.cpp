@@ -24,8 +24,13 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
         platform::RaiseError(platform::kInvalidArgument);
     }
     // The stored path is the installer's and goes in unchanged.
-    return gamePath + L" -connect " + platform::QuoteArgument(host + L":" + port) + L" " +
-           platform::QuoteArgument(L"-password=" + password);
+    std::wstring line = gamePath + L" -connect " + platform::QuoteArgument(host + L":" + port) + L" " +
+                        platform::QuoteArgument(L"-password=" + password);
+    // cmd would fail only after the start has been reported as a success.
+    if (line.size() > platform::kCmdMaxLineLength && platform::MayRunThroughCmd(gamePath)) {
+        platform::RaiseError(platform::kInvalidArgument);
+    }
+    return line;
 }
 
 void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& useVersion124,

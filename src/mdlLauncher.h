@@ -47,7 +47,7 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
 // password options, each quoted so that the game receives it as one argument.
 // Raises 5 for a host that would read as an option, and, when the stored
 // command runs through cmd.exe (a batch wrapper), for any text from the link
-// that cmd might read.
+// that cmd might read and for a line longer than cmd runs.
 std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host, const std::wstring& port,
                                   const std::wstring& password);
 

@@ -134,6 +134,16 @@ TEST(GameCommandLine, ABatchWrapperGetsOnlyTextsThatCmdReadsNothingIn) {
     }
 }
 
+TEST(GameCommandLine, ABatchWrapperGetsNoLineLongerThanCmdRuns) {
+    const std::wstring wrapper = LR"(C:\Games\VO4\start-vo4.bat)";
+    const std::wstring head = wrapper + L" -connect h:1 -password=";
+    const std::wstring fits(platform::kCmdMaxLineLength - head.size(), L'p');
+    EXPECT_EQ(mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"1", fits).size(), platform::kCmdMaxLineLength);
+    EXPECT_THROW(mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"1", fits + L"p"), platform::RuntimeError);
+    // A program of its own takes it: Windows' own limit is far beyond.
+    EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\vo4.exe)", L"h", L"1", fits + L"pppp"));
+}
+
 TEST(GameCommandLine, ALinkWithoutBlanksOrQuotesGivesThePlainJoin) {
     EXPECT_EQ(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\VO4\vo4.exe)", L"play.example.net", L"2302", L"secret"),
               LR"(C:\Games\VO4\vo4.exe -connect play.example.net:2302 -password=secret)");

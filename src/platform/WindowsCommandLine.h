@@ -3,6 +3,7 @@
 // that it comes out of that split unchanged.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ std::wstring QuoteArgument(const std::wstring& argument);
 // those prefixes counts. As Windows does, trailing dots and blanks are
 // dropped before the extension is looked at, in any letter case.
 bool MayRunThroughCmd(const std::wstring& storedCommand);
+
+// The longest line that cmd.exe runs: its own limit of 8,191 characters, less
+// the two quotes that Windows puts around a batch file's line for it. A longer
+// one it refuses, or Wine's crashes on, after the start has succeeded.
+constexpr std::size_t kCmdMaxLineLength = 8189;
 
 // Whether cmd.exe reads nothing in this text: ASCII letters and digits and
 // . - _ : / @ + ~ # $ only. Anything else (blanks, quotes, & | < > ^ % !

@@ -125,9 +125,11 @@ TEST_F(Win32EndToEnd, ABatchWrapperGetsAPlainLinkAndNothingThatCmdWouldRead) {
               (Args{L"-connect", L"play.example.net:2302", L"-password=secret"}));
     DeleteFileW(record_.path().c_str());
 
+    // Plain, but longer than cmd runs: refused, not left to fail unseen.
+    const std::wstring tooLong = L"vo4://" + std::wstring(9000, L'a') + L"@h:1/1.24";
     for (const std::wstring& link :
          {L"vo4://x&echo pwned>" + wrapper.canary() + L"&@h/1.24", std::wstring(L"vo4://%PATH%@h/1.24"),
-          L"vo4://h:1|echo>" + wrapper.canary() + L"/1.24"}) {
+          L"vo4://h:1|echo>" + wrapper.canary() + L"/1.24", tooLong}) {
         SCOPED_TRACE(testing::PrintToString(link));
         const wintest::Outcome outcome = Open(link);
         ASSERT_EQ(outcome.boxes.size(), 1u);
