@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a job needs, only those that are missing.
-#   install-deps.sh [posix|all|release|bench]
+#   install-deps.sh [posix|deb|all|release|bench]
 #   posix:   the POSIX build and its tests (what the demo needs)
+#   deb:     the POSIX build as it ships, its package and the package's tests
 #   all:     everything the test command builds and tests (the default)
 #   release: what scripts/release.sh needs
 #   bench:   the POSIX build and the benchmarks' tools
@@ -16,10 +17,11 @@ bench=(libbenchmark-dev hyperfine)
 
 case $want in
   posix) packages=("${posix[@]}") ;;
+  deb) packages=("${posix[@]}" "${package[@]}") ;;
   all) packages=("${posix[@]}" "${windows[@]}" "${fuzz[@]}" "${package[@]}") ;;
   release) packages=("${posix[@]}" "${windows[@]}" "${package[@]}") ;;
   bench) packages=("${posix[@]}" "${bench[@]}") ;;
-  *) echo "usage: $0 [posix|all|release|bench]" >&2; exit 2 ;;
+  *) echo "usage: $0 [posix|deb|all|release|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
