@@ -19,7 +19,8 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     if (!host.empty() && host.front() == L'-') platform::RaiseError(platform::kInvalidArgument);
     // A batch wrapper is run by cmd.exe, which no quoting protects a text
     // from: there only texts that cmd reads nothing in may go.
-    if (platform::MayRunThroughCmd(gamePath) &&
+    const bool throughCmd = platform::MayRunThroughCmd(gamePath);
+    if (throughCmd &&
         !(platform::IsPlainForCmd(host) && platform::IsPlainForCmd(port) && platform::IsPlainForCmd(password))) {
         platform::RaiseError(platform::kInvalidArgument);
     }
@@ -27,7 +28,7 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     std::wstring line = gamePath + L" -connect " + platform::QuoteArgument(host + L":" + port) + L" " +
                         platform::QuoteArgument(L"-password=" + password);
     // cmd would fail only after the start has been reported as a success.
-    if (line.size() > platform::kCmdMaxLineLength && platform::MayRunThroughCmd(gamePath)) {
+    if (throughCmd && line.size() > platform::kCmdMaxLineLength) {
         platform::RaiseError(platform::kInvalidArgument);
     }
     return line;
