@@ -10,18 +10,18 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%c
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-root=$work/root
+root=$work/source/debian/vo4launcher
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 
-# What the program needs of the C library, as Debian's own tool reads it.
-mkdir -p "$work/source/debian"
+# What the program needs of the C library, as Debian's own tool reads it
+# (it finds the package's root by its DEBIAN folder).
+mkdir -p "$root/DEBIAN"
 printf 'Source: vo4launcher\n\nPackage: vo4launcher\nArchitecture: any\n' >"$work/source/debian/control"
 depends=$(cd "$work/source" && dpkg-shlibdeps -O -e"$root/usr/bin/vo4launcher" | sed -n 's/^shlibs:Depends=//p')
 
 find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod 0644 {} +
 chmod 0755 "$root/usr/bin/vo4launcher"
-mkdir -p "$root/DEBIAN"
 size=$(du -sk --apparent-size "$root" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$(dpkg --print-architecture)/" -e "s/@SIZE@/$size/" \
   -e "s/@DEPENDS@/$depends/" "$top/packaging/debian/control.in" >"$root/DEBIAN/control"
