@@ -8,9 +8,9 @@ target_link_libraries(vo4launcher PRIVATE vo4_logic vo4_platform vo4_runtime)
 # start cost about a third more than starting the game itself.
 target_link_options(vo4launcher PRIVATE
   $<$<CONFIG:Release>:-static-libstdc++ -static-libgcc -s -Wl,--gc-sections -Wl,-z,relro,-z,now>)
-# Debian's hardening, and no compiler banner left in the file.
-target_compile_options(vo4_platform PRIVATE $<$<CONFIG:Release>:-D_FORTIFY_SOURCE=2 -fstack-protector-strong>)
-target_compile_options(vo4_runtime PRIVATE $<$<CONFIG:Release>:-D_FORTIFY_SOURCE=2 -fstack-protector-strong>)
+# Debian's hardening for all of our own code (everything builds on
+# vo4_runtime), and no compiler banner left in the file.
+target_compile_options(vo4_runtime PUBLIC $<$<CONFIG:Release>:-D_FORTIFY_SOURCE=2 -fstack-protector-strong>)
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   add_custom_command(TARGET vo4launcher POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:vo4launcher>)

@@ -53,7 +53,7 @@ void Snapshot(HKEY root, const std::wstring& path, std::map<std::wstring, std::w
         BYTE data[4096];
         DWORD dataLength = sizeof data;
         if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
-        out[path + L"\\\\" + name] =
+        out[path + L"\\" + name] =
             std::to_wstring(type) + L":" + std::wstring(reinterpret_cast<wchar_t*>(data), dataLength / sizeof(wchar_t));
     }
     for (DWORD i = 0;; ++i) {
@@ -105,10 +105,10 @@ protected:
     void Uninstall() {
         const std::optional<std::wstring> quiet = ReadText(kUninstallKey, L"QuietUninstallString");
         if (!quiet) return;
-        const std::optional<std::wstring> location = ReadText(kUninstallKey, L"InstallLocation");
+        const std::wstring uninstaller =
+            ReadText(kUninstallKey, L"InstallLocation").value_or(folder_) + L"\\uninstall.exe";
         wintest::RunAndWatch(*quiet);
-        for (int i = 0; i < 1000 && (KeyExists(kUninstallKey) || wintest::FileExists(*location + L"\\uninstall.exe"));
-             ++i) {
+        for (int i = 0; i < 1000 && (KeyExists(kUninstallKey) || wintest::FileExists(uninstaller)); ++i) {
             Sleep(20);
         }
         Sleep(200);
