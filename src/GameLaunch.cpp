@@ -17,6 +17,10 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     // become one of the game's options, and blanks or quotes in the link must
     // not add arguments of their own.
     if (!host.empty() && host.front() == L'-') platform::RaiseError(platform::kInvalidArgument);
+    // A decoded %00 would end the line wherever a program reads it.
+    for (const std::wstring* text : {&host, &port, &password}) {
+        if (platform::Contains(*text, std::wstring(1, L'\0'))) platform::RaiseError(platform::kInvalidArgument);
+    }
     // A batch wrapper is run by cmd.exe, which no quoting protects a text
     // from: there only texts that cmd reads nothing in may go.
     const bool throughCmd = platform::MayRunThroughCmd(gamePath);
@@ -27,8 +31,11 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     // The stored path is the installer's and goes in unchanged.
     std::wstring line = gamePath + L" -connect " + platform::QuoteArgument(host + L":" + port) + L" " +
                         platform::QuoteArgument(L"-password=" + password);
-    // cmd would fail only after the start has been reported as a success.
-    if (throughCmd && line.size() > platform::kCmdMaxLineLength) {
+    // Refused rather than cut short, password and all. The game's line is a
+    // Windows command line on every build (on POSIX it may well reach Wine),
+    // so Windows' limit holds everywhere; cmd's is shorter, and cmd would
+    // fail only after the start has been reported as a success.
+    if (line.size() > (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength)) {
         platform::RaiseError(platform::kInvalidArgument);
     }
     return line;

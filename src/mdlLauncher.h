@@ -5,7 +5,7 @@
 
 namespace mdlLauncher {
 
-// What a link asks for. Texts as they stand in the link.
+// What a link asks for: host, port and password percent-decoded.
 struct ConnectRequest {
     std::wstring Host;
     std::wstring Port;   // the link's text, or kDefaultPort when it has none

@@ -144,6 +144,31 @@ TEST(GameCommandLine, ABatchWrapperGetsNoLineLongerThanCmdRuns) {
     EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\vo4.exe)", L"h", L"1", fits + L"pppp"));
 }
 
+TEST(GameCommandLine, NoLineLongerThanWindowsTakesIsBuiltOnAnyPlatform) {
+    const std::wstring game = LR"(C:\Games\vo4.exe)";
+    const std::wstring head = game + L" -connect h:1 -password=";
+    const std::wstring fits(platform::kWindowsMaxLineLength - head.size(), L'p');
+    EXPECT_EQ(mdlLauncher::BuildGameCommandLine(game, L"h", L"1", fits).size(), 32766u);
+    EXPECT_THROW(mdlLauncher::BuildGameCommandLine(game, L"h", L"1", fits + L"p"), platform::RuntimeError);
+    // Counted as quoted: one blank fewer, but two quotes more.
+    EXPECT_THROW(mdlLauncher::BuildGameCommandLine(game, L"h", L"1", std::wstring(fits.size() - 1, L' ')),
+                 platform::RuntimeError);
+}
+
+TEST(GameCommandLine, ADecodedNulIsRefusedWhereverItStands) {
+    const std::wstring nul(1, L'\0');
+    for (int which = 0; which < 3; ++which) {
+        const std::wstring text = L"a" + nul + L"b";
+        try {
+            mdlLauncher::BuildGameCommandLine(L"/games/vo4", which == 0 ? text : L"h", which == 1 ? text : L"1",
+                                              which == 2 ? text : L"p");
+            ADD_FAILURE() << "built with a NUL in text " << which;
+        } catch (const platform::RuntimeError& error) {
+            EXPECT_EQ(error.number, 5);
+        }
+    }
+}
+
 TEST(GameCommandLine, ALinkWithoutBlanksOrQuotesGivesThePlainJoin) {
     EXPECT_EQ(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\VO4\vo4.exe)", L"play.example.net", L"2302", L"secret"),
               LR"(C:\Games\VO4\vo4.exe -connect play.example.net:2302 -password=secret)");

@@ -122,6 +122,14 @@ TEST_F(GameLaunch, AHostThatWouldReadAsAnOptionIsRefused) {
     EXPECT_EQ(message.style, 0u);
 }
 
+TEST_F(GameLaunch, ADecodedNulIsRefusedAndNothingStarts) {
+    Install(L"1.24", L"/games/vo4");
+    fake::State().argumentText = L"vo4://se%00cret@play.example.net/1.24";
+    mdlLauncher::Main();
+    const fake::Message& message = OnlyMessage();
+    EXPECT_EQ(message.prompt, L"Run-Time Error5\r\nInvalid procedure call or argument");
+}
+
 TEST_F(GameLaunch, AFailureWhileReportingGoesOnToMainAndEndsTheProgram) {
     Install(L"1.24", L"/games/vo4");
     fake::State().startFailure = platform::RuntimeError{53, L"File not found"};

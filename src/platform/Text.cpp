@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 
 #include "platform/RuntimeError.h"
+#include "platform/Utf8.h"
 
 namespace platform {
 
@@ -21,9 +22,37 @@ Pieces Split(const std::wstring& text, const std::wstring& separator) {
     return pieces;
 }
 
-const std::wstring& Piece(const Pieces& pieces, std::size_t index) {
+std::wstring Piece(const Pieces& pieces, std::size_t index) {
     if (index >= pieces.size()) RaiseError(kSubscriptOutOfRange);
     return pieces[index];
+}
+
+namespace {
+int HexValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::wstring PercentDecode(const std::wstring& text) {
+    if (text.find(L'%') == std::wstring::npos) return text;
+    std::wstring decoded;
+    std::string bytes;  // the run of escapes being read
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == L'%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 3;
+            continue;
+        }
+        // Characters written as themselves are whole already: only the
+        // escaped bytes are UTF-8.
+        decoded += FromUtf8(bytes);
+        bytes.clear();
+        decoded += text[i++];
+    }
+    return decoded += FromUtf8(bytes);
 }
 
 std::wstring DecimalText(long long number) {

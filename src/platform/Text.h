@@ -18,11 +18,17 @@ std::wstring DropLeft(const std::wstring& text, std::size_t count);
 // text gives no pieces at all.
 Pieces Split(const std::wstring& text, const std::wstring& separator);
 
-// Piece `index` of a split.
-const std::wstring& Piece(const Pieces& pieces, std::size_t index);
+// Piece `index` of a split, as a copy: a split is often a temporary.
+std::wstring Piece(const Pieces& pieces, std::size_t index);
 
 // `text` with every occurrence of `what` replaced by `with`.
 std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, const std::wstring& with);
+
+// Every well-formed %HH (either letter case) replaced by the byte it stands
+// for, each run of such bytes read as UTF-8 (an ill-formed part becomes
+// U+FFFD); a "%" without two hex digits after it stays as written, and a
+// text without "%" comes back unchanged.
+std::wstring PercentDecode(const std::wstring& text);
 
 // The number in decimal, as "Run-Time Error" messages write it.
 std::wstring DecimalText(long long number);

@@ -22,6 +22,10 @@ std::wstring QuoteArgument(const std::wstring& argument);
 // dropped before the extension is looked at, in any letter case.
 bool MayRunThroughCmd(const std::wstring& storedCommand);
 
+// The longest line that CreateProcessW takes: 32,767 characters with the
+// terminating NUL.
+constexpr std::size_t kWindowsMaxLineLength = 32766;
+
 // The longest line that cmd.exe runs: its own limit of 8,191 characters, less
 // the two quotes that Windows puts around a batch file's line for it. A longer
 // one it refuses, or Wine's crashes on, after the start has succeeded.
@@ -38,7 +42,8 @@ bool IsPlainForCmd(const std::wstring& text);
 // it, 2n backslashes before a quote give n and the quote opens or closes a
 // quoted part, 2n+1 give n and a literal quote, backslashes elsewhere stand
 // for themselves. Inside a run of quotes every third one is literal, as
-// Windows does it since 2008 (the C runtime differs there; see the tests).
+// CommandLineToArgvW does it; the C runtime changed its own rule there in
+// 2008 and differs (see the tests).
 std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine);
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // From argument text to the game's command line, over the fake platform:
 // whatever the text, the program either reports a run-time error that the
-// link grammar names, or shows one of its messages, or starts a command line
+// README's "Links" names, or shows one of its messages, or starts a command line
 // whose last three arguments, split by Windows' rules, are exactly the
 // link's texts.
 #include <cstddef>
@@ -41,11 +41,19 @@ std::wstring TextOf(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    // The first byte chooses what is installed and where.
+    // The first byte chooses what is installed and where; batch wrappers
+    // too, so that cmd's refusal is fuzzed as well.
     const std::uint8_t choice = data[0];
-    const std::wstring paths[] = {L"C:\\Games\\VO4\\vo4.exe", L"C:\\Program Files\\VO4\\vo4.exe",
-                                  L"\"C:\\Program Files\\VO4\\vo4.exe\"", L"/opt/vo4/vo4"};
-    const std::wstring path = paths[(choice >> 2) & 3];
+    const std::wstring paths[] = {L"C:\\Games\\VO4\\vo4.exe",
+                                  L"C:\\Program Files\\VO4\\vo4.exe",
+                                  L"\"C:\\Program Files\\VO4\\vo4.exe\"",
+                                  L"/opt/vo4/vo4",
+                                  L"C:\\Games\\VO4\\start-vo4.bat",
+                                  L"\"C:\\Games\\VO4 1.24\\Start.CMD\" -windowed",
+                                  L"cmd.exe /c C:\\Games\\vo4.exe",
+                                  L"C:\\Games\\VO4 1.24\\vo4.exe -windowed"};
+    const std::wstring path = paths[(choice >> 2) & 7];
+    const bool throughCmd = ((choice >> 2) & 7) >= 4 && ((choice >> 2) & 7) <= 6;
     fake::Reset();
     fake::SetLauncherSetting(L"1.23", choice & 1 ? path : L"not-available");
     fake::SetLauncherSetting(L"1.24", choice & 2 ? path : L"not-available");
@@ -76,7 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(state.messages.size() == 1 && state.messages[0].title == L"VO4 Launcher - Error");
         return 0;
     }
-    if (!expected.Host.empty() && expected.Host[0] == L'-') {
+    // Each refusal the README names, and only those: a host read as an
+    // option, a NUL, a text cmd would read, a line too long to run.
+    const std::wstring nul(1, L'\0');
+    const std::wstring texts[] = {expected.Host, expected.Port, expected.Password};
+    bool refused = !expected.Host.empty() && expected.Host[0] == L'-';
+    for (const std::wstring& t : texts) {
+        refused = refused || platform::Contains(t, nul) || (throughCmd && !platform::IsPlainForCmd(t));
+    }
+    const std::size_t length = path.size() + 10 + platform::QuoteArgument(expected.Host + L":" + expected.Port).size() +
+                               1 + platform::QuoteArgument(L"-password=" + expected.Password).size();
+    refused = refused || length > (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength);
+    if (refused) {
         Check(state.messages.size() == 1 && state.messages[0].prompt.rfind(L"Run-Time Error5\r\n", 0) == 0);
         return 0;
     }

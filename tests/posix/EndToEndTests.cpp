@@ -33,7 +33,10 @@ protected:
                             {"WAYLAND_DISPLAY", ""}});
         return posixtest::Run(argv, environment);
     }
-    bool GameStarted() const { return access(record_.c_str(), F_OK) == 0; }
+    bool GameStarted() const {
+        EXPECT_TRUE(posixtest::WaitForEveryProcessStarted());
+        return access(record_.c_str(), F_OK) == 0;
+    }
 };
 
 TEST_F(EndToEnd, StartsTheRequestedVersionConnectedToTheServer) {
@@ -52,6 +55,28 @@ TEST_F(EndToEnd, GivesTheGameTheLinksTextsAsTheyStand) {
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(posixtest::WaitForRecord(record_),
               (Args{GAME_STANDIN, "-connect", "h\xC3\xA9\xEF\xBF\xBD -y: ", "-password=p\\\\ass \t-x"}));
+}
+
+TEST_F(EndToEnd, DecodesLinksAsBrowsersSendThem) {
+    Install(kNotInstalled, GAME_STANDIN);
+    const struct {
+        const char* sent;
+        const char* hostAndPort;
+        const char* password;
+    } cases[] = {
+        {"vo4://se%20cret@play.example.net:2302/1.24", "play.example.net:2302", "se cret"},
+        {"vo4://se%22cr%5C%5C%22et%5C@h:1/1.24", "h:1", "se\"cr\\\\\"et\\"},
+        {"vo4://s%C3%BCcret%F0%9F%8E%AE@pl%C3%A4y.example.net%3A1:%32/1.24", "pl\xC3\xA4y.example.net:1:2",
+         "s\xC3\xBC" "cret\xF0\x9F\x8E\xAE"},
+        {"vo4://se%40cr%2Fet%25%0A%C3@h:1/1.24", "h:1", "se@cr/et%\n\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        unlink(record_.c_str());
+        EXPECT_EQ(Launch({c.sent}).standardError, "");
+        EXPECT_EQ(posixtest::WaitForRecord(record_),
+                  (Args{GAME_STANDIN, "-connect", c.hostAndPort, std::string("-password=") + c.password}));
+    }
 }
 
 TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
@@ -91,6 +116,15 @@ TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
         {kNotInstalled,
          GAME_STANDIN,
          {"vo4://-exec/1.24"},
+         "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n"},
+        {kNotInstalled,
+         GAME_STANDIN,
+         {"vo4://se%00cret@h/1.24"},
+         "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n"},
+        // Windows' limit holds for the POSIX build too.
+        {kNotInstalled,
+         GAME_STANDIN,
+         {"vo4://" + std::string(32760, 'p') + "@h:1/1.24"},
          "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n"},
     };
     for (const Case& c : cases) {

@@ -141,28 +141,6 @@ TEST(PosixSettings, AnythingButARegularFileOfSaneSizeIsNoFile) {
     EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24", L"d"), L"/b");
 }
 
-TEST(PosixText, EachMaximalSubpartOfBadUtf8IsOneReplacement) {
-    const std::wstring r = L"\uFFFD";
-    const struct {
-        const char* bytes;
-        std::wstring text;
-    } cases[] = {
-        {"a\xC3\xA9\xE4\xB8\x96\xF0\x9F\x98\x80", L"a\u00e9\u4e16\U0001F600"},
-        {"\xC0\xAF", r + r},                  // overlong: C0 is never a lead
-        {"\xED\xA0\x80", r + r + r},          // a surrogate: ED takes 80..9F only
-        {"\xE0\x80\xAF", r + r + r},          // overlong: E0 takes A0..BF only
-        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
-        {"\xF5\x80", r + r},
-        {"\xE2\x82", r},  // cut short: one for the whole start
-        {"\xE2\x82x", r + L"x"},
-        {"\xF0\x9F\x98", r},
-        {"\xF0\x9F\x98\xF0\x9F\x98\x80", r + L"\U0001F600"},
-        {"\x80\xBF", r + r},  // lone continuation bytes
-        {"\xFF\xC3(x", r + r + L"(x"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(platform::FromUtf8(c.bytes), c.text) << testing::PrintToString(c.bytes);
-}
-
 TEST(PosixArguments, JoinsArgvWithBlanksAndNeverFailsOnBadUtf8) {
     char program[] = "vo4launcher";
     char link[] = "vo4://p\xC3\xA9@h:1/1.24";

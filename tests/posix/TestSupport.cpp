@@ -1,11 +1,13 @@
 #include "posix/TestSupport.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,21 @@
 extern char** environ;
 
 namespace posixtest {
+
+namespace {
+// Whatever a launcher under test starts becomes our child once the launcher
+// has ended, so that "nothing was started" is waited for, not guessed.
+const bool kSubreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+}  // namespace
+
+bool WaitForEveryProcessStarted() {
+    for (int i = 0; kSubreaper && i < 1000; ++i) {
+        const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+        if (pid < 0 && errno == ECHILD) return true;
+        if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vo4test.XXXXXX").string();

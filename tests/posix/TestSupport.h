@@ -28,6 +28,10 @@ std::string ReadFile(const std::string& path);
 // there; empty after a few seconds without it.
 std::vector<std::string> WaitForRecord(const std::string& path);
 
+// Waits until every process that this test process, or a program it ran,
+// has started has ended (bounded: a few seconds); false if one is left.
+bool WaitForEveryProcessStarted();
+
 struct Outcome {
     int exitStatus;
     std::string standardError;

@@ -52,6 +52,42 @@ TEST_F(Win32EndToEnd, BlanksInTheLinkReachTheGameAsOneArgument) {
               (Args{game_, L"-connect", L"h\u00e9 -y:1", L"-password=pa ss -x"}));
 }
 
+TEST_F(Win32EndToEnd, DecodesLinksAsBrowsersSendThem) {
+    Install(kNotInstalled, game_);
+    const struct {
+        const wchar_t* sent;
+        const wchar_t* hostAndPort;
+        const wchar_t* password;
+    } cases[] = {
+        {L"vo4://se%20cret@play.example.net:2302/1.24", L"play.example.net:2302", L"se cret"},
+        {L"vo4://se%22cr%5C%5C%22et%5C@h:1/1.24", L"h:1", L"se\"cr\\\\\"et\\"},
+        {L"vo4://s%C3%BCcret%F0%9F%8E%AE@pl%C3%A4y.example.net%3A1:%32/1.24", L"pl\u00e4y.example.net:1:2",
+         L"s\u00fccret\U0001F3AE"},
+        {L"vo4://se%40cr%2Fet%25%0A@h:1/1.24", L"h:1", L"se@cr/et%\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.sent)));
+        DeleteFileW(record_.path().c_str());
+        const wintest::Outcome outcome = Open(L"\"" + std::wstring(c.sent) + L"\"");
+        EXPECT_TRUE(outcome.boxes.empty());
+        const Args record = wintest::WaitForRecord(record_.path());
+        ASSERT_EQ(record.size(), 5u);
+        EXPECT_EQ(Args(record.begin() + 2, record.end()),
+                  (Args{L"-connect", c.hostAndPort, std::wstring(L"-password=") + c.password}));
+    }
+}
+
+TEST_F(Win32EndToEnd, ALinkThatCannotPassAsACommandLineIsRefused) {
+    Install(kNotInstalled, game_);
+    for (const std::wstring& link : {std::wstring(L"vo4://se%00cret@h:1/1.24"),
+                                     L"vo4://" + std::wstring(32760, L'p') + L"@h:1/1.24"}) {
+        const wintest::Outcome outcome = Open(link);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_EQ(outcome.boxes[0].text, L"Run-Time Error5\r\nInvalid procedure call or argument");
+        EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
+    }
+}
+
 TEST_F(Win32EndToEnd, AStoredPathWithBlanksGoesInUnquotedAndWindowsStillFindsIt) {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
@@ -110,7 +146,7 @@ TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
         EXPECT_EQ(outcome.boxes[0].title, c.box.title);
         EXPECT_EQ(outcome.boxes[0].text, c.box.text);
         EXPECT_EQ(outcome.boxes[0].icon, c.box.icon);
-        EXPECT_FALSE(wintest::FileExists(record_.path()));
+        EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
     }
 }
 
@@ -135,9 +171,8 @@ TEST_F(Win32EndToEnd, ABatchWrapperGetsAPlainLinkAndNothingThatCmdWouldRead) {
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].title, L"VO4Launcher");
         EXPECT_EQ(outcome.boxes[0].text, L"Run-Time Error5\r\nInvalid procedure call or argument");
-        Sleep(300);
-        EXPECT_FALSE(wintest::FileExists(record_.path()));
-        EXPECT_FALSE(wintest::FileExists(wrapper.canary()));
+        EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
+        EXPECT_FALSE(wintest::FileExists(wrapper.canary()));  // after the wait above
     }
 }
 
@@ -163,7 +198,7 @@ TEST_F(Win32EndToEnd, AMalformedLinkEndsWithTheUnhandledReportAndStatusOne) {
         EXPECT_EQ(outcome.boxes[0].title, L"VO4Launcher");
         EXPECT_EQ(outcome.boxes[0].text, c.report);
         EXPECT_EQ(outcome.boxes[0].icon, L"error");
-        EXPECT_FALSE(wintest::FileExists(record_.path()));
+        EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
     }
 }
 
@@ -199,7 +234,7 @@ TEST_F(Win32LinkDispatch, OpeningALinkForAMissingVersionShowsItsBox) {
     EXPECT_EQ(seen.title, kErrorTitle);
     EXPECT_EQ(seen.text, L"You don't have this VO4 version (1.23)");
     EXPECT_EQ(seen.icon, L"information");
-    EXPECT_FALSE(wintest::FileExists(record_.path()));
+    EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
 }
 
 }  // namespace

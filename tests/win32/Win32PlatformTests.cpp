@@ -129,7 +129,7 @@ TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
             EXPECT_EQ(error.description, c.description) << testing::PrintToString(c.line);
         }
     }
-    EXPECT_FALSE(wintest::FileExists(record_.path()));
+    EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
 }
 
 TEST(Win32SystemText, EveryInsertIsFilledOrDropped) {
@@ -149,18 +149,13 @@ TEST(Win32SystemText, EveryInsertIsFilledOrDropped) {
     for (const auto& c : cases) EXPECT_EQ(platform::FillInserts(c.raw, L"C:\\vo4.exe"), c.filled) << c.raw;
 }
 
-TEST_F(Win32ProcessStart, ALineUpToWindowsLimitStartsAndOnePastItIsRefused) {
+// The builder refuses anything longer (see the logic's tests); what it lets
+// through must reach the game whole.
+TEST_F(Win32ProcessStart, ALineOfWindowsFullLengthReachesTheGameWhole) {
     const std::wstring head = game_ + L" -connect h:1 -password=";
     const std::size_t limit = 32766;  // characters, before the terminating NUL
     const std::wstring longest = head + std::wstring(limit - head.size(), L'p');
     ASSERT_EQ(longest.size(), limit);
-    try {
-        platform::StartProcess(longest + L"p", 1);
-        ADD_FAILURE() << "started a line one past the limit";
-    } catch (const platform::RuntimeError& error) {
-        EXPECT_EQ(error.number, 5);
-    }
-    EXPECT_FALSE(wintest::FileExists(record_.path()));
     platform::StartProcess(longest, 1);
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_EQ(record.size(), 5u);
@@ -213,8 +208,8 @@ TEST_F(Win32BatchWrapper, ATextThatCmdWouldReadStartsNothing) {
         }
     }
     Sleep(500);
-    EXPECT_FALSE(wintest::FileExists(record_.path()));
-    EXPECT_FALSE(wintest::FileExists(wrapper_.canary()));
+    EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
+    EXPECT_FALSE(wintest::FileExists(wrapper_.canary()));  // after the wait above
 }
 
 TEST(Win32MessageBox, ShowsPromptTitleAndIconAsGiven) {

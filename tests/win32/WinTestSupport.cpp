@@ -283,6 +283,14 @@ bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool AppearsWithin(const std::wstring& path, DWORD milliseconds) {
+    for (DWORD waited = 0; waited < milliseconds; waited += 50) {
+        if (FileExists(path)) return true;
+        Sleep(50);
+    }
+    return FileExists(path);
+}
+
 namespace {
 
 // The file's UTF-16 text, or nothing while it cannot be opened yet: under

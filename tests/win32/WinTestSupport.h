@@ -99,6 +99,10 @@ private:
 // runtime made of it. Empty when nothing arrived in a few seconds.
 std::vector<std::wstring> WaitForRecord(const std::wstring& path);
 bool FileExists(const std::wstring& path);
+// Whether the file shows up within this time. The launcher never waits for
+// what it starts, so "nothing was started" can only be seen by waiting: the
+// bound is well past the time a start takes under Wine.
+bool AppearsWithin(const std::wstring& path, DWORD milliseconds = 1500);
 
 // The images of a file's first icon group, in the group's order, as bytes.
 std::vector<std::string> IconImagesOf(const std::wstring& file);

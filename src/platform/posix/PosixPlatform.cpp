@@ -33,8 +33,6 @@ namespace {
 int g_argc = 0;
 char** g_argv = nullptr;
 
-constexpr wchar_t kReplacement = 0xFFFD;
-
 std::wstring Trim(const std::wstring& text) {
     const auto first = text.find_first_not_of(L" \t\r");
     if (first == std::wstring::npos) return std::wstring();
@@ -141,78 +139,6 @@ void ShowBox(const std::wstring& prompt, BoxKind kind, const std::wstring& title
 void SetArguments(int argc, char** argv) {
     g_argc = argc;
     g_argv = argv;
-}
-
-std::wstring FromUtf8(const std::string& bytes) {
-    // Well-formed sequences as Unicode's table of them has it; anything else
-    // is replaced one maximal subpart at a time, as browsers and Python do.
-    std::wstring text;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned lead = p[i];
-        if (lead < 0x80) {
-            text += static_cast<wchar_t>(lead);
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        unsigned low = 0x80, high = 0xBF;  // what the next byte may be
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-            if (lead == 0xE0) low = 0xA0;   // no overlong forms
-            if (lead == 0xED) high = 0x9F;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-        } else {
-            text += kReplacement;
-            ++i;
-            continue;
-        }
-        std::size_t taken = 1;
-        for (; taken < length && i + taken < n; ++taken) {
-            const unsigned next = p[i + taken];
-            if (next < low || next > high) break;
-            codePoint = codePoint << 6 | (next & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
-        text += taken == length ? static_cast<wchar_t>(codePoint) : kReplacement;
-        i += taken;
-    }
-    return text;
-}
-
-std::string ToUtf8(const std::wstring& text) {
-    std::string bytes;
-    for (const wchar_t c : text) {
-        auto codePoint = static_cast<std::uint32_t>(c);
-        if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) codePoint = kReplacement;
-        if (codePoint < 0x80) {
-            bytes += static_cast<char>(codePoint);
-        } else if (codePoint < 0x800) {
-            bytes += static_cast<char>(0xC0 | codePoint >> 6);
-            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-        } else if (codePoint < 0x10000) {
-            bytes += static_cast<char>(0xE0 | codePoint >> 12);
-            bytes += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | codePoint >> 18);
-            bytes += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-            bytes += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-        }
-    }
-    return bytes;
 }
 
 std::wstring ArgumentText() {

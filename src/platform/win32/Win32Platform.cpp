@@ -30,9 +30,6 @@ bool IsDigit(wchar_t c) {
 // Not in every SDK's headers.
 constexpr DWORD kErrorElevationRequired = 740;
 
-// CreateProcessW's own limit, its terminating NUL included.
-constexpr std::size_t kMaxCommandLine = 32767;
-
 // The system's own text for an error code, inserts filled, without its line
 // end: no message shows an unfilled "%1".
 std::wstring SystemMessage(DWORD code, const std::wstring& program) {
@@ -139,8 +136,6 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
 }
 
 void StartProcess(const std::wstring& commandLine, int windowStyle) {
-    // Windows refuses a longer line; Wine would cut it short, password and all.
-    if (commandLine.size() >= kMaxCommandLine) RaiseError(kInvalidArgument);
     // CreateProcessW may write into the line it is given.
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');

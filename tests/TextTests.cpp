@@ -1,0 +1,79 @@
+// The shared text conversions: UTF-8 and percent escapes. Run on both
+// builds, so that a code point beyond U+FFFF is checked as UTF-16 too.
+#include <gtest/gtest.h>
+
+#include "platform/Text.h"
+#include "platform/Utf8.h"
+
+namespace {
+
+const std::wstring r = L"\uFFFD";
+
+TEST(Utf8, EachMaximalSubpartOfBadUtf8IsOneReplacement) {
+    const struct {
+        const char* bytes;
+        std::wstring text;
+    } cases[] = {
+        {"a\xC3\xA9\xE4\xB8\x96\xF0\x9F\x98\x80", L"a\u00e9\u4e16\U0001F600"},
+        {"\xC0\xAF", r + r},                  // overlong: C0 is never a lead
+        {"\xED\xA0\x80", r + r + r},          // a surrogate: ED takes 80..9F only
+        {"\xE0\x80\xAF", r + r + r},          // overlong: E0 takes A0..BF only
+        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+        {"\xF5\x80", r + r},
+        {"\xE2\x82", r},  // cut short: one for the whole start
+        {"\xE2\x82x", r + L"x"},
+        {"\xF0\x9F\x98", r},
+        {"\xF0\x9F\x98\xF0\x9F\x98\x80", r + L"\U0001F600"},
+        {"\x80\xBF", r + r},  // lone continuation bytes
+        {"\xFF\xC3(x", r + r + L"(x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::FromUtf8(c.bytes), c.text) << testing::PrintToString(c.bytes);
+        // Whatever came in, what goes out again is well-formed and the same.
+        EXPECT_EQ(platform::FromUtf8(platform::ToUtf8(c.text)), c.text);
+    }
+}
+
+TEST(PercentDecode, DecodesWellFormedEscapesAsUtf8AndLeavesTheRestAsWritten) {
+    const struct {
+        const wchar_t* encoded;
+        std::wstring decoded;
+    } cases[] = {
+        {L"se%20cret", L"se cret"},
+        {L"se%22cret", L"se\"cret"},
+        {L"s%C3%BCcret", L"s\u00fccret"},
+        {L"s%c3%bccret", L"s\u00fccret"},  // either letter case
+        {L"s%C3%bCcret", L"s\u00fccret"},
+        {L"se%3Ccr%3Eet", L"se<cr>et"},
+        {L"se%5Ccret", L"se\\cret"},
+        {L"se%40cret%2F%3A", L"se@cret/:"},
+        {L"%F0%9F%8E%AE", L"\U0001F3AE"},
+        {L"%0D%0A%09", L"\r\n\t"},
+        {L"a%00b", std::wstring(L"a\0b", 3)},
+        // Decoded once: an escaped "%" stays a "%".
+        {L"100%25", L"100%"},
+        {L"%2541", L"%41"},
+        // Not two hex digits after it: the "%" stays.
+        {L"100%", L"100%"},
+        {L"%4", L"%4"},
+        {L"%zz%4g%", L"%zz%4g%"},
+        {L"%%41", L"%A"},
+        {L"%\u00e9%41", L"%\u00e9A"},
+        // Bytes that are no UTF-8: a replacement per maximal subpart.
+        {L"%C3", r},
+        {L"%C0%AF", r + r},
+        {L"%ED%A0%80", r + r + r},
+        {L"%E2%82x", r + L"x"},
+        {L"%FF%FE", r + r},
+        // Characters written as themselves are never bytes of a sequence.
+        {L"\u00fc%C3%BC", L"\u00fc\u00fc"},
+        {L"%C3\u00bc", r + L"\u00bc"},
+        {L"%C3%20%BC", r + L" " + r},
+        // Nothing to decode: unchanged.
+        {L"plain-text.example:2302", L"plain-text.example:2302"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::PercentDecode(c.encoded), c.decoded) << c.encoded;
+}
+
+}  // namespace
