@@ -78,10 +78,18 @@ TEST_F(Win32EndToEnd, DecodesLinksAsBrowsersSendThem) {
 }
 
 TEST_F(Win32EndToEnd, ALinkThatCannotPassAsACommandLineIsRefused) {
-    Install(kNotInstalled, game_);
-    for (const std::wstring& link : {std::wstring(L"vo4://se%00cret@h:1/1.24"),
-                                     L"vo4://" + std::wstring(32760, L'p') + L"@h:1/1.24"}) {
-        const wintest::Outcome outcome = Open(link);
+    // The stored command's own arguments make the game's line longer than
+    // Windows takes, while the launcher's own line still fits.
+    const std::wstring longCommand = game_ + L" -" + std::wstring(20000, L'x');
+    const struct {
+        std::wstring stored, link;
+    } cases[] = {
+        {game_, L"vo4://se%00cret@h:1/1.24"},
+        {longCommand, L"vo4://" + std::wstring(13000, L'p') + L"@h:1/1.24"},
+    };
+    for (const auto& c : cases) {
+        Install(kNotInstalled, c.stored);
+        const wintest::Outcome outcome = Open(c.link);
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].text, L"Run-Time Error5\r\nInvalid procedure call or argument");
         EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
