@@ -18,7 +18,7 @@ cat >"$work/game" <<'SH'
 printf '%s\0' "$@" >"$VO4_STANDIN_RECORD.part" && mv "$VO4_STANDIN_RECORD.part" "$VO4_STANDIN_RECORD"
 SH
 chmod 755 "$work/game"
-printf '[Settings]\n1.23=not-available\n1.24=%s\n' "$work/game" >"$work/config/VO4Launcher/settings.ini"
+printf '[Settings]\n1.23=not-available\n1.24="%s"\n' "$work/game" >"$work/config/VO4Launcher/settings.ini"
 
 # Only the unpacked package's files count, never this machine's own.
 desktop_env() {
@@ -62,12 +62,29 @@ expected=(
 )
 for i in "${!links[@]}"; do
   link=${links[$i]}
-  # GNOME's own opener; KDE and Xfce hand the link to theirs the same way.
+  # GNOME's own opener, gio.
   desktop_env XDG_CURRENT_DESKTOP=GNOME xdg-open "$link" >/dev/null 2>&1 || true
   check "xdg-open on GNOME: $link" "$(record)" "${expected[$i]}"
   # What a bare window manager can use, and what Chromium calls on GNOME.
   desktop_env gio open "$link" >/dev/null 2>&1 || true
   check "gio open: $link" "$(record)" "${expected[$i]}"
 done
+# What each desktop's xdg-open does with a vo4:// link, as Chromium hands
+# it over. Debian 12's xdg-open dispatches a URL only on the desktops whose
+# own opener (or gio, its fallback) it calls; elsewhere its test for a URL
+# rejects a scheme with a digit and it looks for a file named "vo4://...".
+# A change here means the README's list of desktops is out of date.
+link='vo4://secret@play.example.net:2302/1.24'
+for desktop in GNOME X-Cinnamon MATE XFCE; do
+  desktop_env XDG_CURRENT_DESKTOP=$desktop xdg-open "$link" >/dev/null 2>&1 || true
+  check "xdg-open on $desktop starts the game" "$(record)" "${expected[0]}"
+done
+for desktop in LXDE LXQt X-Generic ENLIGHTENMENT Deepin ''; do
+  said=$(desktop_env XDG_CURRENT_DESKTOP=$desktop xdg-open "$link" 2>&1 >/dev/null || true)
+  check "xdg-open on ${desktop:-a session without a desktop} takes the link for a file" \
+    "$said" "xdg-open: file '$link' does not exist"
+  [ ! -e "$work/record" ] || { echo "FAILED: started on ${desktop:-no desktop}"; failures=$((failures + 1)); rm -f "$work/record"; }
+done
+
 [ ! -e "$work/pwned" ] || { echo "FAILED: a shell ran a link's text"; failures=$((failures + 1)); }
 exit $((failures > 0))
