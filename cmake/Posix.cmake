@@ -2,6 +2,7 @@ add_library(vo4_platform OBJECT src/platform/posix/PosixPlatform.cpp)
 target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 
 add_executable(vo4launcher src/platform/posix/PosixMain.cpp)
+target_compile_definitions(vo4launcher PRIVATE VO4_VERSION_TEXT="${VO4_VERSION_TEXT}")
 target_link_libraries(vo4launcher PRIVATE vo4_logic vo4_platform vo4_runtime)
 # As it ships: the C++ runtime linked in, the C library not, so that its
 # security updates reach the program. Loading libstdc++ and libgcc_s at each

@@ -18,6 +18,7 @@ gtest_discover_tests(posix_platform_tests DISCOVERY_MODE PRE_TEST)
 add_executable(end_to_end_tests posix/EndToEndTests.cpp)
 target_link_libraries(end_to_end_tests PRIVATE vo4_posix_test_support GTest::gtest_main)
 target_compile_definitions(end_to_end_tests PRIVATE
-  LAUNCHER="$<TARGET_FILE:vo4launcher>" GAME_STANDIN="$<TARGET_FILE:posix_standin_game>")
+  LAUNCHER="$<TARGET_FILE:vo4launcher>" GAME_STANDIN="$<TARGET_FILE:posix_standin_game>"
+  SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(end_to_end_tests vo4launcher posix_standin_game)
 gtest_discover_tests(end_to_end_tests DISCOVERY_MODE PRE_TEST)

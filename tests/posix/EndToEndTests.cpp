@@ -1,9 +1,13 @@
 // The POSIX program from the outside: a link in, the stand-in game started
 // or the reason on standard error, and the exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "posix/TestSupport.h"
 
@@ -21,17 +25,33 @@ protected:
     TempDir dir_;
     std::string record_ = dir_ / "record";
 
-    void Install(const std::string& path123, const std::string& path124) {
-        WriteFile(dir_ / "config/VO4Launcher/settings.ini", "[Settings]\n1.23=" + path123 + "\n1.24=" + path124 + "\n");
+    // A path goes in quotes, as the README asks, so that a build folder with
+    // a blank in its name works; any other value as it stands.
+    void Install(const std::string& value123, const std::string& value124) {
+        const auto stored = [](const std::string& value) {
+            return value.rfind('/', 0) == 0 ? "\"" + value + "\"" : value;
+        };
+        WriteFile(dir_ / "config/VO4Launcher/settings.ini",
+                  "[Settings]\n1.23=" + stored(value123) + "\n1.24=" + stored(value124) + "\n");
     }
-    Outcome Launch(const Args& arguments, std::map<std::string, std::string> environment = {}) {
+    Outcome Launch(const Args& arguments, std::map<std::string, std::string> environment = {},
+                   posixtest::Streams streams = posixtest::Streams::kFiles, int extraFd = -1) {
         Args argv{LAUNCHER};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         environment.insert({{"XDG_CONFIG_HOME", dir_ / "config"},
                             {"VO4_STANDIN_RECORD", record_},
                             {"DISPLAY", ""},
                             {"WAYLAND_DISPLAY", ""}});
-        return posixtest::Run(argv, environment);
+        return posixtest::Run(argv, environment, streams, extraFd);
+    }
+    // The game's open descriptors: number, then what it points to.
+    std::map<int, std::string> GameDescriptors() const {
+        std::map<int, std::string> fds;
+        std::istringstream lines(posixtest::ReadFile(record_ + ".fds"));
+        for (std::string line; std::getline(lines, line);) {
+            fds[std::stoi(line)] = line.substr(line.find(' ') + 1);
+        }
+        return fds;
     }
     bool GameStarted() const {
         EXPECT_TRUE(posixtest::WaitForEveryProcessStarted());
@@ -67,7 +87,8 @@ TEST_F(EndToEnd, DecodesLinksAsBrowsersSendThem) {
         {"vo4://se%20cret@play.example.net:2302/1.24", "play.example.net:2302", "se cret"},
         {"vo4://se%22cr%5C%5C%22et%5C@h:1/1.24", "h:1", "se\"cr\\\\\"et\\"},
         {"vo4://s%C3%BCcret%F0%9F%8E%AE@pl%C3%A4y.example.net%3A1:%32/1.24", "pl\xC3\xA4y.example.net:1:2",
-         "s\xC3\xBC" "cret\xF0\x9F\x8E\xAE"},
+         "s\xC3\xBC"
+         "cret\xF0\x9F\x8E\xAE"},
         {"vo4://se%40cr%2Fet%25%0A%C3@h:1/1.24", "h:1", "se@cr/et%\n\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
@@ -109,10 +130,15 @@ TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
         {kNotInstalled, missing, {"vo4://h/1.24"}, tryAgain},
         {kNotInstalled, "", {"vo4://h/1.24"}, tryAgain},
         {kNotInstalled, dir_ / "plain-file", {"vo4://h/1.24"}, "VO4Launcher: Run-Time Error70\nPermission denied\n"},
+        // Something other than the game is missing: named, no re-install.
         {kNotInstalled,
          dir_ / "no-interpreter",
          {"vo4://h/1.24"},
-         "VO4Launcher: Run-Time Error5\nNo such file or directory\n"},
+         "VO4Launcher: Run-Time Error5\n/nonexistent/interpreter: No such file or directory\n"},
+        {kNotInstalled,
+         R"(vo4-wine-nowhere "C:\Games\Velvet Orbit 4\vo4.exe")",
+         {"vo4://h/1.24"},
+         "VO4Launcher: Run-Time Error5\nvo4-wine-nowhere: command not found\n"},
         {kNotInstalled,
          GAME_STANDIN,
          {"vo4://-exec/1.24"},
@@ -146,6 +172,96 @@ TEST_F(EndToEnd, AWindowsGameUnderWineIsStartedThroughWineOnPath) {
     EXPECT_EQ(outcome.standardError, "");
     EXPECT_EQ(posixtest::WaitForRecord(record_), (Args{"wine", R"(C:\Games\Velvet Orbit 4\vo4.exe)", "-connect",
                                                        "play.example.net:2302", "-password=secret"}));
+}
+
+TEST_F(EndToEnd, TheGameGetsOnlyTheStandardDescriptorsAndNoPipeOfOurCallers) {
+    Install(kNotInstalled, GAME_STANDIN);
+    // A descriptor a browser left open, and a game that runs on.
+    const int leaked = open(LAUNCHER, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(leaked, 0);
+    const Outcome outcome =
+        Launch({"vo4://secret@h:1/1.24"}, {{"VO4_STANDIN_LINGER", "20"}}, posixtest::Streams::kPipes, leaked);
+    close(leaked);
+    // The caller's pipes ended with the launcher, not with the game.
+    EXPECT_EQ(outcome.exitStatus, 0);
+    ASSERT_FALSE(posixtest::WaitForRecord(record_).empty());
+    const std::map<int, std::string> fds = GameDescriptors();
+    EXPECT_EQ(fds, (std::map<int, std::string>{{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}}));
+    kill(std::stoi(posixtest::ReadFile(record_ + ".pid")), SIGKILL);
+    EXPECT_TRUE(posixtest::WaitForEveryProcessStarted());
+
+    // Output that is a file (a terminal, a log) the game keeps.
+    unlink(record_.c_str());
+    Launch({"vo4://secret@h:1/1.24"});
+    ASSERT_FALSE(posixtest::WaitForRecord(record_).empty());
+    const std::map<int, std::string> kept = GameDescriptors();
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept.count(5), 0u);
+    EXPECT_EQ(kept.at(1).rfind("/tmp/vo4stdout.", 0), 0u) << kept.at(1);
+    EXPECT_EQ(kept.at(2).rfind("/tmp/vo4stderr.", 0), 0u) << kept.at(2);
+}
+
+TEST_F(EndToEnd, ABrokenOrClosedStandardErrorNeitherStopsTheDialogNorTheLaunch) {
+    TempDir bin;
+    posixtest::WriteRecordingZenity(bin.path(), bin / "zenity-args");
+    const std::map<std::string, std::string> desktop{{"DISPLAY", ":0"}, {"PATH", bin.path() + ":/usr/bin:/bin"}};
+    for (const posixtest::Streams streams : {posixtest::Streams::kBrokenPipe, posixtest::Streams::kClosed}) {
+        Install(kNotInstalled, GAME_STANDIN);
+        unlink((bin / "zenity-args").c_str());
+        unlink(record_.c_str());
+        EXPECT_EQ(Launch({"vo4://h/1.23"}, desktop, streams).exitStatus, 0);
+        EXPECT_EQ(posixtest::WaitForRecord(bin / "zenity-args").back(),
+                  "--text=You don't have this VO4 version (1.23)");
+        EXPECT_EQ(Launch({"vo4://secret@h:1/1.24"}, desktop, streams).exitStatus, 0);
+        EXPECT_EQ(posixtest::WaitForRecord(record_).back(), "-password=secret");
+    }
+}
+
+TEST_F(EndToEnd, TheProcessListShowsNoLinkWhileADialogIsOpen) {
+    Install(kNotInstalled, kNotInstalled);
+    TempDir bin;
+    posixtest::WriteRecordingZenity(bin.path(), bin / "zenity-args");
+    Launch({"vo4://s3cr3t-pw@play.example.net/1.23", "more"},
+           {{"DISPLAY", ":0"}, {"PATH", bin.path() + ":/usr/bin:/bin"}});
+    ASSERT_FALSE(posixtest::WaitForRecord(bin / "zenity-args").empty());
+    const std::string shown = posixtest::ReadFile(bin / "zenity-args.cmdline");
+    EXPECT_EQ(shown.rfind(LAUNCHER, 0), 0u) << shown;
+    EXPECT_EQ(shown.find("s3cr3t"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("vo4://"), std::string::npos) << shown;
+}
+
+TEST_F(EndToEnd, TakesGnuOptionsBeforeTheLinkAndNeverReadsALinkAsOne) {
+    Install(GAME_STANDIN, GAME_STANDIN);
+    const std::string help = posixtest::ReadFile(SOURCE_DIR "/tests/posix/expected-help.txt");
+    const std::string usage = "Try 'vo4launcher --help' for more information.\n";
+    const struct {
+        Args arguments;
+        int status;
+        std::string out, err;
+        bool started;
+    } cases[] = {
+        {{"--help"}, 0, help, "", false},
+        {{"--he"}, 0, help, "", false},
+        {{"--version"}, 0, "vo4launcher (VO4 Launcher) 1.00\n", "", false},
+        {{"--help", "vo4://h/1.24"}, 0, help, "", false},
+        {{"--bogus"}, 2, "", "vo4launcher: unrecognized option '--bogus'\n" + usage, false},
+        {{"--bogus", "vo4://h/1.24"}, 2, "", "vo4launcher: unrecognized option '--bogus'\n" + usage, false},
+        {{"--help=x"}, 2, "", "vo4launcher: option '--help' doesn't allow an argument\n" + usage, false},
+        {{"--", "vo4://h/1.24"}, 0, "", "", true},
+        // From the link on, every word is the link's, as a shell split it.
+        {{"vo4://p", "--x@h/1.24"}, 0, "", "", true},
+        {{"vo4://h/1.24", "--help"}, 0, "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        unlink(record_.c_str());
+        const Outcome outcome = Launch(c.arguments);
+        EXPECT_EQ(outcome.exitStatus, c.status);
+        EXPECT_EQ(outcome.standardOutput, c.out);
+        EXPECT_EQ(outcome.standardError, c.err);
+        EXPECT_EQ(GameStarted(), c.started);
+    }
+    EXPECT_EQ(posixtest::Run({"/bin/sh", "-c", "exec \"$0\" --version >/dev/full", LAUNCHER}, {}).exitStatus, 1);
 }
 
 TEST_F(EndToEnd, WithoutAnySettingsNoVersionIsInstalled) {

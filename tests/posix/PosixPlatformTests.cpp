@@ -182,7 +182,7 @@ TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
     sigaddset(&block, SIGTERM);
     sigaddset(&block, SIGUSR1);
     sigprocmask(SIG_BLOCK, &block, &oldMask);
-    platform::StartProcess(platform::FromUtf8(GAME_STANDIN_UTF8), 1);
+    platform::StartProcess(L"\"" + platform::FromUtf8(GAME_STANDIN_UTF8) + L"\"", 1);
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGHUP, &oldHup, nullptr);
@@ -209,16 +209,24 @@ TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
     platform::StartProcess(LR"(wine "C:\Games\VO4\vo4.exe" -connect h:1 -password=)", 1);
     EXPECT_EQ(WaitForRecord(record_), (Args{"wine", "C:\\Games\\VO4\\vo4.exe", "-connect", "h:1", "-password="}));
 
+    // A name looked up on PATH is Wine or another runner, not the game's own
+    // file: when it is missing, the message names it.
     const struct {
         const wchar_t* line;
         int number;
-    } failures[] = {{L"vo4-nowhere -connect h:1", 53}, {L"vo4-not-executable -connect h:1", 70}};
+        const wchar_t* description;
+    } failures[] = {
+        {L"vo4-nowhere -connect h:1", 5, L"vo4-nowhere: command not found"},
+        {LR"(wine64 "C:\Games\VO4\vo4.exe" -connect h:1)", 5, L"wine64: command not found"},
+        {L"vo4-not-executable -connect h:1", 70, L"Permission denied"},
+    };
     for (const auto& c : failures) {
         try {
             platform::StartProcess(c.line, 1);
             ADD_FAILURE() << "started";
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << testing::PrintToString(c.line);
+            EXPECT_EQ(error.description, c.description);
         }
     }
 }
@@ -233,15 +241,15 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
         std::wstring description;
     };
     const Case cases[] = {
-        {dir_ / "missing -connect h:1 -password=", 53, L"File not found"},
+        {"\"" + dir_ / "missing" + "\" -connect h:1 -password=", 53, L"File not found"},
         {"/etc/hostname/below-a-file -connect h:1", 53, L"File not found"},
         {" -connect h:1 -password=", 53, L"File not found"},
         {"", 53, L"File not found"},
-        {dir_ / "not-executable -connect h:1", 70, L"Permission denied"},
-        {dir_.path() + " -connect h:1", 70, L"Permission denied"},
-        {dir_ / "garbage -connect h:1", 5, L"Exec format error"},
-        // The file is there; what is missing is not the game.
-        {dir_ / "no-interpreter -connect h:1", 5, L"No such file or directory"},
+        {"\"" + dir_ / "not-executable" + "\" -connect h:1", 70, L"Permission denied"},
+        {"\"" + dir_.path() + "\" -connect h:1", 70, L"Permission denied"},
+        {"\"" + dir_ / "garbage" + "\" -connect h:1", 5, L"Exec format error"},
+        // The file is there; what is missing is not the game, and is named.
+        {"\"" + dir_ / "no-interpreter" + "\" -connect h:1", 5, L"/nonexistent/interpreter: No such file or directory"},
     };
     for (const Case& c : cases) {
         try {

@@ -1,6 +1,11 @@
 // The POSIX tests' stand-in for the game. With VO4_STANDIN_RECORD set it
 // writes every argument it got, each ended by a NUL byte, to that file, and
-// the signal lines of its /proc status (what it inherited) to <file>.signals.
+// the signal lines of its /proc status (what it inherited) to <file>.signals
+// and its open descriptors, one "<number> <target>" a line, to <file>.fds,
+// and its process id to <file>.pid.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,12 +22,30 @@ int main(int argc, char** argv) {
             if (line.rfind("Sig", 0) == 0) signals << line << '\n';
         }
     }
+    {
+        // Listed before the file that keeps the list is opened.
+        std::string fds;
+        DIR* folder = opendir("/proc/self/fd");
+        for (dirent* entry; folder != nullptr && (entry = readdir(folder)) != nullptr;) {
+            if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == dirfd(folder)) continue;
+            char target[4096] = {};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) < 0) target[0] = '?';
+            fds += std::string(entry->d_name) + ' ' + target + '\n';
+        }
+        if (folder != nullptr) closedir(folder);
+        std::ofstream(std::string(record) + ".fds") << fds;
+    }
     const std::string partial = std::string(record) + ".part";
     {
         std::ofstream out(partial, std::ios::binary);
         for (int i = 0; i < argc; ++i) out.write(argv[i], static_cast<std::streamsize>(std::strlen(argv[i]) + 1));
     }
+    std::ofstream(std::string(record) + ".pid") << getpid() << '\n';
     // Whole or not at all, for whoever is waiting for it.
     std::rename(partial.c_str(), record);
+    // Like a game that runs on: VO4_STANDIN_LINGER seconds, holding what it
+    // was given.
+    if (const char* linger = std::getenv("VO4_STANDIN_LINGER"); linger != nullptr) sleep(std::atoi(linger));
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "posix/TestSupport.h"
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,7 +75,21 @@ std::vector<std::string> WaitForRecord(const std::string& path) {
     return arguments;
 }
 
-Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment) {
+namespace {
+std::string ReadAll(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+}  // namespace
+
+Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+            Streams streams, int extraFd) {
     std::map<std::string, std::string> merged;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -97,29 +111,72 @@ Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, st
     for (std::string& text : argvCopy) args.push_back(text.data());
     args.push_back(nullptr);
 
-    char errorPath[] = "/tmp/vo4stderr.XXXXXX";
-    const int errorFd = mkstemp(errorPath);
+    // Ours end in the files or pipes we read; the program's ends are dup'ed.
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    char outPath[] = "/tmp/vo4stdout.XXXXXX", errPath[] = "/tmp/vo4stderr.XXXXXX";
+    if (streams == Streams::kPipes) {
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    } else {
+        out[1] = out[0] = mkostemp(outPath, O_CLOEXEC);
+        if (streams == Streams::kBrokenPipe) {
+            if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+            close(err[0]);
+            err[0] = -1;
+        } else {
+            err[1] = err[0] = mkostemp(errPath, O_CLOEXEC);
+        }
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (streams == Streams::kClosed)
+        posix_spawn_file_actions_addclose(&actions, 2);
+    else
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 5);
     pid_t pid = 0;
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
         throw std::runtime_error("cannot start " + argv[0]);
     }
     posix_spawn_file_actions_destroy(&actions);
+
+    Outcome outcome{};
+    if (streams == Streams::kPipes) {
+        close(out[1]);
+        close(err[1]);
+        // Read both to their end: they end when every process holding them has.
+        std::thread errorReader([&] { outcome.standardError = ReadAll(err[0]); });
+        outcome.standardOutput = ReadAll(out[0]);
+        errorReader.join();
+        close(out[0]);
+        close(err[0]);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
-    close(errorFd);
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(errorPath)};
-    unlink(errorPath);
+    outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (streams != Streams::kPipes) {
+        close(out[1]);
+        outcome.standardOutput = ReadFile(outPath);
+        unlink(outPath);
+        if (streams == Streams::kBrokenPipe) {
+            close(err[1]);
+        } else {
+            close(err[1]);
+            outcome.standardError = ReadFile(errPath);
+            unlink(errPath);
+        }
+    }
     return outcome;
 }
 
 void WriteRecordingZenity(const std::string& folder, const std::string& record) {
     WriteFile(folder + "/zenity",
               "#!/bin/sh\n"
-              ": > '" +
+              "tr '\\0' ' ' </proc/$PPID/cmdline > '" +
+                  record +
+                  ".cmdline'\n"
+                  ": > '" +
                   record +
                   ".part'\n"
                   "for a in \"$@\"; do printf '%s\\0' \"$a\" >> '" +

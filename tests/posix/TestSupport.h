@@ -35,13 +35,26 @@ bool WaitForEveryProcessStarted();
 struct Outcome {
     int exitStatus;
     std::string standardError;
+    std::string standardOutput;
+};
+
+// What the program gets as its standard output and error.
+enum class Streams {
+    kFiles,       // each a file of its own, read into the outcome
+    kPipes,       // each a pipe that we read until its end
+    kBrokenPipe,  // standard error a pipe whose reader has gone
+    kClosed,      // standard error closed
 };
 
 // Runs a program with exactly these arguments and environment changes (an
-// empty value removes the variable) and waits for it.
-Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment);
+// empty value removes the variable) and waits for it. `extraFd`, when not
+// negative, is left open in the program as its descriptor 5.
+Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+            Streams streams = Streams::kFiles, int extraFd = -1);
 
-// A stand-in `zenity` in `folder` that records its arguments to `record`.
+// A stand-in `zenity` in `folder` that records its arguments to `record`,
+// and what the process list shows of the program that opened it to
+// `record`.cmdline.
 void WriteRecordingZenity(const std::string& folder, const std::string& record);
 
 }  // namespace posixtest

@@ -1,10 +1,88 @@
-// POSIX only: the entry point, which hands argv to the services and runs the
-// logic under the shared outermost handler.
+// POSIX only: the entry point. It reads the GNU options, makes sure that
+// descriptors 0, 1 and 2 are open, hands the link to the services and runs
+// the logic under the shared outermost handler.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "mdlLauncher.h"
 #include "platform/Program.h"
 #include "platform/posix/PosixPlatform.h"
 
+namespace {
+
+constexpr int kUsageError = 2;
+
+const char kHelp[] =
+    "Usage: vo4launcher LINK\n"
+    "Start Velvet Orbit 4 connected to the server of a vo4:// link, as the desktop\n"
+    "does when a link is opened, or say why it cannot.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "LINK is vo4://[password@]host[:port]/version. The installed versions are read\n"
+    "from ${XDG_CONFIG_HOME:-~/.config}/VO4Launcher/settings.ini; see vo4launcher(1).\n";
+
+// GNU's rule for standard output: a write that failed is an error.
+int Print(const char* text) {
+    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    if (written) return 0;
+    std::fprintf(stderr, "vo4launcher: write error: %s\n", std::strerror(errno));
+    return 1;
+}
+
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "vo4launcher: %s\nTry 'vo4launcher --help' for more information.\n", what.c_str());
+    return kUsageError;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    platform::SetArguments(argc, argv);
+    // A caller may start us with 0, 1 or 2 closed: keep those numbers taken,
+    // or a file we open would become our "standard error".
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd) return 1;
+    }
+    // A reader of standard error that has gone must not end us before the
+    // dialog or the launch; the failed write is simply lost.
+    signal(SIGPIPE, SIG_IGN);
+
+    // GNU's long options, "--name" or an unambiguous start of it, before the
+    // link; "--" ends them. From the first operand on, every word is the
+    // link's (as with env or nice): words of a link that a shell split, such
+    // as "--x@h/1.24", are never read as options, nor shown as one.
+    std::vector<char*> operands{argv[0]};
+    bool help = false, version = false, optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (optionsEnded || argument.rfind("--", 0) != 0) {
+            operands.push_back(argv[i]);
+            optionsEnded = true;
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument.size() > 2 && std::string("--help").rfind(argument, 0) == 0) {
+            help = true;
+        } else if (argument.size() > 2 && std::string("--version").rfind(argument, 0) == 0) {
+            version = true;
+        } else {
+            const std::string name = argument.substr(0, argument.find('='));
+            const bool known =
+                std::string("--help").rfind(name, 0) == 0 || std::string("--version").rfind(name, 0) == 0;
+            return UsageError(known && name.size() > 2 ? "option '" + name + "' doesn't allow an argument"
+                                                       : "unrecognized option '" + argument + "'");
+        }
+    }
+    if (help) return Print(kHelp);
+    if (version) return Print("vo4launcher (VO4 Launcher) " VO4_VERSION_TEXT "\n");
+
+    platform::SetArguments(static_cast<int>(operands.size()), operands.data());
     return platform::RunProgram(mdlLauncher::Main);
 }

@@ -30,8 +30,8 @@ namespace platform {
 
 namespace {
 
-int g_argc = 0;
-char** g_argv = nullptr;
+// The argument text, taken out of argv at start-up.
+std::string g_argumentText;
 
 std::wstring Trim(const std::wstring& text) {
     const auto first = text.find_first_not_of(L" \t\r");
@@ -54,12 +54,55 @@ std::vector<char*> ArgvOf(std::vector<std::string>& arguments) {
     return argv;
 }
 
+bool IsPipe(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// Everything a program we start gets from us: every signal at its default
+// and none blocked, whatever the shell or service that started us ignored or
+// blocked (we ignore SIGPIPE ourselves), and descriptors 0, 1 and 2 only.
+// For a game, which outlives us by hours, a pipe among those three becomes
+// /dev/null: whoever reads our output through a pipe is done when we are.
+class SpawnSettings {
+public:
+    explicit SpawnSettings(bool outlivesUs) {
+        posix_spawnattr_init(&attributes_);
+        sigset_t everySignal, none;
+        sigfillset(&everySignal);
+        sigdelset(&everySignal, SIGKILL);
+        sigdelset(&everySignal, SIGSTOP);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes_, &everySignal);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        posix_spawn_file_actions_init(&actions_);
+        for (int fd = 0; outlivesUs && fd <= 2; ++fd) {
+            if (IsPipe(fd)) posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_RDWR, 0);
+        }
+        posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    }
+    ~SpawnSettings() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
 // Runs a program found on PATH with these arguments and waits for it, if it
 // can be started at all.
 void RunAndWait(std::vector<std::string> arguments) {
     const std::vector<char*> argv = ArgvOf(arguments);
+    const SpawnSettings settings(false);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+    if (posix_spawnp(&pid, argv[0], settings.actions(), settings.attributes(), argv.data(), environ) != 0) return;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -95,8 +138,10 @@ bool IsExecutableFile(const std::string& path) {
 }
 
 // Where a program named without a "/" is found, as execvp looks for it: the
-// first PATH entry holding an executable file of that name. Raises 53 when
-// none holds the name at all, 70 when one does but may not run it.
+// first PATH entry holding an executable file of that name. Raises 70 when
+// one holds it but may not run it, and 5, naming it, when none holds it: a
+// program named so is Wine or another runner in front of the game, never the
+// game's own file, so its absence is no reason to re-install the game.
 std::string FindOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     const std::string folders = path != nullptr ? path : "/bin:/usr/bin";
@@ -110,7 +155,22 @@ std::string FindOnPath(const std::string& name) {
         if (end == folders.size()) break;
         start = end + 1;
     }
-    RaiseError(denied ? kPermissionDenied : kFileNotFound);
+    if (denied) RaiseError(kPermissionDenied);
+    throw RuntimeError{kInvalidArgument, FromUtf8(name + ": command not found")};
+}
+
+// The interpreter that a script names on its "#!" line, or empty.
+std::string InterpreterOf(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::string();
+    char head[256];
+    const ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    if (got < 2 || head[0] != '#' || head[1] != '!') return std::string();
+    const std::string line(head + 2, static_cast<std::size_t>(got) - 2);
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return std::string();
+    return line.substr(start, line.find_first_of(" \t\n", start) - start);
 }
 
 enum class BoxKind { kPlain, kInformation, kError };
@@ -119,6 +179,8 @@ void ShowBox(const std::wstring& prompt, BoxKind kind, const std::wstring& title
     const std::string shownTitle = ToUtf8(title.empty() ? kApplicationTitle : title);
     const std::string text = ToUtf8(ReplaceAll(prompt, L"\r\n", L"\n"));
     const std::string line = shownTitle + ": " + text + "\n";
+    // A standard error that is closed or whose reader has gone (SIGPIPE is
+    // ignored) must not keep the dialog from the user: the write may fail.
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 
@@ -137,17 +199,18 @@ void ShowBox(const std::wstring& prompt, BoxKind kind, const std::wstring& title
 }  // namespace
 
 void SetArguments(int argc, char** argv) {
-    g_argc = argc;
-    g_argv = argv;
+    g_argumentText.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) g_argumentText += ' ';
+        g_argumentText += argv[i];
+        // The process list shows argv to every local user, and a link may
+        // hold a password: no copy of it stays there while a dialog is open.
+        std::memset(argv[i], 0, std::strlen(argv[i]));
+    }
 }
 
 std::wstring ArgumentText() {
-    std::string joined;
-    for (int i = 1; i < g_argc; ++i) {
-        if (i > 1) joined += ' ';
-        joined += g_argv[i];
-    }
-    return FromUtf8(joined);
+    return FromUtf8(g_argumentText);
 }
 
 std::string SettingsFilePath(const std::wstring& application) {
@@ -213,31 +276,23 @@ void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning
     // how `wine "C:\Games\VO4\vo4.exe"` works as a stored command.
     const std::string program = arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
 
-    // The game starts clean, whatever the shell or service that started us
-    // ignored or blocked.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t everySignal, none;
-    sigfillset(&everySignal);
-    sigdelset(&everySignal, SIGKILL);
-    sigdelset(&everySignal, SIGSTOP);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &everySignal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
     const std::vector<char*> argv = ArgvOf(arguments);
+    const SpawnSettings settings(true);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const int error =
+        posix_spawn(&pid, program.c_str(), settings.actions(), settings.attributes(), argv.data(), environ);
     struct stat info {};
     switch (error) {
         case 0: return;
         case ENOENT:
         case ENOTDIR:
-            // Only for the game itself: a script whose interpreter is missing
-            // fails the same way, though the file is there.
+            // The game's own file is gone; or it is there, and a script's
+            // interpreter is what is missing.
             if (stat(program.c_str(), &info) != 0) RaiseError(kFileNotFound);
+            if (const std::string interpreter = InterpreterOf(program);
+                !interpreter.empty() && stat(interpreter.c_str(), &info) != 0) {
+                throw RuntimeError{kInvalidArgument, FromUtf8(interpreter + ": " + std::strerror(error))};
+            }
             break;
         case EACCES: RaiseError(kPermissionDenied);
         default: break;
