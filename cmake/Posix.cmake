@@ -17,8 +17,9 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:vo4launcher>)
 endif()
 
-# The demo's game: prints the server it was asked to join.
-add_executable(vo4-standin-game demo/StandInGame.cpp)
+# The demo's game: prints the server it was asked to join. Built only when
+# the demo asks for it, never into a release.
+add_executable(vo4-standin-game EXCLUDE_FROM_ALL demo/StandInGame.cpp)
 
 # What a desktop needs to open vo4:// links with it: the desktop file, the
 # icon drawn by the same script as the Windows one, the manual page.
@@ -55,6 +56,24 @@ foreach(size IN LISTS icon_sizes)
 endforeach()
 install(FILES ${generated}/vo4launcher.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/debian/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vo4launcher)
+# Installed straight onto a system (no DESTDIR), the desktop's caches are
+# brought up to date, as meson's gnome.post_install does, so that links open
+# at once; each tool is skipped quietly when missing. A package leaves this
+# to its triggers.
+install(CODE [[
+  if("$ENV{DESTDIR}" STREQUAL "")
+    find_program(vo4_update_desktop_database update-desktop-database)
+    if(vo4_update_desktop_database)
+      message(STATUS "Updating ${CMAKE_INSTALL_PREFIX}/share/applications/mimeinfo.cache")
+      execute_process(COMMAND ${vo4_update_desktop_database} -q "${CMAKE_INSTALL_PREFIX}/share/applications")
+    endif()
+    find_program(vo4_update_icon_cache gtk-update-icon-cache)
+    if(vo4_update_icon_cache)
+      execute_process(COMMAND ${vo4_update_icon_cache} -q -t -f "${CMAKE_INSTALL_PREFIX}/share/icons/hicolor"
+        OUTPUT_QUIET ERROR_QUIET)
+    endif()
+  endif()
+]])
 
 if(VO4_PACKAGE)
   # vo4launcher_<version>_<arch>.deb, made from what the rules above install.

@@ -22,10 +22,15 @@ depends=$(cd "$work/source" && dpkg-shlibdeps -O -e"$root/usr/bin/vo4launcher" |
 find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod 0644 {} +
 chmod 0755 "$root/usr/bin/vo4launcher"
-size=$(du -sk --apparent-size "$root" | cut -f1)
+# Installed-Size as dpkg-gencontrol counts it, over the same tree (DEBIAN
+# still empty): each file or link in whole KiB, rounded up, and 1 for every
+# other entry. du would add what the filesystem reports for folders, which
+# differs between ext4 and tmpfs.
+size=$(cd "$root" && find . \( -type f -o -type l \) -printf '%s\n' -o -printf '1024\n' |
+  awk '{ total += int(($1 + 1023) / 1024) } END { print total + 0 }')
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$(dpkg --print-architecture)/" -e "s/@SIZE@/$size/" \
   -e "s/@DEPENDS@/$depends/" "$top/packaging/debian/control.in" >"$root/DEBIAN/control"
-(cd "$root" && find . -type f ! -path './DEBIAN/*' -printf '%P\n' | LC_ALL=C sort | xargs md5sum) \
+(cd "$root" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | LC_ALL=C sort -z | xargs -0 md5sum) \
   >"$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

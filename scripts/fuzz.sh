@@ -10,6 +10,8 @@ export VO4_FUZZ_SECONDS=${1:-30}
 log=build/fuzz/last-run.log
 workflow=$(mktemp)
 trap 'rm -f "$workflow"' EXIT
+# A count from an earlier run must never pass for this one's.
+rm -f "$log"
 status=0
 cmake --workflow --preset fuzz >"$workflow" 2>&1 || status=$?
 runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log" 2>/dev/null || true)

@@ -5,8 +5,15 @@
 #   wine-run.sh --stop PREFIX        ends that prefix's display and wineserver
 set -euo pipefail
 
+usage() {
+  echo "usage: $0 PREFIX PROGRAM [ARGS...]" >&2
+  echo "       $0 --stop PREFIX" >&2
+  exit 2
+}
+[ $# -ge 1 ] || usage
 stop=false
 if [ "$1" = --stop ]; then stop=true; shift; fi
+if $stop; then [ $# -eq 1 ] || usage; else [ $# -ge 2 ] || usage; fi
 prefix=$(realpath -m "$1"); shift
 state="$prefix.state"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
