@@ -11,11 +11,12 @@ target_link_options(vo4launcher PRIVATE
   $<$<CONFIG:Release>:-static-libstdc++ -static-libgcc -s -Wl,--gc-sections -Wl,-z,relro,-z,now>)
 # Debian's hardening for all of our own code (everything builds on
 # vo4_runtime), and no compiler banner left in the file.
-target_compile_options(vo4_runtime PUBLIC $<$<CONFIG:Release>:-D_FORTIFY_SOURCE=2 -fstack-protector-strong>)
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-  add_custom_command(TARGET vo4launcher POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:vo4launcher>)
-endif()
+target_compile_definitions(vo4_runtime PUBLIC $<$<CONFIG:Release>:_FORTIFY_SOURCE=2>)
+target_compile_options(vo4_runtime PUBLIC $<$<CONFIG:Release>:-fstack-protector-strong>)
+add_custom_command(TARGET vo4launcher POST_BUILD
+  COMMAND $<$<CONFIG:Release>:${CMAKE_OBJCOPY}> $<$<CONFIG:Release>:--remove-section=.comment>
+    $<$<CONFIG:Release>:$<TARGET_FILE:vo4launcher>>
+  COMMAND_EXPAND_LISTS)
 
 # The demo's game: prints the server it was asked to join. Built only when
 # the demo asks for it, never into a release.

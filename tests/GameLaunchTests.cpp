@@ -89,23 +89,24 @@ TEST_F(GameLaunch, AMissingExecutableSendsTheUserBackToTheInstaller) {
 }
 
 TEST_F(GameLaunch, AnyOtherFailureShowsItsNumberAndDescriptionUnderTheApplicationsTitle) {
+    enum class Thrown { kRuntimeError, kBadAlloc, kForeign };
     struct Case {
         platform::RuntimeError failure;
-        int foreign;  // 1: std::bad_alloc, 2: an exception that is not ours
+        Thrown thrown;
         const wchar_t* prompt;
     };
     const Case cases[] = {
-        {{70, L"Permission denied"}, 0, L"Run-Time Error70\r\nPermission denied"},
-        {{5, L"Exec format error"}, 0, L"Run-Time Error5\r\nExec format error"},
-        {{}, 1, L"Run-Time Error7\r\nOut of memory"},
-        {{}, 2, L"Run-Time Error51\r\nInternal error"},
+        {{70, L"Permission denied"}, Thrown::kRuntimeError, L"Run-Time Error70\r\nPermission denied"},
+        {{5, L"Exec format error"}, Thrown::kRuntimeError, L"Run-Time Error5\r\nExec format error"},
+        {{}, Thrown::kBadAlloc, L"Run-Time Error7\r\nOut of memory"},
+        {{}, Thrown::kForeign, L"Run-Time Error51\r\nInternal error"},
     };
     for (const Case& c : cases) {
         SetUp();
         Install(L"1.23", L"/games/vo4");
-        fake::State().startThrowsBadAlloc = c.foreign == 1;
-        fake::State().startThrowsForeign = c.foreign == 2;
-        if (c.foreign == 0) fake::State().startFailure = c.failure;
+        fake::State().startThrowsBadAlloc = c.thrown == Thrown::kBadAlloc;
+        fake::State().startThrowsForeign = c.thrown == Thrown::kForeign;
+        if (c.thrown == Thrown::kRuntimeError) fake::State().startFailure = c.failure;
         Launch(false);
         const fake::Message& message = OnlyMessage();
         EXPECT_EQ(message.prompt, c.prompt);

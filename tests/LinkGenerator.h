@@ -6,8 +6,9 @@
 
 namespace testlinks {
 
-// Links made of the characters that matter to the link grammar and to the
-// Windows rules, in any order, with empty parts.
+// Links made of the characters that matter to a link (README, "Links") and to
+// the Windows rules, in any order, with empty members; "%" and hex digits
+// too, so that escapes are decoded.
 class LinkGenerator {
 public:
     explicit LinkGenerator(unsigned seed) : random_(seed) {}
@@ -17,7 +18,8 @@ public:
         for (wchar_t& c : text) c = alphabet[Below(alphabet.size())];
         return text;
     }
-    std::wstring Part() { return Text(8, L"ab1.- \t\\\\\\\"@:/\u00e9\u4e16\U0001F600"); }
+    // The text of one member (password, host, port or version).
+    std::wstring MemberText() { return Text(8, L"ab1.- \t\\\\\\\"@:/%2C\u00e9\u4e16\U0001F600"); }
     std::wstring Path() {
         std::wstring path = Text(3, L"/\\C:ab.") + L"vo4" + Text(3, L"/\\. xy");
         if (path.find_first_of(L" \t") != std::wstring::npos && Below(2) == 0) path = L"\"" + path + L"\"";
@@ -25,10 +27,10 @@ public:
     }
     std::wstring Link() {
         std::wstring link = L"vo4://";
-        if (Below(2) == 0) link += Part() + L"@";
-        link += Part();
-        if (Below(2) == 0) link += L":" + Part();
-        if (Below(8) != 0) link += L"/" + Part();
+        if (Below(2) == 0) link += MemberText() + L"@";
+        link += MemberText();
+        if (Below(2) == 0) link += L":" + MemberText();
+        if (Below(8) != 0) link += L"/" + MemberText();
         return link;
     }
     std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }

@@ -64,6 +64,9 @@ TEST_F(StartUp, SetsTheVersionFlagOfTheRequest) {
     SetUp();
     Run(L"vo4://h/1.24");
     EXPECT_TRUE(mdlLauncher::UseVersion124);
+    // What the player sees of it: the other version starts.
+    ASSERT_EQ(fake::State().starts.size(), 1u);
+    EXPECT_EQ(fake::State().starts[0].commandLine, L"C:\\VO4\\vo4.exe -connect h:10052 -password=");
 }
 
 TEST_F(StartUp, AMalformedLinkReachesTheEntryPointUnhandled) {

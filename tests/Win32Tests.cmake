@@ -6,7 +6,8 @@ target_link_options(win32_standin_game PRIVATE -municode)
 
 add_library(vo4_win32_test_support OBJECT win32/WinTestSupport.cpp)
 target_include_directories(vo4_win32_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(vo4_win32_test_support PUBLIC vo4_warnings vo4_win32 gtest)
+# shell32 for CommandLineToArgvW, version for the version resource.
+target_link_libraries(vo4_win32_test_support PUBLIC vo4_warnings vo4_win32 gtest shell32 version)
 
 set(win32_test_paths
   LAUNCHER="$<TARGET_FILE:VO4Launcher>" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"
@@ -15,12 +16,12 @@ set(win32_test_paths
 add_executable(win32_platform_tests win32/Win32PlatformTests.cpp)
 target_include_directories(win32_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(win32_platform_tests PRIVATE
-  vo4_logic vo4_platform vo4_runtime vo4_win32_test_support gtest_main shell32 version)
+  vo4_logic vo4_platform vo4_runtime vo4_win32_test_support gtest_main)
 target_compile_definitions(win32_platform_tests PRIVATE ${win32_test_paths})
 add_dependencies(win32_platform_tests VO4Launcher win32_standin_game)
 
 add_executable(win32_end_to_end_tests win32/Win32EndToEndTests.cpp)
-target_link_libraries(win32_end_to_end_tests PRIVATE vo4_win32_test_support gtest_main shell32)
+target_link_libraries(win32_end_to_end_tests PRIVATE vo4_win32_test_support gtest_main)
 target_compile_definitions(win32_end_to_end_tests PRIVATE ${win32_test_paths})
 add_dependencies(win32_end_to_end_tests VO4Launcher win32_standin_game)
 
@@ -34,7 +35,7 @@ add_test(NAME VO4Launcher.exe_is_a_self_contained_gui_program
 
 # The installer, installed and uninstalled in the prefix.
 add_executable(win32_installer_tests win32/Win32InstallerTests.cpp)
-target_link_libraries(win32_installer_tests PRIVATE vo4_win32_test_support gtest_main shell32 version)
+target_link_libraries(win32_installer_tests PRIVATE vo4_win32_test_support gtest_main)
 target_compile_definitions(win32_installer_tests PRIVATE
   SETUP="${VO4_SETUP}" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>" LAUNCHER="$<TARGET_FILE:VO4Launcher>")
 add_dependencies(win32_installer_tests installer win32_standin_game)

@@ -216,21 +216,11 @@ TEST_F(Win32Installer, AnotherFolderWithDIsWhereItGoesAndWhereTheUpgradeGoes) {
 }
 
 TEST_F(Win32Installer, CarriesItsOwnVersionResourceAndTheProgramsIcon) {
-    DWORD ignored = 0;
-    std::vector<char> block(GetFileVersionInfoSizeW(setup_.c_str(), &ignored));
-    ASSERT_FALSE(block.empty());
-    ASSERT_TRUE(GetFileVersionInfoW(setup_.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
-    for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
-        wchar_t* value = nullptr;
-        UINT length = 0;
-        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-        ASSERT_TRUE(VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) << name;
-        EXPECT_EQ(std::wstring(value), L"1.00") << name;
-    }
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    const wintest::VersionResource version(setup_);
+    ASSERT_TRUE(version.Found());
+    EXPECT_EQ(version.String(L"FileVersion"), L"1.00");
+    EXPECT_EQ(version.String(L"ProductVersion"), L"1.00");
+    EXPECT_EQ(version.Fixed().dwFileVersionMS, 0x00010000u);
 
     const std::vector<std::string> icon = wintest::IconImagesOf(setup_);
     EXPECT_EQ(icon.size(), 4u);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+
 #include "GameLineProperty.h"
 #include "LinkGenerator.h"
 #include "mdlLauncher.h"
@@ -268,75 +270,42 @@ protected:
     const std::wstring exe_ = wintest::WindowsPath(LAUNCHER);
 };
 
-std::wstring VersionString(const std::vector<char>& block, const std::wstring& name) {
-    wchar_t* value = nullptr;
-    UINT length = 0;
-    const std::wstring path = L"\\StringFileInfo\\040904B0\\" + name;
-    if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) return L"<missing>";
-    return std::wstring(value, length > 0 ? length - 1 : 0);
-}
-
 TEST_F(Win32Resources, TheVersionResourceReadsBack) {
-    DWORD ignored = 0;
-    std::vector<char> block(GetFileVersionInfoSizeW(exe_.c_str(), &ignored));
-    ASSERT_FALSE(block.empty());
-    ASSERT_TRUE(GetFileVersionInfoW(exe_.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
-    EXPECT_EQ(VersionString(block, L"ProductName"), L"VO4Launcher");
-    EXPECT_EQ(VersionString(block, L"InternalName"), L"VO4Launcher");
-    EXPECT_EQ(VersionString(block, L"OriginalFilename"), L"VO4Launcher.exe");
-    EXPECT_EQ(VersionString(block, L"FileVersion"), L"1.00");
-    EXPECT_EQ(VersionString(block, L"ProductVersion"), L"1.00");
-    EXPECT_NE(VersionString(block, L"CompanyName"), L"<missing>");
-    EXPECT_NE(VersionString(block, L"FileDescription"), L"<missing>");
-
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
-
-    DWORD* translation = nullptr;
-    ASSERT_TRUE(
-        VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
-    EXPECT_EQ(*translation, 0x04B00409u);
+    const wintest::VersionResource version(exe_);
+    ASSERT_TRUE(version.Found());
+    EXPECT_EQ(version.String(L"ProductName"), L"VO4Launcher");
+    EXPECT_EQ(version.String(L"InternalName"), L"VO4Launcher");
+    EXPECT_EQ(version.String(L"OriginalFilename"), L"VO4Launcher.exe");
+    EXPECT_EQ(version.String(L"FileVersion"), L"1.00");
+    EXPECT_EQ(version.String(L"ProductVersion"), L"1.00");
+    EXPECT_NE(version.String(L"CompanyName"), L"<missing>");
+    EXPECT_NE(version.String(L"FileDescription"), L"<missing>");
+    const VS_FIXEDFILEINFO fixed = version.Fixed();
+    EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed.dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed.dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed.dwProductVersionLS, 0u);
+    EXPECT_EQ(version.Translation(), 0x04B00409u);
 }
-
-#pragma pack(push, 2)
-struct IconGroupEntry {
-    BYTE width, height, colours, reserved;
-    WORD planes, bitCount;
-    DWORD bytes;
-    WORD id;
-};
-struct IconGroup {
-    WORD reserved, type, count;
-    IconGroupEntry entries[1];
-};
-#pragma pack(pop)
 
 TEST_F(Win32Resources, TheIconHasItsFourImagesAndTheManifestItsSettings) {
-    HMODULE module = LoadLibraryExW(exe_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(module, nullptr);
-    HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
-    ASSERT_NE(group, nullptr);
-    const auto* icons = static_cast<const IconGroup*>(LockResource(LoadResource(module, group)));
-    ASSERT_EQ(icons->count, 4);
+    const std::vector<wintest::IconImage> icon = wintest::IconOf(exe_);
+    ASSERT_EQ(icon.size(), 4u);
     const struct { int size, bits; } expected[] = {{48, 24}, {32, 32}, {24, 32}, {16, 32}};
-    for (int i = 0; i < 4; ++i) {
-        const IconGroupEntry& entry = icons->entries[i];
-        EXPECT_EQ(entry.width, expected[i].size);
-        EXPECT_EQ(entry.height, expected[i].size);
-        EXPECT_EQ(entry.bitCount, expected[i].bits);
-        HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(entry.id), RT_ICON);
-        ASSERT_NE(image, nullptr);
-        const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, image)));
-        EXPECT_EQ(header->biWidth, expected[i].size);
-        EXPECT_EQ(header->biHeight, 2 * expected[i].size);
-        EXPECT_EQ(header->biBitCount, expected[i].bits);
+    for (std::size_t i = 0; i < icon.size(); ++i) {
+        EXPECT_EQ(icon[i].width, expected[i].size);
+        EXPECT_EQ(icon[i].height, expected[i].size);
+        EXPECT_EQ(icon[i].bitCount, expected[i].bits);
+        BITMAPINFOHEADER header{};
+        ASSERT_GE(icon[i].bytes.size(), sizeof header);
+        std::memcpy(&header, icon[i].bytes.data(), sizeof header);
+        EXPECT_EQ(header.biWidth, expected[i].size);
+        EXPECT_EQ(header.biHeight, 2 * expected[i].size);
+        EXPECT_EQ(header.biBitCount, expected[i].bits);
     }
 
+    HMODULE module = LoadLibraryExW(exe_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
     HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
     ASSERT_NE(manifest, nullptr);
     const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace wintest {
@@ -331,7 +332,8 @@ BOOL CALLBACK TakeFirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
 
 }  // namespace
 
-std::vector<std::string> IconImagesOf(const std::wstring& file) {
+std::vector<IconImage> IconOf(const std::wstring& file) {
+    // An icon group: three WORDs, then `count` entries of 14 bytes each.
 #pragma pack(push, 2)
     struct Entry {
         BYTE width, height, colours, reserved;
@@ -340,23 +342,71 @@ std::vector<std::string> IconImagesOf(const std::wstring& file) {
         WORD id;
     };
 #pragma pack(pop)
-    std::vector<std::string> images;
+    static_assert(sizeof(Entry) == 14);
+    std::vector<IconImage> images;
     HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (module == nullptr) return images;
     LPWSTR name = nullptr;
     EnumResourceNamesW(module, RT_GROUP_ICON, TakeFirstName, reinterpret_cast<LONG_PTR>(&name));
     if (HRSRC group = name != nullptr ? FindResourceW(module, name, RT_GROUP_ICON) : nullptr) {
-        const auto* header = static_cast<const WORD*>(LockResource(LoadResource(module, group)));
-        const auto* entries = reinterpret_cast<const Entry*>(header + 3);
-        for (WORD i = 0; i < header[2]; ++i) {
-            HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(entries[i].id), RT_ICON);
+        const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+        const DWORD size = SizeofResource(module, group);
+        WORD count = 0;
+        if (size >= 6) std::memcpy(&count, bytes + 4, sizeof count);
+        for (WORD i = 0; i < count && 6 + (i + 1) * sizeof(Entry) <= size; ++i) {
+            Entry entry{};
+            std::memcpy(&entry, bytes + 6 + i * sizeof(Entry), sizeof entry);
+            HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(entry.id), RT_ICON);
             if (image == nullptr) continue;
-            images.emplace_back(static_cast<const char*>(LockResource(LoadResource(module, image))),
-                                SizeofResource(module, image));
+            images.push_back({entry.width == 0 ? 256 : entry.width, entry.height == 0 ? 256 : entry.height,
+                              entry.bitCount,
+                              std::string(static_cast<const char*>(LockResource(LoadResource(module, image))),
+                                          SizeofResource(module, image))});
         }
     }
     FreeLibrary(module);
     return images;
+}
+
+std::vector<std::string> IconImagesOf(const std::wstring& file) {
+    std::vector<std::string> images;
+    for (const IconImage& icon : IconOf(file)) images.push_back(icon.bytes);
+    return images;
+}
+
+VersionResource::VersionResource(const std::wstring& file) {
+    DWORD ignored = 0;
+    block_.resize(GetFileVersionInfoSizeW(file.c_str(), &ignored));
+    if (!block_.empty() && !GetFileVersionInfoW(file.c_str(), 0, static_cast<DWORD>(block_.size()), block_.data())) {
+        block_.clear();
+    }
+}
+
+std::wstring VersionResource::String(const std::wstring& name) const {
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    const std::wstring path = L"\\StringFileInfo\\040904B0\\" + name;
+    if (block_.empty() || !VerQueryValueW(block_.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) {
+        return L"<missing>";
+    }
+    return std::wstring(value, length > 0 ? length - 1 : 0);
+}
+
+VS_FIXEDFILEINFO VersionResource::Fixed() const {
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (block_.empty() || !VerQueryValueW(block_.data(), L"\\", reinterpret_cast<void**>(&fixed), &length)) return {};
+    return *fixed;
+}
+
+DWORD VersionResource::Translation() const {
+    DWORD* translation = nullptr;
+    UINT length = 0;
+    if (block_.empty() ||
+        !VerQueryValueW(block_.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length)) {
+        return 0;
+    }
+    return *translation;
 }
 
 std::vector<std::wstring> CommandLineToArgs(const std::wstring& commandLine) {

@@ -104,8 +104,32 @@ bool FileExists(const std::wstring& path);
 // bound is well past the time a start takes under Wine.
 bool AppearsWithin(const std::wstring& path, DWORD milliseconds = 1500);
 
-// The images of a file's first icon group, in the group's order, as bytes.
+// One image of an icon group: the size and depth the group gives it, and the
+// image's own bytes.
+struct IconImage {
+    int width, height, bitCount;
+    std::string bytes;
+};
+// The images of a file's first icon group, in the group's order.
+std::vector<IconImage> IconOf(const std::wstring& file);
+// The same, as bytes only.
 std::vector<std::string> IconImagesOf(const std::wstring& file);
+
+// A file's version resource, read once.
+class VersionResource {
+public:
+    explicit VersionResource(const std::wstring& file);
+    bool Found() const { return !block_.empty(); }
+    // A U.S. English (040904B0) string, or "<missing>".
+    std::wstring String(const std::wstring& name) const;
+    // The fixed part; all zero when there is none.
+    VS_FIXEDFILEINFO Fixed() const;
+    // The first language and code page of VarFileInfo, or 0.
+    DWORD Translation() const;
+
+private:
+    std::vector<char> block_;
+};
 
 // Windows' own split of a command line.
 std::vector<std::wstring> CommandLineToArgs(const std::wstring& commandLine);
