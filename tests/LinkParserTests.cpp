@@ -59,7 +59,7 @@ const LinkCase kLinks[] = {
     {L"pw@", nullptr, nullptr, true, nullptr, 9},
 };
 
-TEST(LinkParser, TakesEveryLinkOfTheGrammarApart) {
+TEST(LinkParser, TakesEveryFormOfLinkApart) {
     for (const LinkCase& c : kLinks) {
         const std::wstring link = std::wstring(L"vo4://") + c.afterScheme;
         SCOPED_TRACE(testing::Message() << "after the scheme: \"" << c.afterScheme << "\"");

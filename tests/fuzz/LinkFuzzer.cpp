@@ -22,7 +22,7 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// ASCII bytes stand for themselves, so the grammar's characters come easily;
+// ASCII bytes stand for themselves, so a link's separators come easily;
 // a byte from 0x80 up joins the next one into a wider character.
 std::wstring TextOf(const std::uint8_t* data, std::size_t size) {
     std::wstring text;
