@@ -1,4 +1,4 @@
-add_library(vo4_platform OBJECT src/platform/posix/PosixPlatform.cpp)
+add_library(vo4_platform OBJECT src/platform/posix/PosixPlatform.cpp src/platform/posix/WineRegistry.cpp)
 target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 
 add_executable(vo4launcher src/platform/posix/PosixMain.cpp)

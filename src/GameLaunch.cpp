@@ -34,8 +34,10 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     // Refused rather than cut short, password and all. The game's line is a
     // Windows command line on every build (on POSIX it may well reach Wine),
     // so Windows' limit holds everywhere; cmd's is shorter, and cmd would
-    // fail only after the start has been reported as a success.
-    if (line.size() > (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength)) {
+    // fail only after the start has been reported as a success. Counted with
+    // the two quotes that the start may put around an unquoted stored path.
+    const std::size_t quotes = platform::StartMayQuote(gamePath) ? 2 : 0;
+    if (line.size() + quotes > (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength)) {
         platform::RaiseError(platform::kInvalidArgument);
     }
     return line;
@@ -54,7 +56,8 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
             platform::ShowMessage(L"You don't have this VO4 version (1.23)", platform::kMbIconInformation, kErrorTitle);
             return;
         }
-        platform::StartProcess(BuildGameCommandLine(LookUpGamePath(versionKey), host, port, password), kNormalFocus);
+        const std::wstring gamePath = LookUpGamePath(versionKey);
+        platform::StartProcess(BuildGameCommandLine(gamePath, host, port, password), kNormalFocus, gamePath.size());
         return;
     } catch (...) {
         failure = platform::CurrentError();

@@ -66,6 +66,9 @@ TEST_F(GameLaunch, StartsTheRequestedVersionWithTheConnectOptions) {
     EXPECT_EQ(fake::State().starts[1].commandLine,
               L"C:\\Games\\VO4\\vo4.exe -connect play.example.net:2302 -password=");
     EXPECT_EQ(fake::State().starts[1].windowStyle, 1);
+    // The platform is told where the stored command ends.
+    EXPECT_EQ(fake::State().starts[0].storedLength, std::wstring(L"C:\\Games\\VO4 1.23\\vo4.exe").size());
+    EXPECT_EQ(fake::State().starts[1].storedLength, std::wstring(L"C:\\Games\\VO4\\vo4.exe").size());
     EXPECT_TRUE(fake::State().messages.empty());
 }
 

@@ -26,6 +26,13 @@ bool MayRunThroughCmd(const std::wstring& storedCommand);
 // terminating NUL.
 constexpr std::size_t kWindowsMaxLineLength = 32766;
 
+// Whether starting a line may wrap this stored command in quotes: it has
+// blanks and no leading quote (see StartProcess).
+inline bool StartMayQuote(const std::wstring& storedCommand) {
+    return !storedCommand.empty() && storedCommand[0] != L'"' &&
+           storedCommand.find_first_of(L" \t") != std::wstring::npos;
+}
+
 // The longest line that cmd.exe runs: its own limit of 8,191 characters, less
 // the two quotes that Windows puts around a batch file's line for it. A longer
 // one it refuses, or Wine's crashes on, after the start has succeeded.

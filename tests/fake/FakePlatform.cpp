@@ -45,12 +45,12 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
     state.messages.push_back({prompt, style, title});
 }
 
-void StartProcess(const std::wstring& commandLine, int windowStyle) {
+void StartProcess(const std::wstring& commandLine, int windowStyle, std::size_t storedLength) {
     auto& state = fake::State();
     if (state.startThrowsBadAlloc) throw std::bad_alloc();
     if (state.startThrowsForeign) throw std::runtime_error("not ours");
     if (state.startFailure) throw *state.startFailure;
-    state.starts.push_back({commandLine, windowStyle});
+    state.starts.push_back({commandLine, windowStyle, storedLength});
 }
 
 void ShowUnhandledReport(const RuntimeError& error) {

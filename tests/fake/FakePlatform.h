@@ -20,6 +20,7 @@ struct Message {
 struct Start {
     std::wstring commandLine;
     int windowStyle;
+    std::size_t storedLength;
 };
 
 struct Platform {

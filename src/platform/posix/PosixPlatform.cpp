@@ -3,6 +3,7 @@
 // Everything platform-independent belongs in the shared files above.
 #include "platform/posix/PosixPlatform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "platform/Program.h"
 #include "platform/Text.h"
 #include "platform/WindowsCommandLine.h"
+#include "platform/posix/WineRegistry.h"
 
 extern char** environ;
 
@@ -110,22 +114,31 @@ void RunAndWait(std::vector<std::string> arguments) {
 
 // Far more than any settings file holds; a bigger one is not ours.
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+// A prefix's registry files run to a few MiB.
+constexpr std::size_t kMaxRegistryBytes = 64 << 20;
 
 // False when the file cannot be read, whatever the reason: for settings that
 // is the same as no file. Only a regular file counts, opened without
 // blocking, so that a FIFO or a device in its place (a link to /dev/zero, a
-// pipe nobody writes) can neither hang nor flood the program.
-bool ReadSettingsFile(const std::string& path, std::string& bytes) {
+// pipe nobody writes) can neither hang nor flood the program. `identity`,
+// when given, gets what tells this file's contents apart from another's.
+bool ReadSettingsFile(const std::string& path, std::string& bytes, std::size_t maxBytes = kMaxSettingsBytes,
+                      std::string* identity = nullptr) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat info {};
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok && identity != nullptr) {
+        *identity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+                    std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+                    std::to_string(info.st_mtim.tv_nsec);
+    }
     char buffer[4096];
     while (ok) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
-        ok = got > 0 && bytes.size() + static_cast<std::size_t>(got) <= kMaxSettingsBytes;
+        ok = got > 0 && bytes.size() + static_cast<std::size_t>(got) <= maxBytes;
         if (ok) bytes.append(buffer, static_cast<std::size_t>(got));
     }
     close(fd);
@@ -171,6 +184,206 @@ std::string InterpreterOf(const std::string& path) {
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) return std::string();
     return line.substr(start, line.find_first_of(" \t\n", start) - start);
+}
+
+// Where the value that GetSetting gave last came from: a Wine prefix (and
+// the Wine command that starts its programs), or settings.ini.
+struct SettingsRoute {
+    std::string prefix;  // empty: settings.ini
+    std::wstring wine;
+};
+SettingsRoute g_lastRoute;
+
+bool ReadIniText(const std::wstring& application, std::wstring& text) {
+    const std::string path = SettingsFilePath(application);
+    std::string bytes;
+    if (path.empty() || !ReadSettingsFile(path, bytes)) return false;
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    text = FromUtf8(bytes);
+    return true;
+}
+
+std::string HomeFolder() {
+    const char* home = Environment("HOME");
+    return home != nullptr && home[0] == '/' ? home : std::string();
+}
+
+// The prefix named by "[Wine] prefix=" (absolute, or "~/..."), else
+// $WINEPREFIX, else ~/.wine; empty when none can be named.
+std::string WinePrefixFolder(const std::wstring& iniText) {
+    std::wstring named;
+    if (FindIniValue(iniText, L"Wine", L"prefix", named) && !named.empty()) {
+        const std::string path = ToUtf8(named);
+        if (path[0] == '/') return path;
+        if (path.rfind("~/", 0) == 0 && !HomeFolder().empty()) return HomeFolder() + path.substr(1);
+        return std::string();
+    }
+    if (const char* variable = Environment("WINEPREFIX"); variable != nullptr) {
+        return variable[0] == '/' ? variable : std::string();
+    }
+    return HomeFolder().empty() ? std::string() : HomeFolder() + "/.wine";
+}
+
+// One key of a prefix's user.reg, and the user's SID that its first lines
+// name; read once per run while the file stays the same.
+struct PrefixKey {
+    std::vector<RegistryValue> values;
+    std::wstring userSid;
+};
+
+std::wstring UserSidOf(const std::string& userReg) {
+    // ";; All keys relative to REGISTRY\\User\\S-1-5-21-..."
+    const std::string marker = "REGISTRY\\\\User\\\\";
+    const std::size_t at = userReg.find(marker);
+    if (at == std::string::npos || at > 4096) return std::wstring();
+    const std::size_t start = at + marker.size();
+    const std::size_t end = userReg.find_first_of("\r\n", start);
+    return FromUtf8(userReg.substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+const PrefixKey& ReadPrefixKey(const std::string& prefix, const std::wstring& keyPath) {
+    static std::map<std::string, std::pair<std::string, PrefixKey>> cache;  // path+key -> identity, key
+    static const PrefixKey none;
+    const std::string file = prefix + "/user.reg";
+    std::string bytes, identity;
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return none;
+    const std::string cacheKey = file + '\0' + ToUtf8(keyPath);
+    const std::string quickIdentity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+                                      std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) +
+                                      "." + std::to_string(info.st_mtim.tv_nsec);
+    if (const auto cached = cache.find(cacheKey); cached != cache.end() && cached->second.first == quickIdentity) {
+        return cached->second.second;
+    }
+    if (!ReadSettingsFile(file, bytes, kMaxRegistryBytes, &identity)) return none;
+    PrefixKey key;
+    key.userSid = UserSidOf(bytes);
+    auto keys = ReadRegistryKeys(bytes, {keyPath});
+    key.values = std::move(keys[keyPath]);
+    return (cache[cacheKey] = {identity, std::move(key)}).second;
+}
+
+// What Windows would know as %VARIABLES% in that prefix, from what its
+// registry holds: the known folders, then the machine's and the user's
+// Environment branches.
+std::map<std::wstring, std::wstring> PrefixVariables(const std::string& prefix, const std::wstring& userSid) {
+    std::map<std::wstring, std::wstring> variables;
+    const auto set = [&](const std::wstring& name, const std::wstring& value) {
+        if (!value.empty()) variables[AsciiUpper(name)] = value;
+    };
+    const auto text = [](const std::vector<RegistryValue>& values, const wchar_t* name) {
+        const RegistryValue* value = FindRegistryValue(values, name);
+        return value != nullptr && value->type != RegistryType::kOther ? value->data : std::wstring();
+    };
+    const std::wstring nt = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
+    const std::wstring windows = L"Software\\Microsoft\\Windows\\CurrentVersion";
+    const std::wstring profiles = nt + L"\\ProfileList";
+    const std::wstring profile = profiles + L"\\" + userSid;
+    const std::wstring machineEnvironment = L"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+    const std::wstring shellFolders = windows + L"\\Explorer\\Shell Folders";
+    std::string systemReg, userReg;
+    ReadSettingsFile(prefix + "/system.reg", systemReg, kMaxRegistryBytes);
+    ReadSettingsFile(prefix + "/user.reg", userReg, kMaxRegistryBytes);
+    auto machine = ReadRegistryKeys(systemReg, {nt, windows, profiles, profile, machineEnvironment});
+    auto user = ReadRegistryKeys(userReg, {shellFolders, L"Environment"});
+
+    const std::wstring systemRoot = text(machine[nt], L"SystemRoot");
+    set(L"SystemRoot", systemRoot);
+    set(L"windir", systemRoot);
+    if (systemRoot.size() >= 2 && systemRoot[1] == L':') set(L"SystemDrive", systemRoot.substr(0, 2));
+    set(L"ProgramFiles", text(machine[windows], L"ProgramFilesDir"));
+    set(L"ProgramFiles(x86)", text(machine[windows], L"ProgramFilesDir (x86)"));
+    set(L"CommonProgramFiles", text(machine[windows], L"CommonFilesDir"));
+    set(L"CommonProgramFiles(x86)", text(machine[windows], L"CommonFilesDir (x86)"));
+    const std::wstring programData = ExpandVariables(text(machine[profiles], L"ProgramData"), variables);
+    set(L"ProgramData", programData);
+    set(L"ALLUSERSPROFILE", programData);
+    set(L"PUBLIC", ExpandVariables(text(machine[profiles], L"Public"), variables));
+    const std::wstring userProfile =
+        userSid.empty() ? std::wstring() : ExpandVariables(text(machine[profile], L"ProfileImagePath"), variables);
+    set(L"USERPROFILE", userProfile);
+    if (userProfile.size() > 2 && userProfile[1] == L':') {
+        set(L"HOMEDRIVE", userProfile.substr(0, 2));
+        set(L"HOMEPATH", userProfile.substr(2));
+        set(L"USERNAME", userProfile.substr(userProfile.find_last_of(L'\\') + 1));
+    }
+    set(L"APPDATA", text(user[shellFolders], L"AppData"));
+    set(L"LOCALAPPDATA", text(user[shellFolders], L"Local AppData"));
+    for (const auto* branch : {&machine[machineEnvironment], &user[L"Environment"]}) {
+        for (const RegistryValue& value : *branch) {
+            if (value.type == RegistryType::kOther) continue;
+            set(value.name, value.type == RegistryType::kExpandString ? ExpandVariables(value.data, variables)
+                                                                       : value.data);
+        }
+    }
+    return variables;
+}
+
+// The Unix file a Windows path names in a prefix: the drive through
+// dosdevices/<letter>:, each name matched without letter case, as Wine
+// matches it. Empty when there is none.
+std::string UnixPathIn(const std::string& prefix, const std::wstring& windowsPath) {
+    if (windowsPath.size() < 3 || windowsPath[1] != L':' || (windowsPath[2] != L'\\' && windowsPath[2] != L'/')) {
+        return std::string();
+    }
+    const wchar_t drive = windowsPath[0] | 0x20;
+    if (drive < L'a' || drive > L'z') return std::string();
+    std::string path = prefix + "/dosdevices/" + static_cast<char>(drive) + ":";
+    const std::size_t root = path.size();
+    std::wstring rest = windowsPath.substr(3);
+    for (std::size_t start = 0; start <= rest.size();) {
+        std::size_t end = rest.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos) end = rest.size();
+        const std::string name = ToUtf8(rest.substr(start, end - start));
+        start = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            if (path.size() > root) path.resize(path.rfind('/'));
+            continue;
+        }
+        struct stat info {};
+        if (stat((path + "/" + name).c_str(), &info) == 0) {
+            path += "/" + name;
+            continue;
+        }
+        DIR* folder = opendir(path.c_str());
+        std::string match;
+        for (dirent* entry; folder != nullptr && (entry = readdir(folder)) != nullptr;) {
+            if (AsciiUpper(FromUtf8(entry->d_name)) == AsciiUpper(FromUtf8(name))) match = entry->d_name;
+        }
+        if (folder != nullptr) closedir(folder);
+        if (match.empty()) return std::string();
+        path += "/" + match;
+    }
+    return path;
+}
+
+bool IsFileIn(const std::string& prefix, const std::wstring& windowsPath) {
+    struct stat info {};
+    const std::string path = UnixPathIn(prefix, windowsPath);
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Which Windows program a stored command starts in a prefix, and the rest of
+// it, as CreateProcessW finds it: quoted, as it stands; naming a file as a
+// whole, that file; otherwise tried at each blank, shortest first, with
+// ".exe" added to a name without an extension. Raises 53 when none is there.
+std::pair<std::wstring, std::wstring> FindWindowsProgram(const std::string& prefix, const std::wstring& stored) {
+    if (!stored.empty() && stored[0] == L'"') {
+        const std::size_t close = stored.find(L'"', 1);
+        const std::wstring program = stored.substr(1, close == std::wstring::npos ? close : close - 1);
+        if (!IsFileIn(prefix, program)) RaiseError(kFileNotFound);
+        return {program, close == std::wstring::npos ? std::wstring() : stored.substr(close + 1)};
+    }
+    if (IsFileIn(prefix, stored)) return {stored, std::wstring()};
+    for (std::size_t at = 0; at <= stored.size(); ++at) {
+        if (at < stored.size() && stored[at] != L' ' && stored[at] != L'\t') continue;
+        std::wstring candidate = stored.substr(0, at);
+        const std::size_t name = candidate.find_last_of(L"\\/:");
+        if (candidate.find(L'.', name == std::wstring::npos ? 0 : name) == std::wstring::npos) candidate += L".exe";
+        if (IsFileIn(prefix, candidate)) return {candidate, stored.substr(at)};
+    }
+    RaiseError(kFileNotFound);
 }
 
 enum class BoxKind { kPlain, kInformation, kError };
@@ -225,6 +438,20 @@ std::string SettingsFilePath(const std::wstring& application) {
     return folder + "/" + ToUtf8(application) + "/settings.ini";
 }
 
+bool HasIniSection(const std::wstring& iniText, const std::wstring& section) {
+    for (std::size_t start = 0; start < iniText.size();) {
+        std::size_t lineEnd = iniText.find(L'\n', start);
+        if (lineEnd == std::wstring::npos) lineEnd = iniText.size();
+        const std::wstring line = Trim(iniText.substr(start, lineEnd - start));
+        start = lineEnd + 1;
+        const auto close = line.find(L']');
+        if (!line.empty() && line[0] == L'[' && close != std::wstring::npos && Trim(line.substr(1, close - 1)) == section) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool FindIniValue(const std::wstring& iniText, const std::wstring& section, const std::wstring& key,
                   std::wstring& value) {
     // Plain lines: "[section]", "key=value", and ";" or "#" comments. No
@@ -253,42 +480,55 @@ bool FindIniValue(const std::wstring& iniText, const std::wstring& section, cons
 
 std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
                         const std::wstring& defaultText) {
-    const std::string path = SettingsFilePath(application);
-    if (path.empty()) return defaultText;
-    std::string bytes;
-    if (!ReadSettingsFile(path, bytes)) return defaultText;
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-
+    g_lastRoute = SettingsRoute{};
+    std::wstring iniText;
+    const bool haveIni = ReadIniText(application, iniText);
     std::wstring value;
-    return FindIniValue(FromUtf8(bytes), section, key, value) ? value : defaultText;
+    if (haveIni && HasIniSection(iniText, section)) {
+        return FindIniValue(iniText, section, key, value) ? value : defaultText;
+    }
+
+    // No such section: the settings a Windows installer wrote into a Wine
+    // prefix, read from its files; Wine itself is never started for it.
+    const std::string prefix = WinePrefixFolder(iniText);
+    if (prefix.empty()) return defaultText;
+    const PrefixKey& branch =
+        ReadPrefixKey(prefix, L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section);
+    const RegistryValue* stored = FindRegistryValue(branch.values, key);
+    if (stored == nullptr || stored->type == RegistryType::kOther) return defaultText;
+    g_lastRoute.prefix = prefix;
+    std::wstring wine;
+    g_lastRoute.wine = FindIniValue(iniText, L"Wine", L"wine", wine) && !wine.empty() ? wine : L"wine";
+    if (stored->type == RegistryType::kString) return stored->data;
+    return ExpandVariables(stored->data, PrefixVariables(prefix, branch.userSid));
 }
 
 void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title) {
     ShowBox(prompt, style == kMbIconInformation ? BoxKind::kInformation : BoxKind::kPlain, title);
 }
 
-void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning here*/) {
-    // The line is built for a Windows program; split it the way one would.
-    std::vector<std::string> arguments;
-    for (const std::wstring& argument : SplitCommandLine(commandLine)) arguments.push_back(ToUtf8(argument));
-    if (arguments.empty() || arguments[0].empty()) RaiseError(kFileNotFound);
-    // A bare name is looked up on PATH, as Windows searches for one: this is
-    // how `wine "C:\Games\VO4\vo4.exe"` works as a stored command.
-    const std::string program = arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
+namespace {
 
+// Starts a program with exactly these arguments (argv[0] as given) and this
+// environment, not waited for; raises what the logic reports.
+void Spawn(const std::string& program, std::vector<std::string> arguments, char** environment,
+           const std::string& missingIsNamed) {
     const std::vector<char*> argv = ArgvOf(arguments);
     const SpawnSettings settings(true);
     pid_t pid = 0;
     const int error =
-        posix_spawn(&pid, program.c_str(), settings.actions(), settings.attributes(), argv.data(), environ);
+        posix_spawn(&pid, program.c_str(), settings.actions(), settings.attributes(), argv.data(), environment);
     struct stat info {};
     switch (error) {
         case 0: return;
         case ENOENT:
         case ENOTDIR:
-            // The game's own file is gone; or it is there, and a script's
-            // interpreter is what is missing.
-            if (stat(program.c_str(), &info) != 0) RaiseError(kFileNotFound);
+            if (stat(program.c_str(), &info) != 0) {
+                // The game's own file is gone; or a runner in front of it is.
+                if (missingIsNamed.empty()) RaiseError(kFileNotFound);
+                throw RuntimeError{kInvalidArgument, FromUtf8(missingIsNamed + ": " + std::strerror(error))};
+            }
+            // It is there, and a script's interpreter is what is missing.
             if (const std::string interpreter = InterpreterOf(program);
                 !interpreter.empty() && stat(interpreter.c_str(), &info) != 0) {
                 throw RuntimeError{kInvalidArgument, FromUtf8(interpreter + ": " + std::strerror(error))};
@@ -298,6 +538,68 @@ void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning
         default: break;
     }
     throw RuntimeError{kInvalidArgument, FromUtf8(std::strerror(error))};
+}
+
+std::vector<std::string> Utf8Arguments(const std::vector<std::wstring>& arguments) {
+    std::vector<std::string> bytes;
+    for (const std::wstring& argument : arguments) bytes.push_back(ToUtf8(argument));
+    return bytes;
+}
+
+// The arguments of a Windows command line's tail (what follows a program).
+std::vector<std::wstring> ArgumentsOf(const std::wstring& tail) {
+    std::vector<std::wstring> arguments = SplitCommandLine(L"x " + tail);
+    arguments.erase(arguments.begin());
+    return arguments;
+}
+
+// A game from a Wine prefix: the Wine command, the Windows program path (Wine
+// maps it itself), the stored command's own arguments, then the line's.
+void StartFromPrefix(const SettingsRoute& route, const std::wstring& commandLine, std::size_t storedLength) {
+    const auto [program, storedArguments] = FindWindowsProgram(route.prefix, commandLine.substr(0, storedLength));
+    std::vector<std::string> arguments = Utf8Arguments(SplitCommandLine(route.wine));
+    if (arguments.empty() || arguments[0].empty()) arguments.insert(arguments.begin(), "wine");
+    const std::string wine =
+        arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
+    arguments.push_back(ToUtf8(program));
+    for (std::string& argument : Utf8Arguments(ArgumentsOf(storedArguments + commandLine.substr(storedLength)))) {
+        arguments.push_back(std::move(argument));
+    }
+    // The game's environment names its prefix; ours is left as it is.
+    std::vector<std::string> environment{"WINEPREFIX=" + route.prefix};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "WINEPREFIX=", 11) != 0) environment.emplace_back(*entry);
+    }
+    std::vector<char*> envp = ArgvOf(environment);
+    const std::string wineName = arguments[0];
+    Spawn(wine, std::move(arguments), envp.data(), wineName);
+}
+
+}  // namespace
+
+void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning here*/, std::size_t storedLength) {
+    if (!g_lastRoute.prefix.empty()) {
+        const SettingsRoute route = g_lastRoute;
+        return StartFromPrefix(route, commandLine, std::min(storedLength, commandLine.size()));
+    }
+    // The line is built for a Windows program; split it the way one would.
+    // An unquoted stored path with blanks that names a file as a whole is
+    // that file, as on Windows.
+    std::vector<std::wstring> split;
+    const std::wstring stored = commandLine.substr(0, storedLength);
+    struct stat info {};
+    if (StartMayQuote(stored) && stat(ToUtf8(stored).c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        split = ArgumentsOf(commandLine.substr(storedLength));
+        split.insert(split.begin(), stored);
+    } else {
+        split = SplitCommandLine(commandLine);
+    }
+    std::vector<std::string> arguments = Utf8Arguments(split);
+    if (arguments.empty() || arguments[0].empty()) RaiseError(kFileNotFound);
+    // A bare name is looked up on PATH, as Windows searches for one: this is
+    // how `wine "C:\Games\VO4\vo4.exe"` works as a stored command.
+    const std::string program = arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
+    Spawn(program, std::move(arguments), environ, std::string());
 }
 
 void ShowUnhandledReport(const RuntimeError& error) {

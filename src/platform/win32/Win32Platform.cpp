@@ -135,9 +135,22 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
     MessageBoxW(nullptr, prompt.c_str(), title.empty() ? kApplicationTitle.c_str() : title.c_str(), style);
 }
 
-void StartProcess(const std::wstring& commandLine, int windowStyle) {
+void StartProcess(const std::wstring& commandLine, int windowStyle, std::size_t storedLength) {
+    // An unquoted stored path with blanks that names a file as a whole is
+    // that file: quoted, Windows searches nothing, so no program planted at
+    // one of its blanks (C:\Games\VO4.exe for C:\Games\VO4 1.24\vo4.exe)
+    // starts in its place. A stored value with arguments of its own names no
+    // file as a whole and keeps Windows' search.
+    std::wstring toStart = commandLine;
+    const std::wstring stored = commandLine.substr(0, storedLength);
+    if (StartMayQuote(stored)) {
+        const DWORD attributes = GetFileAttributesW(stored.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            toStart = L"\"" + stored + L"\"" + commandLine.substr(storedLength);
+        }
+    }
     // CreateProcessW may write into the line it is given.
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    std::vector<wchar_t> line(toStart.begin(), toStart.end());
     line.push_back(L'\0');
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

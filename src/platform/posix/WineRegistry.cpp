@@ -1,0 +1,220 @@
+// POSIX only (plain C++): see WineRegistry.h.
+#include "platform/posix/WineRegistry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Utf8.h"
+
+namespace platform {
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// UTF-16 units as Wine's escapes give them, then code points: a pair makes
+// one, a lone half becomes U+FFFD.
+class Units {
+public:
+    void AddUnit(std::uint32_t unit) { units_.push_back(unit); }
+    void AddBytes(const std::string& bytes) {
+        for (const wchar_t c : FromUtf8(bytes)) {
+            const auto codePoint = static_cast<std::uint32_t>(c);
+            if (codePoint > 0xFFFF) {
+                units_.push_back(0xD800 + ((codePoint - 0x10000) >> 10));
+                units_.push_back(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+            } else {
+                units_.push_back(codePoint);
+            }
+        }
+    }
+    std::wstring Text() const {
+        std::wstring text;
+        for (std::size_t i = 0; i < units_.size(); ++i) {
+            const std::uint32_t unit = units_[i];
+            const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+            if (high && i + 1 < units_.size() && units_[i + 1] >= 0xDC00 && units_[i + 1] <= 0xDFFF) {
+                const std::uint32_t codePoint = 0x10000 + ((unit - 0xD800) << 10) + (units_[++i] - 0xDC00);
+                if constexpr (sizeof(wchar_t) == 2) {
+                    text += static_cast<wchar_t>(unit);
+                    text += static_cast<wchar_t>(units_[i]);
+                } else {
+                    text += static_cast<wchar_t>(codePoint);
+                }
+            } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+                text += static_cast<wchar_t>(0xFFFD);
+            } else {
+                text += static_cast<wchar_t>(unit);
+            }
+        }
+        return text;
+    }
+
+private:
+    std::vector<std::uint32_t> units_;
+};
+
+// An escaped text from line[at] up to the unescaped `end` character, which
+// is consumed. False when the line ends first.
+bool ReadEscaped(std::string_view line, std::size_t& at, char end, std::wstring& text) {
+    Units units;
+    std::string raw;
+    while (at < line.size()) {
+        const char c = line[at++];
+        if (c == end) {
+            units.AddBytes(raw);
+            text = units.Text();
+            return true;
+        }
+        if (c != '\\') {
+            raw += c;
+            continue;
+        }
+        if (at == line.size()) return false;
+        units.AddBytes(raw);
+        raw.clear();
+        const char escape = line[at++];
+        if (escape == 'x' && at < line.size() && HexValue(line[at]) >= 0) {
+            // One UTF-16 unit, in one to four hex digits.
+            std::uint32_t unit = 0;
+            for (int digits = 0; digits < 4 && at < line.size() && HexValue(line[at]) >= 0; ++digits) {
+                unit = unit * 16 + static_cast<std::uint32_t>(HexValue(line[at++]));
+            }
+            units.AddUnit(unit);
+        } else if (escape >= '0' && escape <= '7') {
+            std::uint32_t unit = static_cast<std::uint32_t>(escape - '0');
+            for (int digits = 1; digits < 3 && at < line.size() && line[at] >= '0' && line[at] <= '7'; ++digits) {
+                unit = unit * 8 + static_cast<std::uint32_t>(line[at++] - '0');
+            }
+            units.AddUnit(unit);
+        } else {
+            const std::string_view from = "nrtabefv";
+            const char to[] = "\n\r\t\a\b\x1b\f\v";
+            const std::size_t which = from.find(escape);
+            units.AddUnit(static_cast<unsigned char>(which == std::string_view::npos ? escape : to[which]));
+        }
+    }
+    return false;
+}
+
+bool StartsWith(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+// The value a line after its name and "=" holds: its type and, for the two
+// string types, its text. False for anything malformed.
+bool ReadData(std::string_view line, std::size_t at, RegistryValue& value) {
+    const std::string_view data = line.substr(at);
+    std::size_t quote = 0;
+    if (StartsWith(data, "\"")) {
+        value.type = RegistryType::kString;
+        quote = 0;
+    } else if (StartsWith(data, "str(2):\"")) {
+        value.type = RegistryType::kExpandString;
+        quote = 7;
+    } else if (StartsWith(data, "str(") || StartsWith(data, "dword:") || StartsWith(data, "hex")) {
+        value.type = RegistryType::kOther;
+        return true;
+    } else {
+        return false;
+    }
+    std::size_t position = at + quote + 1;
+    if (!ReadEscaped(line, position, '"', value.data)) return false;
+    // As stored: the text ends at its first NUL.
+    value.data.resize(std::min(value.data.find(L'\0'), value.data.size()));
+    return true;
+}
+
+}  // namespace
+
+std::wstring AsciiUpper(std::wstring text) {
+    for (wchar_t& c : text) {
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    return text;
+}
+
+std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::string& fileText,
+                                                                    const std::vector<std::wstring>& keyPaths) {
+    std::map<std::wstring, std::wstring> wanted;  // upper-case path -> path as asked
+    for (const std::wstring& path : keyPaths) wanted[AsciiUpper(path)] = path;
+    std::map<std::wstring, std::vector<RegistryValue>> found;
+
+    std::vector<RegistryValue>* current = nullptr;  // the wanted key being read
+    bool continued = false;                         // the last line ended in "\"
+    const std::string_view text = fileText;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+        // A value line that ends in "\" goes on (hex data does): the lines
+        // after it are part of it, whatever they hold.
+        const bool endsInBackslash = !line.empty() && line.back() == '\\';
+        if (continued) {
+            continued = endsInBackslash;
+            continue;
+        }
+        if (line.empty()) continue;
+        continued = endsInBackslash && (line[0] == '"' || line[0] == '@');
+
+        if (line[0] == '[') {
+            current = nullptr;
+            std::size_t at = 1;
+            std::wstring name;
+            if (!ReadEscaped(line, at, ']', name)) continue;
+            const auto match = wanted.find(AsciiUpper(name));
+            if (match != wanted.end()) current = &found[match->second];
+            continue;
+        }
+        if (current == nullptr || (line[0] != '"' && line[0] != '@')) continue;
+
+        RegistryValue value{};
+        std::size_t at = 1;
+        if (line[0] == '"' && !ReadEscaped(line, at, '"', value.name)) continue;
+        if (at >= line.size() || line[at] != '=') continue;
+        if (!ReadData(line, at + 1, value)) continue;
+        current->push_back(std::move(value));
+    }
+    return found;
+}
+
+const RegistryValue* FindRegistryValue(const std::vector<RegistryValue>& values, const std::wstring& name) {
+    const std::wstring wanted = AsciiUpper(name);
+    const RegistryValue* last = nullptr;
+    for (const RegistryValue& value : values) {
+        if (AsciiUpper(value.name) == wanted) last = &value;
+    }
+    return last;
+}
+
+std::wstring ExpandVariables(const std::wstring& text, const std::map<std::wstring, std::wstring>& variables) {
+    std::wstring expanded;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t close = text[i] == L'%' ? text.find(L'%', i + 1) : std::wstring::npos;
+        if (close == std::wstring::npos) {
+            expanded += text[i++];
+            continue;
+        }
+        const auto known = variables.find(AsciiUpper(text.substr(i + 1, close - i - 1)));
+        if (known == variables.end()) {
+            // Not known: the "%" stays, and the closing one may open a name.
+            expanded.append(text, i, close - i);
+            i = close;
+            continue;
+        }
+        expanded += known->second;
+        i = close + 1;
+    }
+    return expanded;
+}
+
+}  // namespace platform

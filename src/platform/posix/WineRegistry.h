@@ -1,0 +1,42 @@
+// POSIX only: a Wine prefix's registry files (user.reg, system.reg) read as
+// the text Wine writes, without starting Wine. Plain C++, so that the fuzzer
+// can take it anywhere.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class RegistryType {
+    kString,        // REG_SZ
+    kExpandString,  // REG_EXPAND_SZ, written str(2):"..."
+    kOther,         // any other type: as good as not stored
+};
+
+struct RegistryValue {
+    std::wstring name;  // empty for the key's default value (@)
+    RegistryType type;
+    std::wstring data;  // the text up to its first NUL; empty for kOther
+};
+
+// The values of each wanted key (path relative to the file's root, "\"
+// between components, letter case ignored), in file order. A key written
+// twice adds up, and a later value of the same name wins, as when Wine loads
+// the file. Anything malformed is skipped; never fails.
+std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::string& fileText,
+                                                                    const std::vector<std::wstring>& keyPaths);
+
+// The last value of that name (letter case ignored), or nullptr.
+const RegistryValue* FindRegistryValue(const std::vector<RegistryValue>& values, const std::wstring& name);
+
+// %NAME% replaced by its value, names compared without letter case, in one
+// pass as ExpandEnvironmentStrings does; a name it does not know stays as
+// written. `variables` is keyed by upper-case name.
+std::wstring ExpandVariables(const std::wstring& text, const std::map<std::wstring, std::wstring>& variables);
+
+// Upper case for ASCII letters; anything else as it is.
+std::wstring AsciiUpper(std::wstring text);
+
+}  // namespace platform
