@@ -37,7 +37,7 @@ TEST_F(Win32EndToEnd, StartsTheRequestedVersionConnectedToTheServer) {
     EXPECT_TRUE(outcome.boxes.empty());
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_EQ(record.size(), 5u);
-    EXPECT_EQ(record[0], game_ + L" -connect play.example.net:2302 -password=secret");
+    EXPECT_EQ(record[0], wintest::AsStarted(game_, L" -connect play.example.net:2302 -password=secret"));
     EXPECT_EQ(Args(record.begin() + 1, record.end()),
               (Args{game_, L"-connect", L"play.example.net:2302", L"-password=secret"}));
 }
@@ -114,6 +114,46 @@ TEST_F(Win32EndToEnd, AStoredPathWithBlanksGoesInUnquotedAndWindowsStillFindsIt)
     EXPECT_TRUE(record[0] == game + tail || record[0] == L"\"" + game + L"\"" + tail)
         << testing::PrintToString(record[0]);
     EXPECT_EQ(Args(record.end() - 3, record.end()), (Args{L"-connect", L"h:1", L"-password="}));
+}
+
+TEST_F(Win32EndToEnd, AnUnquotedStoredPathStartsThatFileNotOnePlantedAtABlank) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring games = std::wstring(temp) + L"vo4planted" + std::to_wstring(GetCurrentProcessId()) + L"\\Games";
+    const std::wstring real = games + L"\\VO4 1.24\\vo4.exe", planted = games + L"\\VO4.exe";
+    CreateDirectoryW(games.substr(0, games.rfind(L'\\')).c_str(), nullptr);
+    CreateDirectoryW(games.c_str(), nullptr);
+    CreateDirectoryW((games + L"\\VO4 1.24").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(game_.c_str(), real.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(game_.c_str(), planted.c_str(), FALSE));
+    const struct {
+        std::wstring stored, started;
+        Args arguments;
+    } cases[] = {
+        // Windows' own search would try C:\...\Games\VO4.exe first.
+        {real, real, {L"-connect", L"h:1", L"-password=se cret"}},
+        // A stored value with arguments of its own keeps Windows' search.
+        {planted + L" -windowed", planted, {L"-windowed", L"-connect", L"h:1", L"-password=se cret"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.stored));
+        DeleteFileW(record_.path().c_str());
+        Install(kNotInstalled, c.stored);
+        EXPECT_TRUE(Open(L"vo4://se%20cret@h:1/1.24").boxes.empty());
+        const Args record = wintest::WaitForRecord(record_.path());
+        ASSERT_GE(record.size(), 4u);
+        EXPECT_EQ(Args(record.end() - static_cast<std::ptrdiff_t>(c.arguments.size()), record.end()), c.arguments);
+        const Args module = wintest::WaitForRecord(record_.path() + L".module");
+        ASSERT_EQ(module.size(), 1u);
+        EXPECT_EQ(CompareStringOrdinal(module[0].c_str(), -1, c.started.c_str(), -1, TRUE), CSTR_EQUAL)
+            << testing::PrintToString(module[0]);
+    }
+    DeleteFileW((record_.path() + L".module").c_str());
+    DeleteFileW(real.c_str());
+    DeleteFileW(planted.c_str());
+    RemoveDirectoryW((games + L"\\VO4 1.24").c_str());
+    RemoveDirectoryW(games.c_str());
+    RemoveDirectoryW(games.substr(0, games.rfind(L'\\')).c_str());
 }
 
 TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
@@ -231,7 +271,7 @@ TEST_F(Win32LinkDispatch, OpeningALinkStartsTheGame) {
     EXPECT_EQ(Start(L"vo4://secret@play.example.net:2302/1.24"), 0u);
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_EQ(record.size(), 5u);
-    EXPECT_EQ(record[0], game_ + L" -connect play.example.net:2302 -password=secret");
+    EXPECT_EQ(record[0], wintest::AsStarted(game_, L" -connect play.example.net:2302 -password=secret"));
 }
 
 TEST_F(Win32LinkDispatch, OpeningALinkForAMissingVersionShowsItsBox) {

@@ -96,10 +96,10 @@ protected:
 TEST_F(Win32ProcessStart, TheGameGetsTheLineAsBuiltAndItsRuntimeSplitsItAsWeDo) {
     const std::wstring line =
         mdlLauncher::BuildGameCommandLine(game_, L"h \"x\" \\\\", L"1", L"a b\\ \u00e9 \U0001F600");
-    platform::StartProcess(line, 1);
+    platform::StartProcess(line, 1, game_.size());
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_FALSE(record.empty());
-    EXPECT_EQ(record[0], line);
+    EXPECT_EQ(record[0], wintest::AsStarted(game_, line.substr(game_.size())));
     EXPECT_EQ(Args(record.begin() + 1, record.end()),
               (Args{game_, L"-connect", L"h \"x\" \\\\:1", L"-password=a b\\ \u00e9 \U0001F600"}));
 }
@@ -120,7 +120,7 @@ TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
         {L"\\\\no-such-host\\share\\vo4.exe -connect h:1", 53, L"File not found"},
         {L"\"C:\\bad<name>.exe\" -connect h:1", 53, L"File not found"},
         // The system's own text, with its insert filled.
-        {notAProgram + L" -connect h:1", 5, L"Bad EXE format for " + notAProgram + L"."},
+        {L"\"" + notAProgram + L"\" -connect h:1", 5, L"Bad EXE format for " + notAProgram + L"."},
     };
     for (const auto& c : cases) {
         try {
@@ -154,7 +154,7 @@ TEST(Win32SystemText, EveryInsertIsFilledOrDropped) {
 // The builder refuses anything longer (see the logic's tests); what it lets
 // through must reach the game whole.
 TEST_F(Win32ProcessStart, ALineOfWindowsFullLengthReachesTheGameWhole) {
-    const std::wstring head = game_ + L" -connect h:1 -password=";
+    const std::wstring head = L"\"" + game_ + L"\" -connect h:1 -password=";
     const std::size_t limit = 32766;  // characters, before the terminating NUL
     const std::wstring longest = head + std::wstring(limit - head.size(), L'p');
     ASSERT_EQ(longest.size(), limit);

@@ -131,6 +131,14 @@ private:
     std::vector<char> block_;
 };
 
+// The line a program gets when the launcher starts `stored` followed by
+// `rest`: an unquoted stored path with blanks goes in quotes (it names the
+// file as a whole, and nothing is searched).
+inline std::wstring AsStarted(const std::wstring& stored, const std::wstring& rest) {
+    const bool quoted = !stored.empty() && stored[0] != L'"' && stored.find_first_of(L" \t") != std::wstring::npos;
+    return quoted ? L"\"" + stored + L"\"" + rest : stored + rest;
+}
+
 // Windows' own split of a command line.
 std::vector<std::wstring> CommandLineToArgs(const std::wstring& commandLine);
 
