@@ -39,6 +39,8 @@ protected:
         Args argv{LAUNCHER};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         environment.insert({{"XDG_CONFIG_HOME", dir_ / "config"},
+                            {"HOME", dir_ / "home"},
+                            {"WINEPREFIX", ""},
                             {"VO4_STANDIN_RECORD", record_},
                             {"DISPLAY", ""},
                             {"WAYLAND_DISPLAY", ""}});
@@ -66,6 +68,17 @@ TEST_F(EndToEnd, StartsTheRequestedVersionConnectedToTheServer) {
     EXPECT_EQ(outcome.standardError, "");
     EXPECT_EQ(posixtest::WaitForRecord(record_),
               (Args{GAME_STANDIN, "-connect", "play.example.net:2302", "-password=secret"}));
+}
+
+TEST_F(EndToEnd, AnUnquotedStoredPathStartsThatFileNotOnePlantedAtABlank) {
+    const std::string real = dir_ / "Games/VO4 1.24/vo4";
+    WriteFile(real, posixtest::ReadFile(GAME_STANDIN), 0755);
+    WriteFile(dir_ / "Games/VO4", "#!/bin/sh\ntouch \"$VO4_STANDIN_RECORD.planted\"\n", 0755);
+    WriteFile(dir_ / "config/VO4Launcher/settings.ini", "[Settings]\n1.24=" + real + "\n");
+    EXPECT_EQ(Launch({"vo4://se%20cret@h:1/1.24"}).standardError, "");
+    EXPECT_EQ(posixtest::WaitForRecord(record_), (Args{real, "-connect", "h:1", "-password=se cret"}));
+    EXPECT_TRUE(posixtest::WaitForEveryProcessStarted());
+    EXPECT_FALSE(std::filesystem::exists(record_ + ".planted"));
 }
 
 TEST_F(EndToEnd, GivesTheGameTheLinksTextsAsTheyStand) {
@@ -262,6 +275,144 @@ TEST_F(EndToEnd, TakesGnuOptionsBeforeTheLinkAndNeverReadsALinkAsOne) {
         EXPECT_EQ(GameStarted(), c.started);
     }
     EXPECT_EQ(posixtest::Run({"/bin/sh", "-c", "exec \"$0\" --version >/dev/full", LAUNCHER}, {}).exitStatus, 1);
+}
+
+// A Windows game installed into a Wine prefix, as its installer leaves it:
+// user.reg (and system.reg) text as Wine writes it, drive C: through
+// dosdevices, the game's files under drive_c. `wine` is a stand-in.
+class WinePrefix : public EndToEnd {
+protected:
+    TempDir prefix_;
+    TempDir bin_;
+    const std::string settings_ = "[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings] 1797615664\n";
+    void SetUp() override {
+        std::filesystem::create_directories(prefix_ / "dosdevices");
+        std::filesystem::create_directories(prefix_ / "drive_c/Program Files/Velvet Orbit 4");
+        ASSERT_EQ(symlink("../drive_c", (prefix_ / "dosdevices/c:").c_str()), 0);
+        WriteFile(prefix_ / "drive_c/Program Files/Velvet Orbit 4/vo4.exe", "MZ");
+        WriteFile(bin_ / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+        WriteFile(prefix_ / "system.reg",
+                  "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1\n"
+                  "\"ProgramFilesDir\"=\"C:\\\\Program Files\"\n");
+    }
+    // The values, as lines of user.reg.
+    void Store(const std::string& valueLines, const std::string& prefix = "") {
+        WriteFile((prefix.empty() ? prefix_.path() : prefix) + "/user.reg",
+                  "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+                  "[Software\\\\Other] 1\n\"1.24\"=\"C:\\\\elsewhere.exe\"\n\n" +
+                      settings_ + valueLines);
+    }
+    Outcome Open(const std::string& link, std::map<std::string, std::string> environment = {}) {
+        environment.insert({{"WINEPREFIX", prefix_.path()}, {"PATH", bin_.path() + ":/usr/bin:/bin"}});
+        return Launch({link}, environment);
+    }
+    const Args started_ = {"wine", "C:\\Program Files\\Velvet Orbit 4\\vo4.exe", "-connect", "h:1",
+                           "-password=se cret"};
+};
+
+TEST_F(WinePrefix, StartsTheGameThroughWineWithItsPrefix) {
+    Store("\"1.23\"=\"not-available\"\n\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n");
+    const Outcome outcome = Open("vo4://se%20cret@h:1/1.24");
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.standardError, "");
+    EXPECT_EQ(posixtest::WaitForRecord(record_), started_);
+    EXPECT_EQ(posixtest::ReadFile(record_ + ".wineprefix"), prefix_.path());
+    // Nothing was written anywhere in the prefix.
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "config"));
+}
+
+TEST_F(WinePrefix, FindsTheProgramAsWindowsDoesAndNeverAPlantedOne) {
+    std::filesystem::create_directories(prefix_ / "drive_c/Games/VO4 1.24");
+    WriteFile(prefix_ / "drive_c/Games/VO4 1.24/vo4.exe", "MZ");
+    WriteFile(prefix_ / "drive_c/Games/VO4.exe", "MZ planted");
+    WriteFile(prefix_ / "drive_c/Games/runner.exe", "MZ");
+    const std::string tail = "-connect\nh:1\n-password=se cret";
+    const struct {
+        std::string stored;
+        Args program;  // after "wine"
+    } cases[] = {
+        {R"(C:\\Games\\VO4 1.24\\vo4.exe)", {R"(C:\Games\VO4 1.24\vo4.exe)"}},
+        {R"(\"C:\\Games\\VO4 1.24\\vo4.exe\" -windowed)", {R"(C:\Games\VO4 1.24\vo4.exe)", "-windowed"}},
+        {R"(C:\\Games\\runner -w \"two words\")", {R"(C:\Games\runner.exe)", "-w", "two words"}},
+        {R"(c:\\PROGRAM FILES\\velvet orbit 4\\VO4.EXE)", {R"(c:\PROGRAM FILES\velvet orbit 4\VO4.EXE)"}},
+        {R"(C:\\Games\\..\\Games\\.\\VO4 1.24\\vo4.exe)", {R"(C:\Games\..\Games\.\VO4 1.24\vo4.exe)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        unlink(record_.c_str());
+        Store("\"1.24\"=\"" + c.stored + "\"\n");
+        EXPECT_EQ(Open("vo4://se%20cret@h:1/1.24").standardError, "");
+        Args expected{"wine"};
+        expected.insert(expected.end(), c.program.begin(), c.program.end());
+        expected.insert(expected.end(), {"-connect", "h:1", "-password=se cret"});
+        EXPECT_EQ(posixtest::WaitForRecord(record_), expected);
+    }
+}
+
+TEST_F(WinePrefix, ComesAfterSettingsIniAndFollowsItsWineSection) {
+    Store("\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n");
+    // ~/.wine when WINEPREFIX is unset.
+    std::filesystem::create_directories(dir_ / "home");
+    std::filesystem::create_directory_symlink(prefix_.path(), dir_ / "home/.wine");
+    EXPECT_EQ(Open("vo4://se%20cret@h:1/1.24", {{"WINEPREFIX", ""}}).standardError, "");
+    EXPECT_EQ(posixtest::WaitForRecord(record_), started_);
+    EXPECT_EQ(posixtest::ReadFile(record_ + ".wineprefix"), dir_ / "home/.wine");
+
+    // [Wine] prefix= wins over WINEPREFIX; wine= names the runner and its own
+    // arguments.
+    unlink(record_.c_str());
+    TempDir runner;
+    WriteFile(runner / "my wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+    WriteFile(dir_ / "config/VO4Launcher/settings.ini",
+              "[Wine]\nprefix=~/.wine\nwine=\"" + runner / "my wine" + "\" --run \"a b\"\n");
+    EXPECT_EQ(Open("vo4://se%20cret@h:1/1.24", {{"WINEPREFIX", "/nonexistent"}}).standardError, "");
+    Args expected{runner / "my wine", "--run", "a b"};
+    expected.insert(expected.end(), started_.begin() + 1, started_.end());
+    EXPECT_EQ(posixtest::WaitForRecord(record_), expected);
+
+    // A [Settings] section is the whole answer: the prefix is not looked at.
+    unlink(record_.c_str());
+    WriteFile(dir_ / "config/VO4Launcher/settings.ini", "[Settings]\n1.23=not-available\n");
+    EXPECT_EQ(Open("vo4://h/1.24").standardError, "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n");
+}
+
+TEST_F(WinePrefix, ExpandsAnExpandableValueFromThePrefixsOwnRegistry) {
+    Store("\"1.24\"=str(2):\"%ProgramFiles%\\\\Velvet Orbit 4\\\\vo4.exe\"\n");
+    EXPECT_EQ(Open("vo4://se%20cret@h:1/1.24").standardError, "");
+    EXPECT_EQ(posixtest::WaitForRecord(record_), started_);
+}
+
+TEST_F(WinePrefix, SaysWhyItCannotStartTheGame) {
+    const std::string gone =
+        "VO4 Launcher - Error: The Velvet Orbit 4 .exe file doesn't exist anymore\n"
+        "If you moved or renamed it, please re-install it using the installer\n";
+    const std::string notThere = "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n";
+    const std::string game = "\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n";
+    const struct {
+        std::string values;
+        std::map<std::string, std::string> environment;
+        std::string message;
+    } cases[] = {
+        {"\"1.24\"=\"not-available\"\n", {}, notThere},
+        {"\"1.23\"=\"C:\\\\vo4.exe\"\n", {}, notThere},
+        {"\"1.24\"=dword:00000001\n", {}, notThere},
+        {game, {{"WINEPREFIX", "/nonexistent/prefix"}}, notThere},
+        {"\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\gone.exe\"\n", {}, gone},
+        {"\"1.24\"=\"D:\\\\vo4.exe\"\n", {}, gone},
+        {"\"1.24\"=\"\"\n", {}, gone},
+        // The game is there; Wine is not: the message names Wine.
+        {game, {{"PATH", "/nonexistent"}}, "VO4Launcher: Run-Time Error5\nwine: command not found\n"},
+        {"\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n", {{"PATH", bin_.path()}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        unlink(record_.c_str());
+        Store(c.values);
+        const Outcome outcome = Open("vo4://se%20cret@h:1/1.24", c.environment);
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.standardError, c.message);
+        EXPECT_EQ(GameStarted(), c.message.empty());
+    }
 }
 
 TEST_F(EndToEnd, WithoutAnySettingsNoVersionIsInstalled) {

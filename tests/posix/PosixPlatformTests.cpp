@@ -43,6 +43,20 @@ private:
     std::optional<std::string> old_;
 };
 
+// No test here may read the settings of the machine's own user: HOME is a
+// fresh folder and WINEPREFIX unset, unless a test sets them itself.
+class HermeticHome : public testing::Environment {
+public:
+    void SetUp() override {
+        setenv("HOME", home_.path().c_str(), 1);
+        unsetenv("WINEPREFIX");
+    }
+
+private:
+    TempDir home_;
+};
+const testing::Environment* const kHermeticHome = testing::AddGlobalTestEnvironment(new HermeticHome);
+
 // What a call wrote to standard error.
 template <typename Call>
 std::string StandardErrorOf(Call call) {

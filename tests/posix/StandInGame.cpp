@@ -2,7 +2,7 @@
 // writes every argument it got, each ended by a NUL byte, to that file, and
 // the signal lines of its /proc status (what it inherited) to <file>.signals
 // and its open descriptors, one "<number> <target>" a line, to <file>.fds,
-// and its process id to <file>.pid.
+// its process id to <file>.pid and its WINEPREFIX to <file>.wineprefix.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < argc; ++i) out.write(argv[i], static_cast<std::streamsize>(std::strlen(argv[i]) + 1));
     }
     std::ofstream(std::string(record) + ".pid") << getpid() << '\n';
+    const char* prefix = std::getenv("WINEPREFIX");
+    std::ofstream(std::string(record) + ".wineprefix") << (prefix != nullptr ? prefix : "(unset)");
     // Whole or not at all, for whoever is waiting for it.
     std::rename(partial.c_str(), record);
     // Like a game that runs on: VO4_STANDIN_LINGER seconds, holding what it
