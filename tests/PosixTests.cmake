@@ -22,3 +22,32 @@ target_compile_definitions(end_to_end_tests PRIVATE
   SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(end_to_end_tests vo4launcher posix_standin_game)
 gtest_discover_tests(end_to_end_tests DISCOVERY_MODE PRE_TEST)
+
+# The prefix route against a real Wine prefix: the settings written by a
+# Windows program of ours with RegSetValueExW, a Windows stand-in for the
+# game, both cross-built here; skipped, saying so, where mingw-w64 or Wine
+# is missing.
+find_program(VO4_MINGW_CXX NAMES i686-w64-mingw32-g++-posix i686-w64-mingw32-g++)
+find_program(VO4_WINE wine)
+set(real_prefix_test WinePrefix.ARealPrefixStartsTheWindowsGameWithTheLinksTexts)
+if(VO4_MINGW_CXX AND VO4_WINE)
+  set(wine_pieces ${CMAKE_CURRENT_BINARY_DIR}/wine-pieces)
+  file(MAKE_DIRECTORY ${wine_pieces})
+  add_custom_command(OUTPUT ${wine_pieces}/standin-game.exe
+    COMMAND ${VO4_MINGW_CXX} -O2 -std=c++20 -static -municode -mwindows -o ${wine_pieces}/standin-game.exe
+      ${CMAKE_CURRENT_SOURCE_DIR}/win32/StandInGame.cpp
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/StandInGame.cpp)
+  add_custom_command(OUTPUT ${wine_pieces}/write-settings.exe
+    COMMAND ${VO4_MINGW_CXX} -O2 -std=c++20 -static -municode -o ${wine_pieces}/write-settings.exe
+      ${CMAKE_CURRENT_SOURCE_DIR}/win32/WriteSettings.cpp
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/WriteSettings.cpp)
+  add_custom_target(posix_wine_pieces ALL DEPENDS ${wine_pieces}/standin-game.exe ${wine_pieces}/write-settings.exe)
+  add_test(NAME ${real_prefix_test}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/real-prefix.sh $<TARGET_FILE:vo4launcher> ${wine_pieces}
+      ${CMAKE_BINARY_DIR}/wineprefix ${CMAKE_SOURCE_DIR})
+  set_tests_properties(${real_prefix_test} PROPERTIES TIMEOUT 300)
+else()
+  add_test(NAME ${real_prefix_test}
+    COMMAND sh -c "echo 'SKIPPED: needs mingw-w64 and Wine (scripts/install-deps.sh all installs them)'; exit 77")
+  set_tests_properties(${real_prefix_test} PROPERTIES SKIP_RETURN_CODE 77)
+endif()

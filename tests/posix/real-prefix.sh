@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The POSIX launcher against a real Wine prefix, with nothing written by
+# hand: a Windows program of ours stores the settings with RegSetValueExW as
+# the game's installer does, a Windows stand-in is "the game", and the
+# launcher reads the prefix's user.reg and starts the stand-in through Wine.
+# Last, one link through the desktop's own dispatch (gio open and the
+# package's desktop file).
+#   real-prefix.sh LAUNCHER PIECES_DIR PREFIX SOURCE_DIR
+set -euo pipefail
+launcher=$1 pieces=$2 prefix=$3 source=$4
+work=$(mktemp -d)
+run() { "$source/scripts/wine-run.sh" "$prefix" "$@"; }
+trap '"$source/scripts/wine-run.sh" --stop "$prefix" || true; rm -rf "$work"' EXIT
+
+# Wine reads its arguments in the session's locale, UTF-8 on any current
+# desktop; so do the launcher's links.
+export LANG=C.UTF-8
+unset LC_ALL
+# A prefix of this test's own, booted once and kept in the build folder.
+run cmd /c exit 0 >/dev/null
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+DISPLAY=$(cat "$prefix.state/display")
+export DISPLAY
+
+failures=0
+check() {
+  if [ "$2" = "$3" ]; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1"
+    echo "  expected: $(printf '%q ' "$3")"
+    echo "  got:      $(printf '%q ' "$2")"
+    failures=$((failures + 1))
+  fi
+}
+
+# Installs the stand-in as the game at a Windows path, stored as given.
+unix_path() { # a C:\ path in the prefix
+  local rest=${1#[Cc]:\\}
+  printf '%s/drive_c/%s' "$prefix" "${rest//\\//}"
+}
+install_game() { # WINDOWS_PATH STORED_VALUE [expand]
+  local unix
+  unix=$(unix_path "$1")
+  mkdir -p "$(dirname "$unix")"
+  cp "$pieces/standin-game.exe" "$unix"
+  run "$pieces/write-settings.exe" 1.23 not-available
+  run "$pieces/write-settings.exe" 1.24 "$2" ${3:-}
+  # The registry reaches user.reg when the server saves it: on its way out.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+
+record_win='Z:'$(printf '%s' "$work/record" | tr / '\\')
+# What the stand-in got from its C runtime after its own name, one argument
+# a line; empty after a while without it.
+game_arguments() {
+  for _ in $(seq 600); do [ -e "$work/record" ] && break; sleep 0.05; done
+  [ -e "$work/record" ] || return 0
+  iconv -f UTF-16LE -t UTF-8 <"$work/record" | tr '\0' '\n' | tail -n +3
+  rm -f "$work/record" "$work/record.module"
+}
+launch() { # LINK, with the launcher's settings coming from the prefix only
+  env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_CONFIG_HOME="$work/config" WINEPREFIX="$prefix" \
+    WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="$DISPLAY" VO4_STANDIN_RECORD="$record_win" \
+    "$launcher" "$1" >"$work/launcher.out" 2>&1
+}
+mkdir -p "$work/home" "$work/config"
+
+install_game 'C:\Program Files\Velvet Orbit 4\vo4.exe' 'C:\Program Files\Velvet Orbit 4\vo4.exe'
+links=(
+  'vo4://secret@play.example.net:2302/1.24'
+  'vo4://se%20cr%22et%5C%5C%22x%5C@play.example.net:2302/1.24'
+  'vo4://s%C3%BCcret%F0%9F%8E%AE@pl%C3%A4y.example.net/1.24'
+  'vo4://a\b" -evil "c@h:1/1.24'
+)
+expected=(
+  $'-connect\nplay.example.net:2302\n-password=secret'
+  $'-connect\nplay.example.net:2302\n-password=se cr"et\\\\"x\\'
+  $'-connect\npläy.example.net:10052\n-password=sücret🎮'
+  $'-connect\nh:1\n-password=a\\b -evil c'
+)
+for i in "${!links[@]}"; do
+  launch "${links[$i]}"
+  check "a real prefix: ${links[$i]}" "$(game_arguments)" "${expected[$i]}"
+done
+check "the launcher said nothing" "$(cat "$work/launcher.out")" ""
+
+# A game folder with non-ASCII letters, stored as REG_EXPAND_SZ.
+install_game 'C:\Program Files\Velvet Örbit 4\vo4.exe' '%ProgramFiles%\Velvet Örbit 4\vo4.exe' expand
+launch 'vo4://s%C3%BCcret@play.example.net:2302/1.24'
+check "an expandable value and a non-ASCII folder" "$(game_arguments)" \
+  $'-connect\nplay.example.net:2302\n-password=sücret'
+
+# Through the desktop: the package's desktop file, as gio finds it.
+mkdir -p "$work/share/applications" "$work/bin"
+cp "$source/packaging/linux/vo4launcher.desktop" "$work/share/applications/"
+update-desktop-database "$work/share/applications"
+ln -s "$launcher" "$work/bin/vo4launcher"
+env -i HOME="$work/home" PATH="$work/bin:/usr/bin:/bin" LANG=C.UTF-8 XDG_DATA_DIRS="$work/share" \
+  XDG_DATA_HOME="$work/home/data" \
+  XDG_CONFIG_HOME="$work/config" WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  DISPLAY="$DISPLAY" VO4_STANDIN_RECORD="$record_win" gio open 'vo4://se%20cret@play.example.net:2302/1.24' || true
+check "gio open with the package's desktop file" "$(game_arguments)" \
+  $'-connect\nplay.example.net:2302\n-password=se cret'
+
+# The game's file gone: the message that sends the player to the installer.
+rm -f "$(unix_path 'C:\Program Files\Velvet Örbit 4\vo4.exe')"
+launch 'vo4://h/1.24' || true
+check "the game's file gone" "$(head -1 "$work/launcher.out")" \
+  "VO4 Launcher - Error: The Velvet Orbit 4 .exe file doesn't exist anymore"
+exit $((failures > 0))
