@@ -19,11 +19,35 @@ printf '[Settings]\n1.23=not-available\n1.24=%s\n' "$game" >"$work/config/VO4Lau
 export XDG_CONFIG_HOME=$work/config
 unset DISPLAY WAYLAND_DISPLAY
 
+# The prefix route: no [Settings] in settings.ini, the game's settings in a
+# Wine prefix's user.reg among a fresh prefix's worth of other keys (about
+# 700 lines), and the same game standing in for `wine` on PATH.
+prefix=$work/prefix
+mkdir -p "$prefix/dosdevices" "$prefix/drive_c/Program Files/Velvet Orbit 4" "$work/bin" "$work/wine-config"
+ln -s ../drive_c "$prefix/dosdevices/c:"
+: >"$prefix/drive_c/Program Files/Velvet Orbit 4/vo4.exe"
+cp "$game" "$work/bin/wine"
+python3 - "$prefix/user.reg" <<'PY'
+import sys
+lines = ["WINE REGISTRY Version 2", ";; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000", "", "#arch=win64"]
+for i in range(120):
+    lines += ["", f"[Control Panel\\\\Setting {i:03}\\\\Sub] 1797615662", "#time=1dd8f16f3301ccc",
+              f'"Value"="{i} some text"', '"Font"=hex:f5,ff,ff,ff,00,00,00,00,00,00,00,00,00,00,00,00,bc,02,00,00,\\',
+              "  00,00,00,00,00,00,00,00"]
+    if i == 60:
+        lines += ["", "[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings] 1797615664",
+                  '"1.23"="not-available"', '"1.24"="C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe"']
+open(sys.argv[1], "w").write("\n".join(lines) + "\n")
+PY
+
 floor_args="$game -connect play.example.net:2302 -password=secret"
+link=vo4://secret@play.example.net:2302/1.24
 hyperfine -N --warmup 50 --runs "$runs" --export-json "$work/startup.json" \
-  -n vo4launcher "build/bench/vo4launcher vo4://secret@play.example.net:2302/1.24" \
+  -n vo4launcher "build/bench/vo4launcher $link" \
   -n spawn-only "build/bench/bench/spawn-only $floor_args" \
-  -n spawn-only-static "build/bench/bench/spawn-only-static $floor_args"
+  -n spawn-only-static "build/bench/bench/spawn-only-static $floor_args" \
+  -n plain-route "env XDG_CONFIG_HOME=$XDG_CONFIG_HOME build/bench/vo4launcher $link" \
+  -n prefix-route "env XDG_CONFIG_HOME=$work/wine-config WINEPREFIX=$prefix PATH=$work/bin build/bench/vo4launcher $link"
 python3 - "$work/startup.json" <<'PY'
 import json, sys
 results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
@@ -32,6 +56,9 @@ print(f"median: vo4launcher {launcher * 1e6:.0f} us, spawn-only {dynamic * 1e6:.
       f"spawn-only-static {static * 1e6:.0f} us")
 print(f"ratio against the dynamic floor {launcher / dynamic:.2f} (goal: at most 1.10), "
       f"against the static floor {launcher / static:.2f}")
+plain, prefix = results["plain-route"], results["prefix-route"]
+print(f"median: settings.ini {plain * 1e6:.0f} us, Wine prefix {prefix * 1e6:.0f} us (both started through env); "
+      f"ratio {prefix / plain:.2f} (goal: at most 1.10)")
 PY
 
 build/bench/bench/command_line_bench --benchmark_min_time=0.2

@@ -131,6 +131,37 @@ bool ReadData(std::string_view line, std::size_t at, RegistryValue& value) {
     return true;
 }
 
+// A key line's name as written, up to its closing "]"; `plain` tells
+// whether it holds no escape but "\\\\" (so that it can be compared as it
+// stands). False when the line has no closing "]".
+bool RawKeyName(std::string_view line, std::string_view& raw, bool& plain) {
+    plain = true;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            if (i + 1 == line.size()) return false;
+            plain = plain && line[i + 1] == '\\';
+            ++i;
+        } else if (line[i] == ']') {
+            raw = line.substr(1, i - 1);
+            return true;
+        } else if (static_cast<unsigned char>(line[i]) >= 0x80) {
+            plain = false;
+        }
+    }
+    return false;
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::wstring AsciiUpper(std::wstring text) {
@@ -145,6 +176,21 @@ std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::s
     std::map<std::wstring, std::wstring> wanted;  // upper-case path -> path as asked
     for (const std::wstring& path : keyPaths) wanted[AsciiUpper(path)] = path;
     std::map<std::wstring, std::vector<RegistryValue>> found;
+    // The ASCII paths as Wine writes them ("\\" doubled), to be compared
+    // with a plain key line as it stands: most lines of a big file are
+    // passed over without decoding anything.
+    std::vector<std::pair<std::string, const std::wstring*>> written;
+    for (const std::wstring& path : keyPaths) {
+        std::string text;
+        bool ascii = true;
+        for (const wchar_t c : path) {
+            ascii = ascii && c < 0x80;
+            if (c == L'\\') text += '\\';
+            text += static_cast<char>(c);
+        }
+        if (ascii) written.emplace_back(std::move(text), &path);
+    }
+    const bool allAscii = written.size() == keyPaths.size();
 
     std::vector<RegistryValue>* current = nullptr;  // the wanted key being read
     bool continued = false;                         // the last line ended in "\"
@@ -168,6 +214,15 @@ std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::s
 
         if (line[0] == '[') {
             current = nullptr;
+            std::string_view raw;
+            bool plain = false;
+            if (!RawKeyName(line, raw, plain)) continue;
+            if (plain && allAscii) {
+                for (const auto& [asWritten, path] : written) {
+                    if (SameIgnoringAsciiCase(raw, asWritten)) current = &found[*path];
+                }
+                continue;
+            }
             std::size_t at = 1;
             std::wstring name;
             if (!ReadEscaped(line, at, ']', name)) continue;
