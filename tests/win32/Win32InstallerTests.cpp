@@ -106,7 +106,7 @@ protected:
         const std::optional<std::wstring> quiet = ReadText(kUninstallKey, L"QuietUninstallString");
         if (!quiet) return;
         const std::wstring uninstaller =
-            ReadText(kUninstallKey, L"InstallLocation").value_or(folder_) + L"\\uninstall.exe";
+            ReadText(kUninstallKey, L"InstallLocation").value_or(folder_) + L"\\VO4Launcher-uninstall.exe";
         wintest::RunAndWatch(*quiet);
         for (int i = 0; i < 1000 && (KeyExists(kUninstallKey) || wintest::FileExists(uninstaller)); ++i) {
             Sleep(20);
@@ -126,7 +126,7 @@ TEST_F(Win32Installer, InstallsForTheUserRegistersVo4AndUninstallsWithoutATrace)
 
     ASSERT_EQ(Install(), 0u);
     EXPECT_TRUE(wintest::FileExists(exe_));
-    EXPECT_TRUE(wintest::FileExists(folder_ + L"\\uninstall.exe"));
+    EXPECT_TRUE(wintest::FileExists(folder_ + L"\\VO4Launcher-uninstall.exe"));
     const std::wstring quotedExe = L"\"" + exe_ + L"\"";
     const struct {
         std::wstring key;
@@ -142,8 +142,8 @@ TEST_F(Win32Installer, InstallsForTheUserRegistersVo4AndUninstallsWithoutATrace)
         {kUninstallKey, L"Publisher", L"VO4 Launcher developers"},
         {kUninstallKey, L"DisplayIcon", quotedExe + L",0"},
         {kUninstallKey, L"InstallLocation", folder_},
-        {kUninstallKey, L"UninstallString", L"\"" + folder_ + L"\\uninstall.exe\""},
-        {kUninstallKey, L"QuietUninstallString", L"\"" + folder_ + L"\\uninstall.exe\" /S"},
+        {kUninstallKey, L"UninstallString", L"\"" + folder_ + L"\\VO4Launcher-uninstall.exe\""},
+        {kUninstallKey, L"QuietUninstallString", L"\"" + folder_ + L"\\VO4Launcher-uninstall.exe\" /S"},
     };
     for (const auto& t : texts) {
         EXPECT_EQ(ReadText(t.key, t.name).value_or(L"<missing>"), t.value) << t.key << L" " << (t.name ? t.name : L"");
@@ -175,7 +175,7 @@ TEST_F(Win32Installer, InstallsForTheUserRegistersVo4AndUninstallsWithoutATrace)
 
     Uninstall();
     EXPECT_FALSE(wintest::FileExists(exe_));
-    EXPECT_FALSE(wintest::FileExists(folder_ + L"\\uninstall.exe"));
+    EXPECT_FALSE(wintest::FileExists(folder_ + L"\\VO4Launcher-uninstall.exe"));
     EXPECT_FALSE(wintest::FileExists(folder_));
     EXPECT_FALSE(KeyExists(kUninstallKey));
     EXPECT_FALSE(KeyExists(kClassKey));
