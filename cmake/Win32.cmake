@@ -48,3 +48,14 @@ add_custom_command(
   COMMENT "Building the installer ${VO4_SETUP}"
   VERBATIM)
 add_custom_target(installer ALL DEPENDS ${VO4_SETUP})
+# For the tests only: the same installer as a newer version, to install
+# the real one over.
+set(VO4_NEWER_SETUP ${CMAKE_BINARY_DIR}/tests/VO4Launcher-9.99-setup.exe)
+add_custom_command(
+  OUTPUT ${VO4_NEWER_SETUP}
+  COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
+    -DOUTFILE=${VO4_NEWER_SETUP} -DVERSION=9.99.0.0 -DVERSION_TEXT=9.99
+    ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi
+  DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi
+  VERBATIM)
+add_custom_target(newer_installer DEPENDS ${VO4_NEWER_SETUP})

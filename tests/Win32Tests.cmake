@@ -37,6 +37,7 @@ add_test(NAME VO4Launcher.exe_is_a_self_contained_gui_program
 add_executable(win32_installer_tests win32/Win32InstallerTests.cpp)
 target_link_libraries(win32_installer_tests PRIVATE vo4_win32_test_support gtest_main)
 target_compile_definitions(win32_installer_tests PRIVATE
-  SETUP="${VO4_SETUP}" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>" LAUNCHER="$<TARGET_FILE:VO4Launcher>")
-add_dependencies(win32_installer_tests installer win32_standin_game)
+  SETUP="${VO4_SETUP}" NEWER_SETUP="${VO4_NEWER_SETUP}" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"
+  LAUNCHER="$<TARGET_FILE:VO4Launcher>")
+add_dependencies(win32_installer_tests installer newer_installer win32_standin_game)
 gtest_discover_tests(win32_installer_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE)

@@ -5,8 +5,10 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "win32/WinTestSupport.h"
 
@@ -225,6 +227,300 @@ TEST_F(Win32Installer, CarriesItsOwnVersionResourceAndTheProgramsIcon) {
     const std::vector<std::string> icon = wintest::IconImagesOf(setup_);
     EXPECT_EQ(icon.size(), 4u);
     EXPECT_EQ(icon, wintest::IconImagesOf(wintest::WindowsPath(LAUNCHER)));
+}
+
+}  // namespace
+
+namespace {
+
+// Everything under a folder, removed.
+void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring child = path + L"\\" + name;
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+// Every file and folder under a folder, with its size, for before-and-after.
+void ListTree(const std::wstring& path, std::map<std::wstring, ULONGLONG>& out) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring child = path + L"\\" + name;
+        out[child] = (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListTree(child, out);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+void WriteText(const std::wstring& path, const char* text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+    CloseHandle(file);
+}
+
+void SetText(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+// A file held open without sharing delete, as Windows holds a running
+// program's file.
+class HeldFile {
+public:
+    explicit HeldFile(const std::wstring& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void Release() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// The registry the installer may touch, less its own two keys: whatever
+// else changes there is a fault.
+std::map<std::wstring, std::wstring> ForeignRegistry() {
+    std::map<std::wstring, std::wstring> all, foreign;
+    Snapshot(HKEY_CURRENT_USER, L"Software\\Classes", all);
+    Snapshot(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", all);
+    Snapshot(HKEY_CURRENT_USER, kSettingsKey, all);
+    for (const auto& [name, value] : all) {
+        if (name.rfind(kClassKey + L"\\", 0) == 0 || name.rfind(kUninstallKey + L"\\", 0) == 0) continue;
+        foreign[name] = value;
+    }
+    return foreign;
+}
+
+class Win32InstallerUnderStress : public Win32Installer {
+protected:
+    const std::wstring root_ = LocalAppData() + L"\\VO4 installer tests";
+    std::map<std::wstring, std::wstring> foreignBefore_;
+
+    void SetUp() override {
+        Win32Installer::SetUp();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey.c_str());
+        RemoveTree(root_);
+        RemoveTree(folder_);
+        CreateDirectoryW(root_.c_str(), nullptr);
+        foreignBefore_ = ForeignRegistry();
+    }
+    void TearDown() override {
+        // Nothing outside our own keys changed, whatever the case did.
+        EXPECT_EQ(ForeignRegistry(), foreignBefore_);
+        Win32Installer::TearDown();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey.c_str());
+        RemoveTree(root_);
+        RemoveTree(folder_);
+    }
+    // The uninstaller in place (NSIS's _?=), so that its own status comes back.
+    static DWORD UninstallInPlace(const std::wstring& folder) {
+        return wintest::RunAndWatch(L"\"" + folder + L"\\VO4Launcher-uninstall.exe\" /S _?=" + folder).exitCode;
+    }
+    static bool NothingRegistered() { return !KeyExists(kClassKey) && !KeyExists(kUninstallKey); }
+};
+
+TEST_F(Win32InstallerUnderStress, AFolderItCannotUseFailsWithStatusTwoAndRegistersNothing) {
+    const std::wstring file = root_ + L"\\a file";
+    WriteText(file, "the player's");
+    const std::wstring foreign = root_ + L"\\Other Program";
+    CreateDirectoryW(foreign.c_str(), nullptr);
+    WriteText(foreign + L"\\uninstall.exe", "another program's uninstaller");
+    WriteText(foreign + L"\\data.txt", "its data");
+    const std::wstring cases[] = {
+        file,                                // a file, not a folder
+        file + L"\\below a file",            // a folder that cannot be made
+        L"C:\\",                             // a drive root
+        foreign,                             // not empty, and not ours
+        root_ + L"\\" + std::wstring(190, L'x'),  // too long a name
+        root_ + L"\\" + std::wstring(1100, L'y'), // longer than the installer's strings
+    };
+    std::map<std::wstring, ULONGLONG> before, after;
+    ListTree(root_, before);
+    for (const std::wstring& target : cases) {
+        SCOPED_TRACE(testing::PrintToString(target.substr(0, 120)));
+        EXPECT_EQ(Install(L"/S /D=" + target), 2u);
+        EXPECT_TRUE(NothingRegistered());
+        EXPECT_FALSE(wintest::FileExists(exe_));
+        EXPECT_FALSE(wintest::FileExists(folder_));
+    }
+    ListTree(root_, after);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(Win32InstallerUnderStress, ARunningLauncherIsWaitedForThenTheInstallFailsWhole) {
+    ASSERT_EQ(Install(), 0u);
+    std::map<std::wstring, std::wstring> entryBefore, entryAfter;
+    Snapshot(HKEY_CURRENT_USER, kUninstallKey, entryBefore);
+    {
+        HeldFile running(exe_);
+        ASSERT_TRUE(running.held());
+        EXPECT_EQ(Install(), 2u);
+    }
+    Snapshot(HKEY_CURRENT_USER, kUninstallKey, entryAfter);
+    EXPECT_EQ(entryAfter, entryBefore);
+    EXPECT_TRUE(wintest::FileExists(exe_));
+    EXPECT_FALSE(wintest::FileExists(exe_ + L".new"));
+    // One that ends within the wait is no obstacle.
+    HeldFile briefly(exe_);
+    std::thread release([&] {
+        Sleep(1000);
+        briefly.Release();
+    });
+    EXPECT_EQ(Install(), 0u);
+    release.join();
+}
+
+TEST_F(Win32InstallerUnderStress, TakesOverAnotherProgramsVo4AndGivesItBackAsItWas) {
+    SetText(kClassKey, nullptr, L"URL:Other Launcher");
+    SetText(kClassKey, L"URL Protocol", L"");
+    SetText(kClassKey, L"Extra", L"the other program's");
+    SetText(kClassKey + L"\\DefaultIcon", nullptr, L"C:\\Other\\other.exe,1");
+    SetText(kClassKey + L"\\shell\\open\\command", nullptr, L"\"C:\\Other\\other.exe\" \"%1\"");
+    SetText(kClassKey + L"\\shell\\edit\\command", nullptr, L"\"C:\\Other\\edit.exe\" \"%1\"");
+    std::map<std::wstring, std::wstring> before, after;
+    Snapshot(HKEY_CURRENT_USER, kClassKey, before);
+
+    ASSERT_EQ(Install(), 0u);
+    EXPECT_EQ(ReadText(kClassKey + L"\\shell\\open\\command", nullptr), L"\"" + exe_ + L"\" \"%1\"");
+    EXPECT_EQ(ReadText(kUninstallKey, L"PreviousVo4Command"), L"\"C:\\Other\\other.exe\" \"%1\"");
+    // An upgrade keeps what was kept, and keeps nothing of ours.
+    ASSERT_EQ(Install(), 0u);
+    EXPECT_EQ(ReadText(kUninstallKey, L"PreviousVo4Command"), L"\"C:\\Other\\other.exe\" \"%1\"");
+
+    Uninstall();
+    Snapshot(HKEY_CURRENT_USER, kClassKey, after);
+    EXPECT_EQ(after, before);
+
+    // Without another program's before us, the key goes with what we wrote,
+    // and a verb added since stays.
+    RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+    ASSERT_EQ(Install(), 0u);
+    SetText(kClassKey + L"\\shell\\print\\command", nullptr, L"\"C:\\Other\\print.exe\" \"%1\"");
+    Uninstall();
+    EXPECT_EQ(ReadText(kClassKey + L"\\shell\\print\\command", nullptr), L"\"C:\\Other\\print.exe\" \"%1\"");
+    EXPECT_FALSE(ReadText(kClassKey + L"\\shell\\open\\command", nullptr).has_value());
+    EXPECT_FALSE(ReadText(kClassKey, L"URL Protocol").has_value());
+}
+
+TEST_F(Win32InstallerUnderStress, AnEmptyFolderOfThePlayersIsUsedAndLeftBehind) {
+    const std::wstring own = root_ + L"\\Empty";
+    CreateDirectoryW(own.c_str(), nullptr);
+    ASSERT_EQ(Install(L"/S /D=" + own), 0u);
+    EXPECT_TRUE(wintest::FileExists(own + L"\\VO4Launcher.exe"));
+    EXPECT_EQ(UninstallInPlace(own), 0u);
+    // Only the files it installed are gone; the folder was the player's.
+    EXPECT_FALSE(wintest::FileExists(own + L"\\VO4Launcher.exe"));
+    EXPECT_FALSE(wintest::FileExists(own + L"\\VO4Launcher.install"));
+    EXPECT_TRUE(wintest::FileExists(own));
+    EXPECT_TRUE(NothingRegistered());
+}
+
+TEST_F(Win32InstallerUnderStress, TheFolderIsNormalisedOnceSoTheUninstallFindsItsOwnRegistration) {
+    const std::wstring plain = root_ + L"\\Launcher";
+    std::wstring slashed = plain;
+    for (wchar_t& c : slashed) c = c == L'\\' ? L'/' : c;
+    const std::wstring cases[] = {
+        root_ + L"\\.\\sub\\..\\Launcher",
+        root_ + L"\\\\Launcher\\",
+        slashed,
+    };
+    for (const std::wstring& written : cases) {
+        SCOPED_TRACE(testing::PrintToString(written));
+        ASSERT_EQ(Install(L"/S /D=" + written), 0u);
+        EXPECT_EQ(ReadText(kUninstallKey, L"InstallLocation"), plain);
+        EXPECT_EQ(ReadText(kClassKey + L"\\shell\\open\\command", nullptr),
+                  L"\"" + plain + L"\\VO4Launcher.exe\" \"%1\"");
+        Uninstall();
+        EXPECT_TRUE(NothingRegistered());
+        EXPECT_FALSE(wintest::FileExists(plain));
+    }
+}
+
+TEST_F(Win32InstallerUnderStress, AMovedInstallUninstallsAndABackupCopyTouchesNothing) {
+    const std::wstring first = root_ + L"\\First", moved = root_ + L"\\Moved", backup = root_ + L"\\Backup";
+    ASSERT_EQ(Install(L"/S /D=" + first), 0u);
+    // A backup copy of the uninstaller, the install still in place.
+    CreateDirectoryW(backup.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW((first + L"\\VO4Launcher-uninstall.exe").c_str(),
+                          (backup + L"\\VO4Launcher-uninstall.exe").c_str(), FALSE));
+    EXPECT_EQ(UninstallInPlace(backup), 2u);
+    EXPECT_EQ(ReadText(kUninstallKey, L"InstallLocation"), first);
+    EXPECT_TRUE(wintest::FileExists(first + L"\\VO4Launcher.exe"));
+    EXPECT_EQ(ReadText(kClassKey + L"\\shell\\open\\command", nullptr), L"\"" + first + L"\\VO4Launcher.exe\" \"%1\"");
+
+    // The player moved the folder: its uninstaller cleans the entry and the
+    // registration that point at the old place.
+    ASSERT_TRUE(MoveFileW(first.c_str(), moved.c_str()));
+    EXPECT_EQ(UninstallInPlace(moved), 0u);
+    EXPECT_TRUE(NothingRegistered());
+    EXPECT_FALSE(wintest::FileExists(moved + L"\\VO4Launcher.exe"));
+}
+
+TEST_F(Win32InstallerUnderStress, AnUninstallThatCannotFinishKeepsTheEntryAndSaysSo) {
+    ASSERT_EQ(Install(), 0u);
+    {
+        HeldFile running(exe_);
+        EXPECT_EQ(UninstallInPlace(folder_), 2u);
+        EXPECT_TRUE(KeyExists(kUninstallKey));
+        EXPECT_TRUE(KeyExists(kClassKey));
+        EXPECT_TRUE(wintest::FileExists(exe_));
+    }
+    Uninstall();
+    EXPECT_TRUE(NothingRegistered());
+}
+
+TEST_F(Win32InstallerUnderStress, EstimatedSizeCountsOurFilesOnly) {
+    ASSERT_EQ(Install(), 0u);
+    const DWORD ours = ReadNumber(kUninstallKey, L"EstimatedSize").value_or(0);
+    EXPECT_GT(ours, 200u);
+    EXPECT_LT(ours, 1000u);
+    // A 5 GiB file of the player's in the folder (sparse, so it costs nothing).
+    const std::wstring big = folder_ + L"\\recording.bin";
+    HANDLE file = CreateFileW(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    LARGE_INTEGER size;
+    size.QuadPart = 5LL << 30;
+    ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+    ASSERT_EQ(Install(), 0u);
+    EXPECT_EQ(ReadNumber(kUninstallKey, L"EstimatedSize").value_or(0), ours);
+    Uninstall();
+    // Not ours: it stays, and so does the folder that holds it.
+    EXPECT_TRUE(wintest::FileExists(big));
+    DeleteFileW(big.c_str());
+}
+
+TEST_F(Win32InstallerUnderStress, ADowngradeUnderSilentModeProceedsAndSaysSoInItsStatus) {
+    ASSERT_EQ(wintest::RunAndWatch(L"\"" + wintest::WindowsPath(NEWER_SETUP) + L"\" /S").exitCode, 0u);
+    EXPECT_EQ(ReadText(kUninstallKey, L"DisplayVersion"), L"9.99");
+    EXPECT_EQ(Install(), 3u);
+    EXPECT_EQ(ReadText(kUninstallKey, L"DisplayVersion"), L"1.00");
+    EXPECT_TRUE(wintest::FileExists(exe_));
 }
 
 }  // namespace
