@@ -524,3 +524,197 @@ TEST_F(Win32InstallerUnderStress, ADowngradeUnderSilentModeProceedsAndSaysSoInIt
 }
 
 }  // namespace
+
+namespace {
+
+// The wizard's windows, found and driven from outside as a player's clicks
+// would drive them.
+struct TitleSearch {
+    std::wstring title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTitle(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<TitleSearch*>(context);
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    // MUI ends the caption with a blank.
+    if (IsWindowVisible(window) && std::wstring(title).rfind(search->title, 0) == 0 &&
+        GetWindow(window, GW_OWNER) == nullptr) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND WaitForWindowTitled(const std::wstring& title) {
+    for (int i = 0; i < 1000; ++i) {
+        TitleSearch search{title, nullptr};
+        EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr) return search.found;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+BOOL CALLBACK CollectText(HWND window, LPARAM context) {
+    wchar_t text[1024] = {};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &ignored);
+    if (IsWindowVisible(window) && text[0] != 0) *reinterpret_cast<std::wstring*>(context) += std::wstring(text) + L"\n";
+    return TRUE;
+}
+
+// Every visible text on a window, its controls' included.
+std::wstring TextsOf(HWND window) {
+    std::wstring texts;
+    EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+bool WaitForText(HWND window, const std::wstring& text) {
+    for (int i = 0; i < 1000; ++i) {
+        if (TextsOf(window).find(text) != std::wstring::npos) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+struct OwnedSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK MatchOwned(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<OwnedSearch*>(context);
+    if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == search->owner) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A message box the wizard shows over itself.
+HWND WaitForBoxOver(HWND wizard) {
+    for (int i = 0; i < 500; ++i) {
+        OwnedSearch search{wizard, nullptr};
+        EnumWindows(MatchOwned, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr) return search.found;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+// The window as drawn on the display, as a 24-bit BMP, when the caller asked
+// for pictures (VO4_SCREENSHOTS, a folder).
+void Picture(HWND window, const std::wstring& name) {
+    wchar_t folder[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"VO4_SCREENSHOTS", folder, MAX_PATH) == 0) return;
+    Sleep(300);  // drawn
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const DWORD stride = (width * 3 + 3) & ~3u;
+    std::vector<char> pixels(stride * height);
+    GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof info + pixels.size()), 0, 0,
+                            sizeof(BITMAPFILEHEADER) + sizeof info};
+    HANDLE file = CreateFileW((std::wstring(folder) + L"\\" + name + L".bmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, &header, sizeof header, &written, nullptr);
+    WriteFile(file, &info, sizeof info, &written, nullptr);
+    WriteFile(file, pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
+    CloseHandle(file);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+void Click(HWND wizard, int button) {
+    PostMessageW(GetDlgItem(wizard, button), BM_CLICK, 0, 0);
+}
+
+BOOL CALLBACK FindEdit(HWND window, LPARAM context) {
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (lstrcmpiW(className, L"Edit") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(context) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void TypeFolder(HWND wizard, const std::wstring& folder) {
+    HWND edit = nullptr;
+    EnumChildWindows(wizard, FindEdit, reinterpret_cast<LPARAM>(&edit));
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+}
+
+TEST_F(Win32InstallerUnderStress, TheInteractiveInstallAndUninstallWalkThroughTheirPages) {
+    const std::wstring target = root_ + L"\\Interactive";
+    const std::wstring foreign = root_ + L"\\Not Ours";
+    CreateDirectoryW(foreign.c_str(), nullptr);
+    WriteText(foreign + L"\\notes.txt", "the player's");
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring line = L"\"" + setup_ + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    HWND wizard = WaitForWindowTitled(L"VO4 Launcher 1.00 Setup");
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(WaitForText(wizard, L"Choose Install Location"));
+    Picture(wizard, L"1-setup-directory");
+
+    // A folder that is not ours: a clear box, and the page stays.
+    TypeFolder(wizard, foreign);
+    Click(wizard, IDOK);
+    HWND box = WaitForBoxOver(wizard);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(TextsOf(box).find(L"is not empty and holds no VO4 Launcher install"), std::wstring::npos)
+        << testing::PrintToString(TextsOf(box));
+    Picture(box, L"2-setup-refused-folder");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+
+    TypeFolder(wizard, target);
+    Click(wizard, IDOK);
+    ASSERT_TRUE(WaitForText(wizard, L"vo4:// links now open the game"));
+    Picture(wizard, L"3-setup-finished");
+    Click(wizard, IDOK);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD status = 99;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(ReadText(kUninstallKey, L"InstallLocation"), target);
+    EXPECT_TRUE(wintest::FileExists(target + L"\\VO4Launcher.exe"));
+
+    // The uninstaller runs its pages from a copy of itself.
+    line = L"\"" + target + L"\\VO4Launcher-uninstall.exe\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    HWND uninstaller = WaitForWindowTitled(L"VO4 Launcher 1.00 Uninstall");
+    ASSERT_NE(uninstaller, nullptr);
+    ASSERT_TRUE(WaitForText(uninstaller, L"Uninstall VO4 Launcher"));
+    Picture(uninstaller, L"4-uninstall-confirm");
+    Click(uninstaller, IDOK);
+    ASSERT_TRUE(WaitForText(uninstaller, L"vo4:// links no longer open the game"));
+    Picture(uninstaller, L"5-uninstall-finished");
+    Click(uninstaller, IDOK);
+    for (int i = 0; i < 500 && (KeyExists(kUninstallKey) || wintest::FileExists(target)); ++i) Sleep(20);
+    EXPECT_TRUE(NothingRegistered());
+    EXPECT_FALSE(wintest::FileExists(target));
+    EXPECT_TRUE(wintest::FileExists(foreign + L"\\notes.txt"));
+}
+
+}  // namespace
