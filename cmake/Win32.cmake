@@ -36,13 +36,22 @@ target_link_libraries(VO4Launcher PRIVATE vo4_logic vo4_platform vo4_runtime)
 target_link_options(VO4Launcher PRIVATE -municode -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 install(TARGETS VO4Launcher)
 
+# A release signs the program before it goes into the installer, and the
+# uninstaller and the installer as NSIS writes them (scripts/sign-exe.sh).
+set(VO4_SIGN_SCRIPT "" CACHE FILEPATH "A program that signs a Windows executable in place; empty: no signatures")
+set(nsis_sign)
+if(VO4_SIGN_SCRIPT)
+  add_custom_command(TARGET VO4Launcher POST_BUILD COMMAND ${VO4_SIGN_SCRIPT} $<TARGET_FILE:VO4Launcher>)
+  set(nsis_sign -DSIGN=${VO4_SIGN_SCRIPT})
+endif()
+
 # The installer, built with every Windows build so that the tests try it.
 find_program(MAKENSIS makensis REQUIRED)
 set(VO4_SETUP ${CMAKE_BINARY_DIR}/VO4Launcher-${VO4_VERSION_TEXT}-setup.exe)
 add_custom_command(
   OUTPUT ${VO4_SETUP}
   COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
-    -DOUTFILE=${VO4_SETUP} -DVERSION=${PROJECT_VERSION} -DVERSION_TEXT=${VO4_VERSION_TEXT}
+    -DOUTFILE=${VO4_SETUP} -DVERSION=${PROJECT_VERSION} -DVERSION_TEXT=${VO4_VERSION_TEXT} ${nsis_sign}
     ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi
   DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi
   COMMENT "Building the installer ${VO4_SETUP}"

@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a job needs, only those that are missing.
-#   install-deps.sh [posix|deb|all|release|bench]
+#   install-deps.sh [GROUP...]      default: all
 #   posix:   the POSIX build and its tests (what the demo needs)
 #   deb:     the POSIX build as it ships, its package and the package's tests
 #            (all adds the browsers that two of them click links in)
-#   all:     everything the test command builds and tests (the default)
-#   release: what scripts/release.sh needs
+#   all:     everything the test command builds and tests
+#   release: what scripts/release.sh builds with (no test tools, no Wine)
+#   sign:    Authenticode signing (osslsigncode)
+#   repo:    signed checksums and the APT repository (gnupg, apt-utils)
 #   bench:   the POSIX build and the benchmarks' tools
 set -euo pipefail
 
-want=${1:-all}
-posix=(cmake make g++ libgtest-dev python3)
-windows=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386 wine64 xvfb xauth procps nsis)
+build=(cmake make g++ python3)
+posix=("${build[@]}" libgtest-dev)
+mingw=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 nsis)
+windows=("${mingw[@]}" googletest wine wine32:i386 wine64 xvfb xauth procps)
 fuzz=(clang libclang-rt-14-dev)
 package=(dpkg-dev lintian desktop-file-utils xdg-utils libglib2.0-bin man-db)
 # The package's tests in real browsers, clicked on a virtual display.
 browsers=(firefox-esr chromium xdotool xvfb)
+# The release's own tests: reproducibility, signatures, the repository.
+release_tests=(reprotest diffoscope-minimal faketime disorderfs fuse3 osslsigncode openssl gnupg apt-utils
+  python3-yaml)
 bench=(libbenchmark-dev hyperfine)
 
-case $want in
-  posix) packages=("${posix[@]}") ;;
-  deb) packages=("${posix[@]}" "${package[@]}") ;;
-  all) packages=("${posix[@]}" "${windows[@]}" "${fuzz[@]}" "${package[@]}" "${browsers[@]}") ;;
-  release) packages=("${posix[@]}" "${windows[@]}" "${package[@]}") ;;
-  bench) packages=("${posix[@]}" "${bench[@]}") ;;
-  *) echo "usage: $0 [posix|deb|all|release|bench]" >&2; exit 2 ;;
-esac
+packages=()
+for want in "${@:-all}"; do
+  case $want in
+    posix) packages+=("${posix[@]}") ;;
+    deb) packages+=("${posix[@]}" "${package[@]}") ;;
+    all) packages+=("${posix[@]}" "${windows[@]}" "${fuzz[@]}" "${package[@]}" "${browsers[@]}" "${release_tests[@]}") ;;
+    release) packages+=("${build[@]}" "${mingw[@]}" dpkg-dev) ;;
+    sign) packages+=(osslsigncode) ;;
+    repo) packages+=(gnupg apt-utils) ;;
+    bench) packages+=("${posix[@]}" "${bench[@]}") ;;
+    *) echo "usage: $0 [posix|deb|all|release|sign|repo|bench]..." >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

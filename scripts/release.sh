@@ -1,26 +1,118 @@
 #!/usr/bin/env bash
-# Builds every release file into dist/, with their SHA256SUMS:
+# Builds every release file of this commit into dist/, with their SHA256SUMS:
 #   VO4Launcher.exe, VO4Launcher-<version>-setup.exe, vo4launcher_<version>_<arch>.deb
-# Two runs from clean clones of the same commit, at any paths, give the same
-# bytes: file times come from SOURCE_DATE_EPOCH (the last commit's time), and
-# no build path or link time goes into any file.
+# in fresh folders of its own, every option set here, never the developer's
+# build/. The same commit gives the same bytes anywhere: file times come from
+# SOURCE_DATE_EPOCH (the commit's time), and no build path, link time or
+# filesystem detail goes into any file.
+#   scripts/release.sh [--allow-dirty]
+# With keys given (README, "Release"):
+#   VO4_SIGN_CERT, VO4_SIGN_KEY          Authenticode: the exe, the uninstaller, the installer
+#   VO4_SIGN_TSA_CERT, VO4_SIGN_TSA_KEY  an RFC 3161 time-stamp made with them (or VO4_SIGN_TSA_URL)
+#   VO4_GPG_KEY                          dist/SHA256SUMS.asc and a signed APT repository in dist/apt/
+#   VO4_RELEASE_URL                      winget manifests in dist/winget/ for files downloadable there
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh release
+
+allow_dirty=false
+for argument in "$@"; do
+  case $argument in
+    --allow-dirty) allow_dirty=true ;;
+    *) echo "usage: $0 [--allow-dirty]" >&2; exit 2 ;;
+  esac
+done
+
+commit=$(git rev-parse --short HEAD)
+dirty=$(git status --porcelain --untracked-files=normal -- . ':!dist')
+if [ -n "$dirty" ]; then
+  if ! $allow_dirty; then
+    echo "release: the work tree holds changes that commit $commit does not:" >&2
+    printf '%s\n' "$dirty" >&2
+    echo "Commit them first, or pass --allow-dirty to build them anyway." >&2
+    exit 1
+  fi
+  echo "WARNING: these release files are NOT those of commit $commit; the work tree holds changes:"
+  printf '%s\n' "$dirty"
+fi
+
+signing=false
+if [ -n "${VO4_SIGN_CERT:-}" ] || [ -n "${VO4_SIGN_KEY:-}" ]; then
+  [ -n "${VO4_SIGN_CERT:-}" ] && [ -n "${VO4_SIGN_KEY:-}" ] ||
+    { echo "release: VO4_SIGN_CERT and VO4_SIGN_KEY go together" >&2; exit 2; }
+  signing=true
+fi
+groups=(release)
+$signing && groups+=(sign)
+[ -n "${VO4_GPG_KEY:-}" ] && groups+=(repo)
+scripts/install-deps.sh "${groups[@]}"
+
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
+major=$(sed -n 's/^project(VO4Launcher VERSION \([0-9]*\)\.\([0-9]*\).*/\1/p' CMakeLists.txt)
+minor=$(sed -n 's/^project(VO4Launcher VERSION \([0-9]*\)\.\([0-9]*\).*/\2/p' CMakeLists.txt)
+version=$(printf '%d.%02d' "$major" "$minor")
+arch=$(dpkg --print-architecture)
+exe=VO4Launcher.exe setup=VO4Launcher-$version-setup.exe deb=vo4launcher_${version}_$arch.deb
 
-echo "== VO4Launcher.exe and its installer"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target installer
-echo "== The Debian package"
-cmake --preset deb >/dev/null
-cmake --build --preset deb --target deb
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Every option that changes what is built, set here whatever a cache holds.
+options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVO4_SANITIZE=OFF -DVO4_FUZZ=OFF -DVO4_BENCH=OFF
+  -DVO4_WERROR=ON)
+sign_option=(-DVO4_SIGN_SCRIPT=)
+if $signing; then
+  sign_option=(-DVO4_SIGN_SCRIPT="$PWD/scripts/sign-exe.sh")
+  echo "== Signing with $VO4_SIGN_CERT$([ -n "${VO4_SIGN_TSA_CERT:-}${VO4_SIGN_TSA_URL:-}" ] && echo ', time-stamped')"
+else
+  echo "== Unsigned: no VO4_SIGN_CERT and VO4_SIGN_KEY given"
+fi
 
+echo "== $exe and $setup"
+cmake --preset win32 -B "$work/win32" "${options[@]}" -DVO4_PACKAGE=OFF "${sign_option[@]}" >/dev/null
+cmake --build "$work/win32" --target installer -j "$(nproc)" >/dev/null
+echo "== $deb"
+cmake --preset deb -B "$work/deb" "${options[@]}" -DVO4_PACKAGE=ON >/dev/null
+cmake --build "$work/deb" --target deb -j "$(nproc)" >/dev/null
+mkdir "$work/deb-contents"
+dpkg-deb -x "$work/deb/$deb" "$work/deb-contents"
+scripts/check-elf.sh "$work/deb-contents/usr/bin/vo4launcher"
+
+# Only this commit's files: nothing of an earlier run or version stays.
 rm -rf dist
 mkdir dist
-cp build/win32/VO4Launcher.exe build/win32/VO4Launcher-*-setup.exe build/deb/vo4launcher_*.deb dist/
-(cd dist && sha256sum -- * >SHA256SUMS)
-echo "== dist/"
-ls -l dist
+cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" dist/
+(cd dist && sha256sum -- "$exe" "$setup" "$deb" >SHA256SUMS)
+
+if [ -n "${VO4_GPG_KEY:-}" ]; then
+  gpg_sign() { # OPTIONS... : a fixed signing time, so the same key gives the same bytes
+    gpg --batch --yes --quiet --local-user "$VO4_GPG_KEY" --digest-algo SHA256 \
+      --faked-system-time "$SOURCE_DATE_EPOCH!" "$@" 2>/dev/null
+  }
+  echo "== SHA256SUMS.asc, and the APT repository dist/apt/"
+  gpg_sign --armor --detach-sign --output dist/SHA256SUMS.asc dist/SHA256SUMS
+  repo=dist/apt
+  mkdir -p "$repo/pool/main" "$repo/dists/stable/main/binary-$arch"
+  cp "dist/$deb" "$repo/pool/main/"
+  (cd "$repo" && apt-ftparchive packages pool >"dists/stable/main/binary-$arch/Packages")
+  gzip -9nk "$repo/dists/stable/main/binary-$arch/Packages"
+  apt-ftparchive -o APT::FTPArchive::Release::Origin="VO4 Launcher" -o APT::FTPArchive::Release::Label="VO4 Launcher" \
+    -o APT::FTPArchive::Release::Suite=stable -o APT::FTPArchive::Release::Codename=stable \
+    -o APT::FTPArchive::Release::Architectures="$arch" -o APT::FTPArchive::Release::Components=main \
+    release "$repo/dists/stable" >"$work/Release"
+  # The commit's time, not the clock's.
+  sed "s/^Date: .*/Date: $(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")/" "$work/Release" >"$repo/dists/stable/Release"
+  gpg_sign --clearsign --output "$repo/dists/stable/InRelease" "$repo/dists/stable/Release"
+  gpg_sign --armor --detach-sign --output "$repo/dists/stable/Release.gpg" "$repo/dists/stable/Release"
+  gpg --batch --export "$VO4_GPG_KEY" >"$repo/vo4launcher-archive-keyring.gpg"
+else
+  echo "== No VO4_GPG_KEY: SHA256SUMS unsigned, no APT repository"
+fi
+
+if [ -n "${VO4_RELEASE_URL:-}" ]; then
+  echo "== winget manifests for $VO4_RELEASE_URL"
+  scripts/winget-manifests.py "dist/$setup" "$version" "$(git log -1 --format=%cs)" "$VO4_RELEASE_URL" dist/winget
+fi
+
+echo "== dist/ (commit $commit)"
+(cd dist && find . -type f | LC_ALL=C sort | sed 's|^\./||')
 cat dist/SHA256SUMS

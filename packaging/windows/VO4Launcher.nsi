@@ -12,10 +12,15 @@
 ; a folder it made.
 ;
 ; Built by CMake (the win32 preset), which defines EXE, ICON, OUTFILE,
-; VERSION (1.0.0.0) and VERSION_TEXT (1.00).
+; VERSION (1.0.0.0) and VERSION_TEXT (1.00), and for a signed release SIGN.
 
 Unicode true
 ManifestDPIAware true
+; A release signs the uninstaller before it goes in, and the installer.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"'
+  !finalize '"${SIGN}" "%1"'
+!endif
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 ; No file times inside: the same installer from any build of the same commit.
