@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The release command, from a clean clone of this commit, checked as a
+# player's Windows and apt would take its files:
+#   1. reprotest: two unsigned releases under every variation this machine
+#      allows (build path, time, time zone, locale, umask, environment, home,
+#      file ordering through FUSE, kernel name, host name, CPUs; one of them
+#      with TMPDIR on tmpfs) give the same bytes; diffoscope shows any change;
+#   2. a signed release with throw-away keys made here: Authenticode on the
+#      exe, the installer and the uninstaller as installed (under Wine), a
+#      time-stamp, the signed checksums, the APT repository, the winget
+#      manifests;
+#   3. what the release refuses or leaves behind: a dirty tree, an earlier
+#      version's files, a sanitizer build folder.
+#   release-tests.sh WINE_PREFIX    a booted prefix (the win32 preset's)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+prefix=$(realpath "$1")
+work=$(mktemp -d)
+trap '"$top/scripts/wine-run.sh" --stop "$prefix" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+failures=0
+ok() { echo "ok: $1"; }
+fail() {
+  echo "FAILED: $1"
+  failures=$((failures + 1))
+}
+expect() { # DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@" >"$work/last.log" 2>&1; then ok "$what"; else fail "$what"; tail -20 "$work/last.log"; fi
+}
+expect_not() {
+  local what=$1
+  shift
+  if "$@" >"$work/last.log" 2>&1; then fail "$what"; else ok "$what"; fi
+}
+
+git clone -q "$top" "$work/clone at a path"
+clone=$work/clone\ at\ a\ path
+
+echo "== 1. reprotest"
+if (cd "$clone" && reprotest --store-dir "$work/reprotest" --min-cpus "$(nproc)" \
+  --vary=-user_group --vary=environment.variables+=TMPDIR=/dev/shm \
+  -s . 'scripts/release.sh' 'dist/*') >"$work/reprotest.log" 2>&1; then
+  ok "reprotest: the same bytes under every variation ($(grep -o 'vary [a-z_]*' "$work/reprotest.log" | sort -u |
+    sed 's/vary //' | tr '\n' ' '))"
+  sed -n 's/^\([0-9a-f]\{64\}\)  \.\/dist\/\(.*\)/  \1  \2/p' "$work/reprotest.log"
+else
+  fail "reprotest"
+  grep -v 'setlocale\|^perl: \|^\s' "$work/reprotest.log" | tail -60
+fi
+unsigned=$work/reprotest/control/dist
+
+echo "== 2. a signed release"
+keys=$work/keys
+mkdir -p "$keys"
+(
+  cd "$keys"
+  # Valid long before the commit's time, which is the signing time.
+  at() { faketime '2001-01-01 00:00:00' "$@" 2>/dev/null; }
+  at openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 36500 -subj "/CN=VO4 Test Root" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+  for who in signer tsa; do
+    at openssl req -newkey rsa:2048 -nodes -keyout $who.key -out $who.csr -subj "/CN=VO4 Test $who"
+  done
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >signer.ext
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n' >tsa.ext
+  for who in signer tsa; do
+    at openssl x509 -req -in $who.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 36500 -extfile $who.ext -out $who.pem
+    cat $who.pem ca.pem >$who-chain.pem
+  done
+)
+export GNUPGHOME=$work/gnupg
+mkdir -m 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-gen-key "VO4 Test Archive <archive@vo4launcher.invalid>" ed25519 sign never 2>/dev/null
+gpg_key=$(gpg --batch --list-keys --with-colons | awk -F: '/^fpr/ {print $10; exit}')
+
+signed_release() { # OUT_DIR [with a time-stamp]
+  (cd "$clone" && VO4_SIGN_CERT="$keys/signer-chain.pem" VO4_SIGN_KEY="$keys/signer.key" \
+    VO4_SIGN_TSA_CERT=${2:+$keys/tsa-chain.pem} VO4_SIGN_TSA_KEY=${2:+$keys/tsa.key} \
+    VO4_GPG_KEY="$gpg_key" VO4_RELEASE_URL=https://downloads.vo4launcher.invalid/1.00 \
+    scripts/release.sh >"$work/release.log" 2>&1) || { tail -30 "$work/release.log"; return 1; }
+  rm -rf "$1"
+  cp -a "$clone/dist" "$1"
+}
+signed_release "$work/signed" || fail "a signed release"
+signed_release "$work/signed-again" || fail "a second signed release"
+signed_release "$work/stamped" stamp || fail "a signed and time-stamped release"
+signed=$work/signed stamped=$work/stamped
+setup=$(cd "$signed" && ls VO4Launcher-*-setup.exe)
+deb=$(cd "$signed" && ls vo4launcher_*.deb)
+
+verify() { osslsigncode verify -CAfile "$keys/ca.pem" -TSA-CAfile "$keys/ca.pem" -in "$1"; }
+stamped_ok() { verify "$1" | grep -q 'Timestamp Server Signature verification: ok'; }
+for file in VO4Launcher.exe "$setup"; do
+  expect "Authenticode signature of $file verifies" verify "$signed/$file"
+  expect "time-stamp of $file is there and verifies" stamped_ok "$stamped/$file"
+  cp "$signed/$file" "$work/changed.exe"
+  printf 'X' | dd of="$work/changed.exe" bs=1 seek=4096 conv=notrunc 2>/dev/null
+  expect_not "a one-byte change to $file fails verification" verify "$work/changed.exe"
+done
+osslsigncode remove-signature -in "$signed/VO4Launcher.exe" -out "$work/stripped.exe" >/dev/null
+expect "the exe without its signature is the unsigned exe of the same commit" cmp "$work/stripped.exe" "$unsigned/VO4Launcher.exe"
+expect "the same key gives the same signed files" diff -r "$signed" "$work/signed-again"
+
+# The uninstaller as the installer puts it on disk.
+target='C:\users\Public\VO4 release test'
+expect "the signed installer installs under Wine" "$top/scripts/wine-run.sh" "$prefix" "$stamped/$setup" /S "/D=$target"
+uninstaller="$prefix/drive_c/users/Public/VO4 release test/VO4Launcher-uninstall.exe"
+expect "the installed uninstaller's signature verifies" verify "$uninstaller"
+expect "the installed uninstaller is time-stamped" stamped_ok "$uninstaller"
+expect "the installed program's signature verifies" verify "$prefix/drive_c/users/Public/VO4 release test/VO4Launcher.exe"
+"$top/scripts/wine-run.sh" "$prefix" "$prefix/drive_c/users/Public/VO4 release test/VO4Launcher-uninstall.exe" /S \
+  "_?=$target" >/dev/null 2>&1 || true
+rm -rf "$prefix/drive_c/users/Public/VO4 release test"
+
+# Signed checksums.
+gpg --batch --export "$gpg_key" >"$work/public.gpg"
+gpgv_check() { gpgv --keyring "$work/public.gpg" "$@"; }
+expect "gpg --verify SHA256SUMS.asc passes" gpgv_check "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS"
+expect "the sums match the files" sh -c "cd '$signed' && sha256sum -c --quiet SHA256SUMS"
+sed 's/^./0/' "$signed/SHA256SUMS" >"$work/SHA256SUMS"
+expect_not "a changed SHA256SUMS fails gpg --verify" gpgv_check "$signed/SHA256SUMS.asc" "$work/SHA256SUMS"
+
+# The APT repository, as a user's apt takes it: private Dir:: settings, a
+# signed-by source line, no root needed.
+apt_root() { # REPO_DIR STATE_DIR
+  local repo=$1 state=$2
+  rm -rf "$state"
+  mkdir -p "$state/etc/apt/apt.conf.d" "$state/etc/apt/preferences.d" "$state/etc/apt/sources.list.d" \
+    "$state/etc/apt/trusted.gpg.d" "$state/lists/partial" "$state/cache/archives/partial" "$state/dpkg"
+  : >"$state/dpkg/status"
+  echo "deb [signed-by=$repo/vo4launcher-archive-keyring.gpg] file:$repo stable main" >"$state/etc/apt/sources.list"
+}
+apt_run() { # STATE_DIR apt-get|apt-cache ARGS...
+  local state=$1 tool=$2
+  shift 2
+  "$tool" -o Dir="$state/" -o Dir::Etc="$state/etc/apt/" -o Dir::State::Lists="$state/lists" \
+    -o Dir::Cache="$state/cache" -o Dir::State::status="$state/dpkg/status" -o Debug::NoLocking=1 \
+    -o APT::Sandbox::User=root -o Acquire::Languages=none "$@"
+}
+candidate() { apt_run "$1" apt-cache policy vo4launcher | grep -q "Candidate: $2"; }
+tampered_taken() { apt_run "$1" apt-get update -q && candidate "$1" 1.01; }
+apt_root "$signed/apt" "$work/apt"
+expect "apt-get update takes the signed repository" apt_run "$work/apt" apt-get update -q
+expect "apt finds vo4launcher 1.00" candidate "$work/apt" 1.00
+mkdir -p "$work/download"
+(cd "$work/download" && apt_run "$work/apt" apt-get download -q vo4launcher >/dev/null 2>&1) || true
+expect "apt-get download gets the same bytes as dist/" cmp "$work/download/$deb" "$signed/$deb"
+cp -a "$signed/apt" "$work/tampered"
+sed -i 's/^Version: 1.00$/Version: 1.01/' "$work/tampered/dists/stable/main/binary-"*/Packages
+apt_root "$work/tampered" "$work/apt-tampered"
+expect_not "a tampered Packages file is refused" tampered_taken "$work/apt-tampered"
+
+# The winget manifests, against the built installer.
+expect "the winget manifests parse and match the installer" python3 - "$signed" "$setup" <<'PY'
+import glob, hashlib, os, re, sys, yaml
+dist, setup = sys.argv[1:3]
+docs = {os.path.basename(p): yaml.safe_load(open(p)) for p in glob.glob(os.path.join(dist, "winget", "*.yaml"))}
+ident = "VO4LauncherDevelopers.VO4Launcher"
+version, installer, locale = docs[ident + ".yaml"], docs[ident + ".installer.yaml"], docs[ident + ".locale.en-US.yaml"]
+assert re.fullmatch(r"[^.\s]+\.[^.\s]+", ident)
+for doc in (version, installer, locale):
+    assert doc["PackageIdentifier"] == ident and doc["ManifestVersion"] == "1.10.0" and doc["PackageVersion"] == "1.00"
+entry = installer["Installers"][0]
+assert entry["InstallerSha256"] == hashlib.sha256(open(os.path.join(dist, setup), "rb").read()).hexdigest().upper()
+assert entry["InstallerUrl"] == "https://downloads.vo4launcher.invalid/1.00/" + setup and entry["Architecture"] == "x86"
+assert installer["InstallerType"] == "nullsoft" and installer["Scope"] == "user"
+assert installer["InstallerSwitches"]["Silent"] == "/S" and installer["UpgradeBehavior"] == "install"
+assert installer["Protocols"] == ["vo4"] and installer["ProductCode"] == "VO4Launcher"
+assert re.fullmatch(r"\d{4}-\d{2}-\d{2}", str(installer["ReleaseDate"]))
+assert locale["Publisher"] and locale["License"] == "MIT" and locale["ShortDescription"]
+PY
+
+echo "== 3. what the release refuses or leaves behind"
+echo "# changed" >>"$clone/README.md"
+(cd "$clone" && scripts/release.sh) >"$work/dirty.log" 2>&1 && fail "a dirty tree is refused" ||
+  { grep -q 'README.md' "$work/dirty.log" && ok "a dirty tree is refused, and the change named" || fail "the change is named"; }
+(cd "$clone" && scripts/release.sh --allow-dirty) >"$work/dirty.log" 2>&1 &&
+  grep -q 'NOT those of commit' "$work/dirty.log" && ok "--allow-dirty builds, and says the files are not the commit's" ||
+  fail "--allow-dirty"
+(cd "$clone" && git checkout -q README.md)
+# A version bump, and a sanitizer configure of the developer's deb folder.
+(cd "$clone" && sed -i 's/^project(VO4Launcher VERSION 1\.0\.0\.0/project(VO4Launcher VERSION 1.1.0.0/' CMakeLists.txt &&
+  git -c user.name=t -c user.email=t@example.org commit -qam "version bump" &&
+  cmake --preset deb -DVO4_SANITIZE=ON >/dev/null && scripts/release.sh >"$work/bump.log" 2>&1) || {
+  fail "a release after a version bump"
+  tail -20 "$work/bump.log"
+}
+expect "after a version bump only the new files are in dist/" sh -c \
+  "cd '$clone/dist' && [ \"\$(ls | tr '\n' ' ')\" = 'SHA256SUMS VO4Launcher-1.01-setup.exe VO4Launcher.exe vo4launcher_1.01_amd64.deb ' ] && ! grep -q '1\.00' SHA256SUMS"
+mkdir "$work/bumped"
+dpkg-deb -x "$clone/dist/vo4launcher_1.01_amd64.deb" "$work/bumped"
+expect "after a sanitizer configure of build/deb the release still needs only the C library" \
+  "$top/scripts/check-elf.sh" "$work/bumped/usr/bin/vo4launcher"
+
+exit $((failures > 0))
