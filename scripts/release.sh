@@ -84,9 +84,15 @@ cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" dist/
 (cd dist && sha256sum -- "$exe" "$setup" "$deb" >SHA256SUMS)
 
 if [ -n "${VO4_GPG_KEY:-}" ]; then
-  gpg_sign() { # OPTIONS... : a fixed signing time, so the same key gives the same bytes
+  # A fixed signing time, so that the same key gives the same bytes: the
+  # commit's, or the key's own when the key is younger than the commit.
+  signed_at=$SOURCE_DATE_EPOCH
+  for created in $(gpg --batch --with-colons --list-keys "$VO4_GPG_KEY" | awk -F: '/^(pub|sub):/ {print $6}'); do
+    [ "$created" -gt "$signed_at" ] && signed_at=$created
+  done
+  gpg_sign() { # OPTIONS...
     gpg --batch --yes --quiet --local-user "$VO4_GPG_KEY" --digest-algo SHA256 \
-      --faked-system-time "$SOURCE_DATE_EPOCH!" "$@" 2>/dev/null
+      --faked-system-time "$signed_at!" "$@"
   }
   echo "== SHA256SUMS.asc, and the APT repository dist/apt/"
   gpg_sign --armor --detach-sign --output dist/SHA256SUMS.asc dist/SHA256SUMS

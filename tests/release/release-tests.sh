@@ -39,7 +39,7 @@ git clone -q "$top" "$work/clone at a path"
 clone=$work/clone\ at\ a\ path
 
 echo "== 1. reprotest"
-if (cd "$clone" && reprotest --store-dir "$work/reprotest" --min-cpus "$(nproc)" \
+if (cd "$clone" && reprotest --verbosity 1 --store-dir "$work/reprotest" --min-cpus "$(nproc)" \
   --vary=-user_group --vary=environment.variables+=TMPDIR=/dev/shm \
   -s . 'scripts/release.sh' 'dist/*') >"$work/reprotest.log" 2>&1; then
   ok "reprotest: the same bytes under every variation ($(grep -o 'vary [a-z_]*' "$work/reprotest.log" | sort -u |
@@ -72,7 +72,8 @@ mkdir -p "$keys"
 )
 export GNUPGHOME=$work/gnupg
 mkdir -m 700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-gen-key "VO4 Test Archive <archive@vo4launcher.invalid>" ed25519 sign never 2>/dev/null
+gpg --batch --quiet --passphrase '' --faked-system-time '20010101T000000!' \
+  --quick-gen-key "VO4 Test Archive <archive@vo4launcher.invalid>" ed25519 sign never 2>/dev/null
 gpg_key=$(gpg --batch --list-keys --with-colons | awk -F: '/^fpr/ {print $10; exit}')
 
 signed_release() { # OUT_DIR [with a time-stamp]
