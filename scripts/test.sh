@@ -19,8 +19,8 @@ cmake --workflow --preset deb
 echo "== Footprint of the Windows program"
 scripts/check-exe.sh build/win32/VO4Launcher.exe
 
-echo "== Fuzzing, about 30 seconds"
+echo "== Fuzzing, about 30 seconds for each target"
 scripts/fuzz.sh 30
 
-echo "== Release files: two clean clones give the same bytes"
-scripts/check-reproducible.sh
+echo "== Release files: reprotest, signatures, the APT repository, winget"
+tests/release/release-tests.sh build/win32/wineprefix

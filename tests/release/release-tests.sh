@@ -49,7 +49,7 @@ else
   fail "reprotest"
   grep -v 'setlocale\|^perl: \|^\s' "$work/reprotest.log" | tail -60
 fi
-unsigned=$work/reprotest/control/dist
+unsigned=$work/reprotest/control/source-root/dist
 
 echo "== 2. a signed release"
 keys=$work/keys
@@ -92,7 +92,11 @@ setup=$(cd "$signed" && ls VO4Launcher-*-setup.exe)
 deb=$(cd "$signed" && ls vo4launcher_*.deb)
 
 verify() { osslsigncode verify -CAfile "$keys/ca.pem" -TSA-CAfile "$keys/ca.pem" -in "$1"; }
-stamped_ok() { verify "$1" | grep -q 'Timestamp Server Signature verification: ok'; }
+stamped_ok() {
+  local report
+  report=$(verify "$1")
+  [[ $report == *"Timestamp Server Signature verification: ok"* ]]
+}
 for file in VO4Launcher.exe "$setup"; do
   expect "Authenticode signature of $file verifies" verify "$signed/$file"
   expect "time-stamp of $file is there and verifies" stamped_ok "$stamped/$file"
@@ -105,15 +109,16 @@ expect "the exe without its signature is the unsigned exe of the same commit" cm
 expect "the same key gives the same signed files" diff -r "$signed" "$work/signed-again"
 
 # The uninstaller as the installer puts it on disk.
-target='C:\users\Public\VO4 release test'
+# No blank in it: Wine quotes an argument with one, and NSIS takes /D= unquoted only.
+target='C:\users\Public\VO4-release-test'
 expect "the signed installer installs under Wine" "$top/scripts/wine-run.sh" "$prefix" "$stamped/$setup" /S "/D=$target"
-uninstaller="$prefix/drive_c/users/Public/VO4 release test/VO4Launcher-uninstall.exe"
+uninstaller="$prefix/drive_c/users/Public/VO4-release-test/VO4Launcher-uninstall.exe"
 expect "the installed uninstaller's signature verifies" verify "$uninstaller"
 expect "the installed uninstaller is time-stamped" stamped_ok "$uninstaller"
-expect "the installed program's signature verifies" verify "$prefix/drive_c/users/Public/VO4 release test/VO4Launcher.exe"
-"$top/scripts/wine-run.sh" "$prefix" "$prefix/drive_c/users/Public/VO4 release test/VO4Launcher-uninstall.exe" /S \
+expect "the installed program's signature verifies" verify "$prefix/drive_c/users/Public/VO4-release-test/VO4Launcher.exe"
+"$top/scripts/wine-run.sh" "$prefix" "$prefix/drive_c/users/Public/VO4-release-test/VO4Launcher-uninstall.exe" /S \
   "_?=$target" >/dev/null 2>&1 || true
-rm -rf "$prefix/drive_c/users/Public/VO4 release test"
+rm -rf "$prefix/drive_c/users/Public/VO4-release-test"
 
 # Signed checksums.
 gpg --batch --export "$gpg_key" >"$work/public.gpg"
@@ -140,7 +145,12 @@ apt_run() { # STATE_DIR apt-get|apt-cache ARGS...
     -o Dir::Cache="$state/cache" -o Dir::State::status="$state/dpkg/status" -o Debug::NoLocking=1 \
     -o APT::Sandbox::User=root -o Acquire::Languages=none "$@"
 }
-candidate() { apt_run "$1" apt-cache policy vo4launcher | grep -q "Candidate: $2"; }
+candidate() { # STATE VERSION: whole output first, so that no early exit of grep fails the pipe
+  local policy
+  policy=$(apt_run "$1" apt-cache policy vo4launcher)
+  echo "$policy"
+  [[ $policy == *"Candidate: $2"* ]]
+}
 tampered_taken() { apt_run "$1" apt-get update -q && candidate "$1" 1.01; }
 apt_root "$signed/apt" "$work/apt"
 expect "apt-get update takes the signed repository" apt_run "$work/apt" apt-get update -q
