@@ -92,8 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::wstring& t : texts) {
         refused = refused || platform::Contains(t, nul) || (throughCmd && !platform::IsPlainForCmd(t));
     }
-    const std::size_t length = path.size() + (platform::StartMayQuote(path) ? 2 : 0) + 10 + platform::QuoteArgument(expected.Host + L":" + expected.Port).size() +
-                               1 + platform::QuoteArgument(L"-password=" + expected.Password).size();
+    const std::size_t length = path.size() + (platform::StartMayQuote(path) ? 2 : 0) + 10 +
+                               platform::QuoteArgument(expected.Host + L":" + expected.Port).size() + 1 +
+                               platform::QuoteArgument(L"-password=" + expected.Password).size();
     refused = refused || length > (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength);
     if (refused) {
         Check(state.messages.size() == 1 && state.messages[0].prompt.rfind(L"Run-Time Error5\r\n", 0) == 0);

@@ -12,7 +12,8 @@ namespace {
 using platform::RegistryType;
 
 const std::wstring kBranch = L"Software\\VB and VBA Program Settings\\VO4Launcher\\Settings";
-const std::string kHead = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n";
+const std::string kHead =
+    "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n";
 const std::string kKey = "[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings] 1797615664\n";
 
 struct Expected {
@@ -37,7 +38,9 @@ TEST(WineRegistry, ReadsValuesAsWineWritesThem) {
         std::string text;
         std::optional<Expected> expected;
     } cases[] = {
-        {kHead + kKey + "#time=1dd8f16f43e14a2\n\"1.23\"=\"not-available\"\n\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n",
+        {kHead + kKey +
+             "#time=1dd8f16f43e14a2\n\"1.23\"=\"not-available\"\n\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit "
+             "4\\\\vo4.exe\"\n",
          sz(L"C:\\Program Files\\Velvet Orbit 4\\vo4.exe")},
         // Escapes: quotes, controls, one UTF-16 unit in one to four hex
         // digits (four when a hex-looking letter follows), pairs of them.
@@ -58,13 +61,16 @@ TEST(WineRegistry, ReadsValuesAsWineWritesThem) {
         {kKey + "\"1.24\"=dword:00000001\n", none},
         {kKey + "\"1.24\"=hex(2):43,00,3a,00,5c,00,00,00\n", none},
         // A hex value's continuation lines are skipped, whatever they hold.
-        {kKey + "\"x\"=hex:01,02,\\\n  [Software\\\\Other] 1\n  \"1.24\"=\"inside hex\"\n\"1.24\"=\"after\"\n", sz(L"after")},
+        {kKey + "\"x\"=hex:01,02,\\\n  [Software\\\\Other] 1\n  \"1.24\"=\"inside hex\"\n\"1.24\"=\"after\"\n",
+         sz(L"after")},
         {kKey + "\"x\"=hex:01,\\\n  02,\\\n  03\n\"1.24\"=\"C:\\\\vo4.exe\"\n", sz(L"C:\\vo4.exe")},
         // Key path and value name: letter case ignored; only our own key.
-        {"[software\\\\vb AND vba program settings\\\\vo4launcher\\\\SETTINGS] 1\n\"1.24\"=\"any case\"\n", sz(L"any case")},
+        {"[software\\\\vb AND vba program settings\\\\vo4launcher\\\\SETTINGS] 1\n\"1.24\"=\"any case\"\n",
+         sz(L"any case")},
         {kKey + "\"1.24\"=\"a\"\n", sz(L"a")},
         {"[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings2] 1\n\"1.24\"=\"not ours\"\n", none},
-        {"[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings\\\\Sub] 1\n\"1.24\"=\"not ours\"\n", none},
+        {"[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings\\\\Sub] 1\n\"1.24\"=\"not ours\"\n",
+         none},
         {"[Software\\\\VB and VBA Program Settings\\\\VO4Launcher] 1\n\"1.24\"=\"not ours\"\n", none},
         {kKey + "\"1.240\"=\"other\"\n@=\"default\"\n", none},
         {kKey + "\n[Other] 1\n\"1.24\"=\"after our key\"\n", none},
@@ -95,7 +101,7 @@ TEST(WineRegistry, ReadsValuesAsWineWritesThem) {
 
 TEST(WineRegistry, ExpandsWhatItKnowsAndLeavesTheRestAsWritten) {
     const std::map<std::wstring, std::wstring> variables{{L"PROGRAMFILES", L"C:\\Program Files"},
-                                                        {L"USERPROFILE", L"C:\\users\\me"}};
+                                                         {L"USERPROFILE", L"C:\\users\\me"}};
     const struct {
         const wchar_t* text;
         const wchar_t* expanded;

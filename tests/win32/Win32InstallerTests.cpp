@@ -352,12 +352,12 @@ TEST_F(Win32InstallerUnderStress, AFolderItCannotUseFailsWithStatusTwoAndRegiste
     WriteText(foreign + L"\\uninstall.exe", "another program's uninstaller");
     WriteText(foreign + L"\\data.txt", "its data");
     const std::wstring cases[] = {
-        file,                                // a file, not a folder
-        file + L"\\below a file",            // a folder that cannot be made
-        L"C:\\",                             // a drive root
-        foreign,                             // not empty, and not ours
-        root_ + L"\\" + std::wstring(190, L'x'),  // too long a name
-        root_ + L"\\" + std::wstring(1100, L'y'), // longer than the installer's strings
+        file,                                      // a file, not a folder
+        file + L"\\below a file",                  // a folder that cannot be made
+        L"C:\\",                                   // a drive root
+        foreign,                                   // not empty, and not ours
+        root_ + L"\\" + std::wstring(190, L'x'),   // too long a name
+        root_ + L"\\" + std::wstring(1100, L'y'),  // longer than the installer's strings
     };
     std::map<std::wstring, ULONGLONG> before, after;
     ListTree(root_, before);
@@ -561,7 +561,8 @@ BOOL CALLBACK CollectText(HWND window, LPARAM context) {
     wchar_t text[1024] = {};
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &ignored);
-    if (IsWindowVisible(window) && text[0] != 0) *reinterpret_cast<std::wstring*>(context) += std::wstring(text) + L"\n";
+    if (IsWindowVisible(window) && text[0] != 0)
+        *reinterpret_cast<std::wstring*>(context) += std::wstring(text) + L"\n";
     return TRUE;
 }
 

@@ -402,8 +402,8 @@ VS_FIXEDFILEINFO VersionResource::Fixed() const {
 DWORD VersionResource::Translation() const {
     DWORD* translation = nullptr;
     UINT length = 0;
-    if (block_.empty() ||
-        !VerQueryValueW(block_.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length)) {
+    if (block_.empty() || !VerQueryValueW(block_.data(), L"\\VarFileInfo\\Translation",
+                                          reinterpret_cast<void**>(&translation), &length)) {
         return 0;
     }
     return *translation;

@@ -10,8 +10,8 @@
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\VO4Launcher\\Settings", 0,
-                        nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\VO4Launcher\\Settings", 0, nullptr,
+                        0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
         return 1;
     }
     const std::wstring value = argv[2];

@@ -251,8 +251,8 @@ const PrefixKey& ReadPrefixKey(const std::string& prefix, const std::wstring& ke
     if (stat(file.c_str(), &info) != 0) return none;
     const std::string cacheKey = file + '\0' + ToUtf8(keyPath);
     const std::string quickIdentity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
-                                      std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) +
-                                      "." + std::to_string(info.st_mtim.tv_nsec);
+                                      std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+                                      std::to_string(info.st_mtim.tv_nsec);
     if (const auto cached = cache.find(cacheKey); cached != cache.end() && cached->second.first == quickIdentity) {
         return cached->second.second;
     }
@@ -313,8 +313,8 @@ std::map<std::wstring, std::wstring> PrefixVariables(const std::string& prefix, 
     for (const auto* branch : {&machine[machineEnvironment], &user[L"Environment"]}) {
         for (const RegistryValue& value : *branch) {
             if (value.type == RegistryType::kOther) continue;
-            set(value.name, value.type == RegistryType::kExpandString ? ExpandVariables(value.data, variables)
-                                                                       : value.data);
+            set(value.name,
+                value.type == RegistryType::kExpandString ? ExpandVariables(value.data, variables) : value.data);
         }
     }
     return variables;
@@ -446,7 +446,8 @@ bool HasIniSection(const std::wstring& iniText, const std::wstring& section) {
         const std::wstring line = Trim(iniText.substr(start, lineEnd - start));
         start = lineEnd + 1;
         const auto close = line.find(L']');
-        if (!line.empty() && line[0] == L'[' && close != std::wstring::npos && Trim(line.substr(1, close - 1)) == section) {
+        if (!line.empty() && line[0] == L'[' && close != std::wstring::npos &&
+            Trim(line.substr(1, close - 1)) == section) {
             return true;
         }
     }
@@ -560,8 +561,7 @@ void StartFromPrefix(const SettingsRoute& route, const std::wstring& commandLine
     const auto [program, storedArguments] = FindWindowsProgram(route.prefix, commandLine.substr(0, storedLength));
     std::vector<std::string> arguments = Utf8Arguments(SplitCommandLine(route.wine));
     if (arguments.empty() || arguments[0].empty()) arguments.insert(arguments.begin(), "wine");
-    const std::string wine =
-        arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
+    const std::string wine = arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
     arguments.push_back(ToUtf8(program));
     for (std::string& argument : Utf8Arguments(ArgumentsOf(storedArguments + commandLine.substr(storedLength)))) {
         arguments.push_back(std::move(argument));
