@@ -659,6 +659,28 @@ void TypeFolder(HWND wizard, const std::wstring& folder) {
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
 }
 
+TEST_F(Win32InstallerUnderStress, AnInteractiveDowngradeAsksFirstAndNoChangesNothing) {
+    ASSERT_EQ(wintest::RunAndWatch(L"\"" + wintest::WindowsPath(NEWER_SETUP) + L"\" /S").exitCode, 0u);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring line = L"\"" + setup_ + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    HWND box = WaitForWindowTitled(L"VO4 Launcher 1.00 Setup");
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(TextsOf(box).find(L"VO4 Launcher 9.99 is installed, which is newer than this setup (1.00)"),
+              std::wstring::npos)
+        << testing::PrintToString(TextsOf(box));
+    PostMessageW(box, WM_COMMAND, IDNO, 0);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD status = 99;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(ReadText(kUninstallKey, L"DisplayVersion"), L"9.99");
+}
+
 TEST_F(Win32InstallerUnderStress, TheInteractiveInstallAndUninstallWalkThroughTheirPages) {
     const std::wstring target = root_ + L"\\Interactive";
     const std::wstring foreign = root_ + L"\\Not Ours";
