@@ -28,17 +28,7 @@ desktop_env() {
     VO4_STANDIN_RECORD="$work/record" "$@"
 }
 
-failures=0
-check() {
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1"
-    echo "  expected: $(printf '%q ' "$3")"
-    echo "  got:      $(printf '%q ' "$2")"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/../check.sh"
 
 check "xdg-mime names the package's desktop file" \
   "$(desktop_env xdg-mime query default x-scheme-handler/vo4)" "vo4launcher.desktop"

@@ -22,17 +22,7 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 DISPLAY=$(cat "$prefix.state/display")
 export DISPLAY
 
-failures=0
-check() {
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1"
-    echo "  expected: $(printf '%q ' "$3")"
-    echo "  got:      $(printf '%q ' "$2")"
-    failures=$((failures + 1))
-  fi
-}
+. "$source/tests/check.sh"
 
 # Installs the stand-in as the game at a Windows path, stored as given.
 unix_path() { # a C:\ path in the prefix

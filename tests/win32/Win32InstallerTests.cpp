@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -529,32 +530,65 @@ namespace {
 
 // The wizard's windows, found and driven from outside as a player's clicks
 // would drive them.
-struct TitleSearch {
-    std::wstring title;
+struct WindowSearch {
+    std::function<bool(HWND)> wanted;
     HWND found;
 };
 
-BOOL CALLBACK MatchTitle(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<TitleSearch*>(context);
-    wchar_t title[256] = {};
-    GetWindowTextW(window, title, 256);
-    // MUI ends the caption with a blank.
-    if (IsWindowVisible(window) && std::wstring(title).rfind(search->title, 0) == 0 &&
-        GetWindow(window, GW_OWNER) == nullptr) {
+BOOL CALLBACK MatchWindow(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    if (IsWindowVisible(window) && search->wanted(window)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND WaitForWindowTitled(const std::wstring& title) {
+// The first visible top-level window that is wanted; nullptr after a while
+// without one.
+HWND WaitForWindow(const std::function<bool(HWND)>& wanted) {
     for (int i = 0; i < 1000; ++i) {
-        TitleSearch search{title, nullptr};
-        EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
+        WindowSearch search{wanted, nullptr};
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr) return search.found;
         Sleep(20);
     }
     return nullptr;
+}
+
+// A window of its own (no owner) whose caption starts so: MUI ends the
+// caption with a blank.
+HWND WaitForWindowTitled(const std::wstring& title) {
+    return WaitForWindow([&](HWND window) {
+        wchar_t caption[256] = {};
+        GetWindowTextW(window, caption, 256);
+        return std::wstring(caption).rfind(title, 0) == 0 && GetWindow(window, GW_OWNER) == nullptr;
+    });
+}
+
+// A message box the wizard shows over itself.
+HWND WaitForBoxOver(HWND wizard) {
+    return WaitForWindow([wizard](HWND window) { return GetWindow(window, GW_OWNER) == wizard; });
+}
+
+// A program started as the player starts it, not watched.
+PROCESS_INFORMATION StartProgram(std::wstring line) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << testing::PrintToString(line);
+    }
+    return process;
+}
+
+// Its exit status once it has ended (99 when it did not in 20 seconds).
+DWORD ExitStatusOf(PROCESS_INFORMATION& process) {
+    DWORD status = 99;
+    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return status;
 }
 
 BOOL CALLBACK CollectText(HWND window, LPARAM context) {
@@ -579,31 +613,6 @@ bool WaitForText(HWND window, const std::wstring& text) {
         Sleep(20);
     }
     return false;
-}
-
-struct OwnedSearch {
-    HWND owner;
-    HWND found;
-};
-
-BOOL CALLBACK MatchOwned(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<OwnedSearch*>(context);
-    if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == search->owner) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A message box the wizard shows over itself.
-HWND WaitForBoxOver(HWND wizard) {
-    for (int i = 0; i < 500; ++i) {
-        OwnedSearch search{wizard, nullptr};
-        EnumWindows(MatchOwned, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr) return search.found;
-        Sleep(20);
-    }
-    return nullptr;
 }
 
 // The window as drawn on the display, as a 24-bit BMP, when the caller asked
@@ -661,23 +670,14 @@ void TypeFolder(HWND wizard, const std::wstring& folder) {
 
 TEST_F(Win32InstallerUnderStress, AnInteractiveDowngradeAsksFirstAndNoChangesNothing) {
     ASSERT_EQ(wintest::RunAndWatch(L"\"" + wintest::WindowsPath(NEWER_SETUP) + L"\" /S").exitCode, 0u);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::wstring line = L"\"" + setup_ + L"\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    PROCESS_INFORMATION process = StartProgram(L"\"" + setup_ + L"\"");
     HWND box = WaitForWindowTitled(L"VO4 Launcher 1.00 Setup");
     ASSERT_NE(box, nullptr);
     EXPECT_NE(TextsOf(box).find(L"VO4 Launcher 9.99 is installed, which is newer than this setup (1.00)"),
               std::wstring::npos)
         << testing::PrintToString(TextsOf(box));
     PostMessageW(box, WM_COMMAND, IDNO, 0);
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD status = 99;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(ExitStatusOf(process), 1u);
     EXPECT_EQ(ReadText(kUninstallKey, L"DisplayVersion"), L"9.99");
 }
 
@@ -687,11 +687,7 @@ TEST_F(Win32InstallerUnderStress, TheInteractiveInstallAndUninstallWalkThroughTh
     CreateDirectoryW(foreign.c_str(), nullptr);
     WriteText(foreign + L"\\notes.txt", "the player's");
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::wstring line = L"\"" + setup_ + L"\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    PROCESS_INFORMATION setup = StartProgram(L"\"" + setup_ + L"\"");
     HWND wizard = WaitForWindowTitled(L"VO4 Launcher 1.00 Setup");
     ASSERT_NE(wizard, nullptr);
     ASSERT_TRUE(WaitForText(wizard, L"Choose Install Location"));
@@ -712,20 +708,14 @@ TEST_F(Win32InstallerUnderStress, TheInteractiveInstallAndUninstallWalkThroughTh
     ASSERT_TRUE(WaitForText(wizard, L"vo4:// links now open the game"));
     Picture(wizard, L"3-setup-finished");
     Click(wizard, IDOK);
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD status = 99;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(ExitStatusOf(setup), 0u);
     EXPECT_EQ(ReadText(kUninstallKey, L"InstallLocation"), target);
     EXPECT_TRUE(wintest::FileExists(target + L"\\VO4Launcher.exe"));
 
     // The uninstaller runs its pages from a copy of itself.
-    line = L"\"" + target + L"\\VO4Launcher-uninstall.exe\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    PROCESS_INFORMATION uninstall = StartProgram(L"\"" + target + L"\\VO4Launcher-uninstall.exe\"");
+    CloseHandle(uninstall.hProcess);
+    CloseHandle(uninstall.hThread);
     HWND uninstaller = WaitForWindowTitled(L"VO4 Launcher 1.00 Uninstall");
     ASSERT_NE(uninstaller, nullptr);
     ASSERT_TRUE(WaitForText(uninstaller, L"Uninstall VO4 Launcher"));

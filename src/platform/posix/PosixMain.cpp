@@ -38,6 +38,12 @@ int Print(const char* text) {
     return 1;
 }
 
+// Whether an argument names the option, whole or by an unambiguous start
+// ("--he" for "--help"; both options differ in their first letter).
+bool Abbreviates(const std::string& given, const std::string& option) {
+    return given.size() > 2 && option.rfind(given, 0) == 0;
+}
+
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "vo4launcher: %s\nTry 'vo4launcher --help' for more information.\n", what.c_str());
     return kUsageError;
@@ -68,16 +74,15 @@ int main(int argc, char** argv) {
             optionsEnded = true;
         } else if (argument == "--") {
             optionsEnded = true;
-        } else if (argument.size() > 2 && std::string("--help").rfind(argument, 0) == 0) {
+        } else if (Abbreviates(argument, "--help")) {
             help = true;
-        } else if (argument.size() > 2 && std::string("--version").rfind(argument, 0) == 0) {
+        } else if (Abbreviates(argument, "--version")) {
             version = true;
         } else {
             const std::string name = argument.substr(0, argument.find('='));
-            const bool known =
-                std::string("--help").rfind(name, 0) == 0 || std::string("--version").rfind(name, 0) == 0;
-            return UsageError(known && name.size() > 2 ? "option '" + name + "' doesn't allow an argument"
-                                                       : "unrecognized option '" + argument + "'");
+            const bool known = Abbreviates(name, "--help") || Abbreviates(name, "--version");
+            return UsageError(known ? "option '" + name + "' doesn't allow an argument"
+                                    : "unrecognized option '" + argument + "'");
         }
     }
     if (help) return Print(kHelp);

@@ -117,6 +117,12 @@ constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 // A prefix's registry files run to a few MiB.
 constexpr std::size_t kMaxRegistryBytes = 64 << 20;
 
+// What tells one version of a file's contents from another, cheaply.
+std::string IdentityOf(const struct stat& info) {
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
 // False when the file cannot be read, whatever the reason: for settings that
 // is the same as no file. Only a regular file counts, opened without
 // blocking, so that a FIFO or a device in its place (a link to /dev/zero, a
@@ -129,11 +135,7 @@ bool ReadSettingsFile(const std::string& path, std::string& bytes, std::size_t m
     struct stat info {};
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (ok && info.st_size > 0) bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), maxBytes) + 1);
-    if (ok && identity != nullptr) {
-        *identity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
-                    std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
-                    std::to_string(info.st_mtim.tv_nsec);
-    }
+    if (ok && identity != nullptr) *identity = IdentityOf(info);
     char buffer[4096];
     while (ok) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
@@ -171,6 +173,12 @@ std::string FindOnPath(const std::string& name) {
     }
     if (denied) RaiseError(kPermissionDenied);
     throw RuntimeError{kInvalidArgument, FromUtf8(name + ": command not found")};
+}
+
+// The file to start for a program's name: a bare name is looked up on PATH,
+// as Windows searches for one; a path is taken as it stands.
+std::string ProgramPath(const std::string& name) {
+    return name.find('/') == std::string::npos ? FindOnPath(name) : name;
 }
 
 // The interpreter that a script names on its "#!" line, or empty.
@@ -225,13 +233,6 @@ std::string WinePrefixFolder(const std::wstring& iniText) {
     return HomeFolder().empty() ? std::string() : HomeFolder() + "/.wine";
 }
 
-// One key of a prefix's user.reg, and the user's SID that its first lines
-// name; read once per run while the file stays the same.
-struct PrefixKey {
-    std::vector<RegistryValue> values;
-    std::wstring userSid;
-};
-
 std::wstring UserSidOf(const std::string& userReg) {
     // ";; All keys relative to REGISTRY\\User\\S-1-5-21-..."
     const std::string marker = "REGISTRY\\\\User\\\\";
@@ -242,32 +243,29 @@ std::wstring UserSidOf(const std::string& userReg) {
     return FromUtf8(userReg.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
-const PrefixKey& ReadPrefixKey(const std::string& prefix, const std::wstring& keyPath) {
-    static std::map<std::string, std::pair<std::string, PrefixKey>> cache;  // path+key -> identity, key
-    static const PrefixKey none;
+// The values of one key of a prefix's user.reg; read once per run while the
+// file stays the same (GetSetting asks three times).
+const std::vector<RegistryValue>& ReadPrefixKey(const std::string& prefix, const std::wstring& keyPath) {
+    // path and key -> the file's identity when read, the values
+    static std::map<std::string, std::pair<std::string, std::vector<RegistryValue>>> cache;
+    static const std::vector<RegistryValue> none;
     const std::string file = prefix + "/user.reg";
-    std::string bytes, identity;
     struct stat info {};
     if (stat(file.c_str(), &info) != 0) return none;
     const std::string cacheKey = file + '\0' + ToUtf8(keyPath);
-    const std::string quickIdentity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
-                                      std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
-                                      std::to_string(info.st_mtim.tv_nsec);
-    if (const auto cached = cache.find(cacheKey); cached != cache.end() && cached->second.first == quickIdentity) {
+    if (const auto cached = cache.find(cacheKey); cached != cache.end() && cached->second.first == IdentityOf(info)) {
         return cached->second.second;
     }
+    std::string bytes, identity;
     if (!ReadSettingsFile(file, bytes, kMaxRegistryBytes, &identity)) return none;
-    PrefixKey key;
-    key.userSid = UserSidOf(bytes);
     auto keys = ReadRegistryKeys(bytes, {keyPath});
-    key.values = std::move(keys[keyPath]);
-    return (cache[cacheKey] = {identity, std::move(key)}).second;
+    return (cache[cacheKey] = {identity, std::move(keys[keyPath])}).second;
 }
 
 // What Windows would know as %VARIABLES% in that prefix, from what its
 // registry holds: the known folders, then the machine's and the user's
 // Environment branches.
-std::map<std::wstring, std::wstring> PrefixVariables(const std::string& prefix, const std::wstring& userSid) {
+std::map<std::wstring, std::wstring> PrefixVariables(const std::string& prefix) {
     std::map<std::wstring, std::wstring> variables;
     const auto set = [&](const std::wstring& name, const std::wstring& value) {
         if (!value.empty()) variables[AsciiUpper(name)] = value;
@@ -279,12 +277,13 @@ std::map<std::wstring, std::wstring> PrefixVariables(const std::string& prefix, 
     const std::wstring nt = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
     const std::wstring windows = L"Software\\Microsoft\\Windows\\CurrentVersion";
     const std::wstring profiles = nt + L"\\ProfileList";
-    const std::wstring profile = profiles + L"\\" + userSid;
     const std::wstring machineEnvironment = L"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
     const std::wstring shellFolders = windows + L"\\Explorer\\Shell Folders";
     std::string systemReg, userReg;
     ReadSettingsFile(prefix + "/system.reg", systemReg, kMaxRegistryBytes);
     ReadSettingsFile(prefix + "/user.reg", userReg, kMaxRegistryBytes);
+    const std::wstring userSid = UserSidOf(userReg);
+    const std::wstring profile = profiles + L"\\" + userSid;
     auto machine = ReadRegistryKeys(systemReg, {nt, windows, profiles, profile, machineEnvironment});
     auto user = ReadRegistryKeys(userReg, {shellFolders, L"Environment"});
 
@@ -494,15 +493,14 @@ std::wstring GetSetting(const std::wstring& application, const std::wstring& sec
     // prefix, read from its files; Wine itself is never started for it.
     const std::string prefix = WinePrefixFolder(iniText);
     if (prefix.empty()) return defaultText;
-    const PrefixKey& branch =
-        ReadPrefixKey(prefix, L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section);
-    const RegistryValue* stored = FindRegistryValue(branch.values, key);
+    const RegistryValue* stored = FindRegistryValue(
+        ReadPrefixKey(prefix, L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section), key);
     if (stored == nullptr || stored->type == RegistryType::kOther) return defaultText;
     g_lastRoute.prefix = prefix;
     std::wstring wine;
     g_lastRoute.wine = FindIniValue(iniText, L"Wine", L"wine", wine) && !wine.empty() ? wine : L"wine";
     if (stored->type == RegistryType::kString) return stored->data;
-    return ExpandVariables(stored->data, PrefixVariables(prefix, branch.userSid));
+    return ExpandVariables(stored->data, PrefixVariables(prefix));
 }
 
 void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title) {
@@ -561,7 +559,7 @@ void StartFromPrefix(const SettingsRoute& route, const std::wstring& commandLine
     const auto [program, storedArguments] = FindWindowsProgram(route.prefix, commandLine.substr(0, storedLength));
     std::vector<std::string> arguments = Utf8Arguments(SplitCommandLine(route.wine));
     if (arguments.empty() || arguments[0].empty()) arguments.insert(arguments.begin(), "wine");
-    const std::string wine = arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
+    const std::string wine = ProgramPath(arguments[0]);
     arguments.push_back(ToUtf8(program));
     for (std::string& argument : Utf8Arguments(ArgumentsOf(storedArguments + commandLine.substr(storedLength)))) {
         arguments.push_back(std::move(argument));
@@ -580,8 +578,7 @@ void StartFromPrefix(const SettingsRoute& route, const std::wstring& commandLine
 
 void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning here*/, std::size_t storedLength) {
     if (!g_lastRoute.prefix.empty()) {
-        const SettingsRoute route = g_lastRoute;
-        return StartFromPrefix(route, commandLine, std::min(storedLength, commandLine.size()));
+        return StartFromPrefix(g_lastRoute, commandLine, std::min(storedLength, commandLine.size()));
     }
     // The line is built for a Windows program; split it the way one would.
     // An unquoted stored path with blanks that names a file as a whole is
@@ -597,9 +594,8 @@ void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning
     }
     std::vector<std::string> arguments = Utf8Arguments(split);
     if (arguments.empty() || arguments[0].empty()) RaiseError(kFileNotFound);
-    // A bare name is looked up on PATH, as Windows searches for one: this is
-    // how `wine "C:\Games\VO4\vo4.exe"` works as a stored command.
-    const std::string program = arguments[0].find('/') == std::string::npos ? FindOnPath(arguments[0]) : arguments[0];
+    // This is how `wine "C:\Games\VO4\vo4.exe"` works as a stored command.
+    const std::string program = ProgramPath(arguments[0]);
     Spawn(program, std::move(arguments), environ, std::string());
 }
 
