@@ -1,5 +1,6 @@
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
+#include "platform/StoredCommand.h"
 #include "platform/Text.h"
 #include "platform/WindowsCommandLine.h"
 
@@ -17,13 +18,19 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     // become one of the game's options, and blanks or quotes in the link must
     // not add arguments of their own.
     if (!host.empty() && host.front() == L'-') platform::RaiseError(platform::kInvalidArgument);
-    // A decoded %00 would end the line wherever a program reads it.
+    // A decoded %00 would end the line wherever a program reads it, and no
+    // link that a browser sends holds another control character: one that
+    // decoding gave is refused with it.
     for (const std::wstring* text : {&host, &port, &password}) {
-        if (platform::Contains(*text, std::wstring(1, L'\0'))) platform::RaiseError(platform::kInvalidArgument);
+        for (const wchar_t c : *text) {
+            if (c < 0x20 || c == 0x7F) platform::RaiseError(platform::kInvalidArgument);
+        }
     }
     // A batch wrapper is run by cmd.exe, which no quoting protects a text
-    // from: there only texts that cmd reads nothing in may go.
-    const bool throughCmd = platform::MayRunThroughCmd(gamePath);
+    // from, and so is a line in which any word names cmd or a batch file
+    // (`wine "C:\Games\start.bat"`): there only texts that cmd reads nothing
+    // in may go.
+    const bool throughCmd = platform::MayReachCmd(gamePath);
     if (throughCmd &&
         !(platform::IsPlainForCmd(host) && platform::IsPlainForCmd(port) && platform::IsPlainForCmd(password))) {
         platform::RaiseError(platform::kInvalidArgument);
@@ -35,9 +42,10 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     // Windows command line on every build (on POSIX it may well reach Wine),
     // so Windows' limit holds everywhere; cmd's is shorter, and cmd would
     // fail only after the start has been reported as a success. Counted with
-    // the two quotes that the start may put around an unquoted stored path.
-    const std::size_t quotes = platform::StartMayQuote(gamePath) ? 2 : 0;
-    if (line.size() + quotes > (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength)) {
+    // the two quotes that the start may put around an unquoted stored path,
+    // in UTF-16 units as Windows counts them.
+    const std::size_t quotes = platform::QuotesMayBeAdded(gamePath) ? 2 : 0;
+    if (platform::Utf16Length(line) + quotes > (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength)) {
         platform::RaiseError(platform::kInvalidArgument);
     }
     return line;

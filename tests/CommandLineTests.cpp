@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
+#include "platform/StoredCommand.h"
 #include "platform/Text.h"
 #include "platform/WindowsCommandLine.h"
 
@@ -80,7 +83,7 @@ TEST(WindowsArgv, QuotesOnlyWhatNeedsIt) {
     }
 }
 
-TEST(WindowsArgv, KnowsWhenTheStoredCommandRunsThroughCmd) {
+TEST(StoredCommand, KnowsWhenTheLineMayReachCmd) {
     const struct {
         const wchar_t* stored;
         bool throughCmd;
@@ -95,16 +98,89 @@ TEST(WindowsArgv, KnowsWhenTheStoredCommandRunsThroughCmd) {
         {LR"(C:\Games\a.bat b\vo4.exe)", true},  // Windows tries "C:\Games\a.bat" first
         {LR"(C:\Windows\System32\CMD.EXE /c C:\Games\vo4.exe)", true},
         {LR"(cmd /c vo4.exe)", true},
+        // A runner in front of a batch file or of cmd: the line reaches cmd
+        // all the same.
+        {LR"(wine "C:\Games\start-vo4.bat")", true},
+        {LR"(wine "C:\Games\START.CMD")", true},
+        {LR"(wine C:\Games\start-vo4.bat)", true},
+        {LR"(wine cmd /c "C:\Games\x.bat")", true},
+        {LR"(wine C:\windows\system32\cmd.exe /c C:\Games\x.bat)", true},
+        {LR"("/usr/bin/wine" "C:\Games\x.bat")", true},
+        {LR"(C:\windows\system32\start.exe /wait C:\Games\x.bat)", true},
+        {LR"(wine start /unix "/home/me/My Games/run.cmd")", true},
+        {LR"(/usr/bin/env wine "c:\games\x.bat.")", true},
+        {LR"(wine cmd.exe)", true},
+        {LR"(wine "C:\Games\VO4\vo4.exe")", false},
+        {LR"(wine "C:\cmd files\vo4.exe")", false},
         {LR"(C:\Games\VO4\vo4.exe)", false},
         {LR"("C:\Games\a.bat b\vo4.exe")", false},
-        {LR"(C:\Games\VO4\vo4.exe -log=start.bat)", true},  // tried on when vo4.exe is gone
-        {LR"("C:\Games\VO4\vo4.exe" -log=start.bat)", false},
+        {LR"(C:\Games\VO4\vo4.exe -log=start.bat)", true},  // a word naming a batch file
+        {LR"("C:\Games\VO4\vo4.exe" -log=start.bat)", true},
         {LR"(C:\Games\batch\vo4.exe)", false},
         {LR"(C:\Games\vo4.bat.exe)", false},
         {LR"(C:\Games\mycmd.exe)", false},
         {L"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::MayRunThroughCmd(c.stored), c.throughCmd) << c.stored;
+    for (const auto& c : cases) EXPECT_EQ(platform::MayReachCmd(c.stored), c.throughCmd) << c.stored;
+}
+
+// Which program a stored command starts, against a set of files that exist.
+TEST(StoredCommand, FindsTheProgramAsCreateProcessWDoes) {
+    const std::set<std::wstring> files = {
+        LR"(C:\Games\VO4 1.24\vo4.exe)", LR"(C:\Games\VO4.exe)", LR"(C:\Games\runner.exe)",
+        LR"(C:\Games\tool)",             L"/usr/bin/wine",      L"/opt/vo4/vo4",
+    };
+    const platform::FindFile find = [&](const std::wstring& name) -> std::optional<std::wstring> {
+        if (files.count(name) != 0) return name;
+        if (name == L"wine") return std::wstring(L"/usr/bin/wine");  // a bare name, searched
+        return std::nullopt;
+    };
+    const struct {
+        const wchar_t* stored;
+        const wchar_t* file;  // empty: not found
+        const wchar_t* written;
+        const wchar_t* arguments;
+        bool runner;
+        const wchar_t* line;  // what a start hands over, " -x" after it
+    } cases[] = {
+        // Named as a whole: that file, never the planted C:\Games\VO4.exe.
+        {LR"(C:\Games\VO4 1.24\vo4.exe)", LR"(C:\Games\VO4 1.24\vo4.exe)", LR"(C:\Games\VO4 1.24\vo4.exe)", L"", false,
+         LR"("C:\Games\VO4 1.24\vo4.exe" -x)"},
+        {LR"(C:\Games\VO4 1.24\vo4)", LR"(C:\Games\VO4 1.24\vo4.exe)", LR"(C:\Games\VO4 1.24\vo4)", L"", false,
+         LR"("C:\Games\VO4 1.24\vo4" -x)"},
+        // Otherwise Windows' own search at each blank, shortest first.
+        {LR"(C:\Games\VO4 1.24\vo4.exe -windowed)", LR"(C:\Games\VO4.exe)", LR"(C:\Games\VO4)",
+         LR"( 1.24\vo4.exe -windowed)", false, LR"(C:\Games\VO4 1.24\vo4.exe -windowed -x)"},
+        {LR"(C:\Games\runner -w "two words")", LR"(C:\Games\runner.exe)", LR"(C:\Games\runner)",
+         LR"( -w "two words")", false, LR"(C:\Games\runner -w "two words" -x)"},
+        // Quoted: as it stands, ".exe" added to a name without one.
+        {LR"("C:\Games\VO4 1.24\vo4" -w)", LR"(C:\Games\VO4 1.24\vo4.exe)", LR"(C:\Games\VO4 1.24\vo4)", L" -w",
+         false, LR"("C:\Games\VO4 1.24\vo4" -w -x)"},
+        {LR"("C:\Games\VO4" 1.24\vo4.exe)", LR"(C:\Games\VO4.exe)", LR"(C:\Games\VO4)", LR"( 1.24\vo4.exe)", false,
+         LR"("C:\Games\VO4" 1.24\vo4.exe -x)"},
+        {LR"("C:\Games\gone.exe")", L"", LR"(C:\Games\gone.exe)", L"", false, nullptr},
+        // A name without an extension that exists as it stands.
+        {LR"(C:\Games\tool)", LR"(C:\Games\tool)", LR"(C:\Games\tool)", L"", false, LR"(C:\Games\tool -x)"},
+        {L"/opt/vo4/vo4", L"/opt/vo4/vo4", L"/opt/vo4/vo4", L"", false, L"/opt/vo4/vo4 -x"},
+        // A bare first word with more after it is a runner.
+        {LR"(wine "C:\Games\x.exe")", L"/usr/bin/wine", L"wine", LR"( "C:\Games\x.exe")", true,
+         LR"(wine "C:\Games\x.exe" -x)"},
+        {LR"(Not-Available)", L"", L"Not-Available", L"", false, nullptr},
+        {LR"(wine9 "C:\Games\x.exe")", L"", L"wine9", LR"( "C:\Games\x.exe")", true, nullptr},
+        {LR"(C:\Games\gone.exe -w)", L"", LR"(C:\Games\gone.exe)", L" -w", false, nullptr},
+        {L"", L"", L"", L"", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const platform::StoredProgram program = platform::ResolveStoredCommand(c.stored, find);
+        EXPECT_EQ(program.file, c.file);
+        EXPECT_EQ(program.written, c.written);
+        EXPECT_EQ(program.arguments, c.arguments);
+        EXPECT_EQ(program.runner, c.runner);
+        if (c.line != nullptr) {
+            EXPECT_EQ(platform::LineToStart(program, L" -x"), c.line);
+        }
+    }
 }
 
 TEST(GameCommandLine, ABatchWrapperGetsOnlyTextsThatCmdReadsNothingIn) {
@@ -129,8 +205,11 @@ TEST(GameCommandLine, ABatchWrapperGetsOnlyTextsThatCmdReadsNothingIn) {
                 EXPECT_EQ(error.number, 5);
             }
         }
-        // The same text is fine for a program that cmd has no part in.
-        EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\vo4.exe)", L"h", L"1", text));
+        // The same text is fine for a program that cmd has no part in (a
+        // control character is refused anywhere).
+        if (c >= 0x20 && c != 0x7F) {
+            EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\vo4.exe)", L"h", L"1", text));
+        }
     }
 }
 
@@ -155,18 +234,43 @@ TEST(GameCommandLine, NoLineLongerThanWindowsTakesIsBuiltOnAnyPlatform) {
                  platform::RuntimeError);
 }
 
-TEST(GameCommandLine, ADecodedNulIsRefusedWhereverItStands) {
-    const std::wstring nul(1, L'\0');
-    for (int which = 0; which < 3; ++which) {
-        const std::wstring text = L"a" + nul + L"b";
-        try {
-            mdlLauncher::BuildGameCommandLine(L"/games/vo4", which == 0 ? text : L"h", which == 1 ? text : L"1",
-                                              which == 2 ? text : L"p");
-            ADD_FAILURE() << "built with a NUL in text " << which;
-        } catch (const platform::RuntimeError& error) {
-            EXPECT_EQ(error.number, 5);
+TEST(GameCommandLine, AControlCharacterIsRefusedWhereverItStands) {
+    // NUL, the rest of C0 and DEL: what %00 to %1F and %7F decode to.
+    std::wstring controls(1, L'\0');
+    for (wchar_t c = 1; c < 0x20; ++c) controls += c;
+    controls += wchar_t{0x7F};
+    for (const wchar_t c : controls) {
+        for (int which = 0; which < 3; ++which) {
+            const std::wstring text = std::wstring(L"a") + c + L"b";
+            try {
+                mdlLauncher::BuildGameCommandLine(L"/games/vo4", which == 0 ? text : L"h", which == 1 ? text : L"1",
+                                                  which == 2 ? text : L"p");
+                ADD_FAILURE() << "built with U+" << std::hex << static_cast<int>(c) << " in text " << which;
+            } catch (const platform::RuntimeError& error) {
+                EXPECT_EQ(error.number, 5);
+            }
         }
     }
+    // The characters just past them are any password's.
+    EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(L"/games/vo4", L"h", L"1", L" ~\u0080\u00a0"));
+}
+
+TEST(GameCommandLine, TheLineIsCountedInUtf16UnitsOnEveryBuild) {
+    // A character outside the Basic Multilingual Plane is two units.
+    EXPECT_EQ(platform::Utf16Length(L"a\U0001F600\u00e9"), 4u);
+    const std::wstring game = L"/games/vo4";
+    const std::wstring head = game + L" -connect h:1 -password=";
+    const std::size_t room = platform::kWindowsMaxLineLength - head.size();
+    std::wstring fits;
+    for (std::size_t i = 0; i < room / 2; ++i) fits += L"\U0001F600";
+    if (room % 2 != 0) fits += L"a";
+    EXPECT_EQ(platform::Utf16Length(mdlLauncher::BuildGameCommandLine(game, L"h", L"1", fits)),
+              platform::kWindowsMaxLineLength);
+    EXPECT_THROW(mdlLauncher::BuildGameCommandLine(game, L"h", L"1", fits + L"a"), platform::RuntimeError);
+    // 28,000 characters but 36,000 units.
+    EXPECT_THROW(mdlLauncher::BuildGameCommandLine(game, L"h", L"1",
+                                                   std::wstring(20000, L'a') + std::wstring(8000, L'\U0001F600')),
+                 platform::RuntimeError);
 }
 
 TEST(GameCommandLine, ALinkWithoutBlanksOrQuotesGivesThePlainJoin) {
@@ -217,7 +321,11 @@ TEST(GameCommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
             continue;
         }
         mdlLauncher::Main();
-        if (!request.Host.empty() && request.Host[0] == L'-') {
+        bool control = false;
+        for (const std::wstring* text : {&request.Host, &request.Port, &request.Password}) {
+            for (const wchar_t c : *text) control = control || c < 0x20 || c == 0x7F;
+        }
+        if ((!request.Host.empty() && request.Host[0] == L'-') || control) {
             EXPECT_TRUE(fake::State().starts.empty());
             ASSERT_EQ(fake::State().messages.size(), 1u);
             EXPECT_EQ(fake::State().messages[0].prompt, L"Run-Time Error5\r\nInvalid procedure call or argument");

@@ -35,13 +35,11 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
 
 // Starts a command line, built by Windows' rules, as a new process that is
 // not waited for. Its first `storedLength` characters are the stored command
-// as the settings gave it: without a leading quote and naming an existing
-// file as a whole, that is exactly the program started, nothing searched
-// (no planted C:\Games\VO4.exe for C:\Games\VO4 1.24\vo4.exe); otherwise the
-// program is found by Windows' own search. Raises 53 when the executable does
+// as the settings gave it; the program started is the one that
+// ResolveStoredCommand (StoredCommand.h) finds in it, on every platform. Raises 53 when the executable does
 // not exist, 70 when it may not be run, 5 otherwise (with the system's own
 // description).
-void StartProcess(const std::wstring& commandLine, int windowStyle, std::size_t storedLength = 0);
+void StartProcess(const std::wstring& commandLine, int windowStyle, std::size_t storedLength);
 
 // Shows the report of a failure nobody handled (its text comes from
 // FormatUnhandledReport); the program then exits with 1.

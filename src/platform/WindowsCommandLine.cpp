@@ -1,5 +1,6 @@
 #include "platform/WindowsCommandLine.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -9,32 +10,14 @@ bool IsBlank(wchar_t c) {
     return c == L' ' || c == L'\t';
 }
 
-wchar_t Lower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-bool EndsWith(const std::wstring& text, const std::wstring& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool IsCmdOrBatch(std::wstring name) {
-    while (!name.empty() && (name.back() == L'.' || IsBlank(name.back()))) name.pop_back();
-    for (wchar_t& c : name) c = Lower(c);
-    const std::wstring file = name.substr(name.find_last_of(L"\\/:") + 1);
-    return EndsWith(name, L".bat") || EndsWith(name, L".cmd") || file == L"cmd" || file == L"cmd.exe";
-}
 }  // namespace
 
-bool MayRunThroughCmd(const std::wstring& storedCommand) {
-    if (!storedCommand.empty() && storedCommand[0] == L'"') {
-        return IsCmdOrBatch(storedCommand.substr(1, storedCommand.find(L'"', 1) - 1));
+std::size_t Utf16Length(const std::wstring& text) {
+    std::size_t units = text.size();
+    if constexpr (sizeof(wchar_t) > 2) {
+        for (const wchar_t c : text) units += static_cast<std::uint32_t>(c) > 0xFFFF ? 1 : 0;
     }
-    for (std::size_t at = 0; at <= storedCommand.size(); ++at) {
-        if ((at == storedCommand.size() || IsBlank(storedCommand[at])) && IsCmdOrBatch(storedCommand.substr(0, at))) {
-            return true;
-        }
-    }
-    return false;
+    return units;
 }
 
 bool IsPlainForCmd(const std::wstring& text) {

@@ -14,29 +14,18 @@ namespace platform {
 // where they come before a quote.
 std::wstring QuoteArgument(const std::wstring& argument);
 
-// Whether the program that Windows would start for this stored command may
-// be a batch file, which Windows runs through cmd.exe, or cmd.exe itself:
-// either way cmd reads the rest of the line. A quoted name is taken as it
-// stands; an unquoted one Windows tries at each blank in turn, so each of
-// those prefixes counts. As Windows does, trailing dots and blanks are
-// dropped before the extension is looked at, in any letter case.
-bool MayRunThroughCmd(const std::wstring& storedCommand);
-
 // The longest line that CreateProcessW takes: 32,767 characters with the
 // terminating NUL.
 constexpr std::size_t kWindowsMaxLineLength = 32766;
-
-// Whether starting a line may wrap this stored command in quotes: it has
-// blanks and no leading quote (see StartProcess).
-inline bool StartMayQuote(const std::wstring& storedCommand) {
-    return !storedCommand.empty() && storedCommand[0] != L'"' &&
-           storedCommand.find_first_of(L" \t") != std::wstring::npos;
-}
 
 // The longest line that cmd.exe runs: its own limit of 8,191 characters, less
 // the two quotes that Windows puts around a batch file's line for it. A longer
 // one it refuses, or Wine's crashes on, after the start has succeeded.
 constexpr std::size_t kCmdMaxLineLength = 8189;
+
+// A text's length as Windows counts it, in UTF-16 units: a character
+// outside the Basic Multilingual Plane counts two on every build.
+std::size_t Utf16Length(const std::wstring& text);
 
 // Whether cmd.exe reads nothing in this text: ASCII letters and digits and
 // . - _ : / @ + ~ # $ only. Anything else (blanks, quotes, & | < > ^ % !

@@ -13,6 +13,7 @@
 #include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
+#include "platform/StoredCommand.h"
 #include "platform/Text.h"
 #include "platform/WindowsCommandLine.h"
 
@@ -44,16 +45,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses what is installed and where; batch wrappers
     // too, so that cmd's refusal is fuzzed as well.
     const std::uint8_t choice = data[0];
-    const std::wstring paths[] = {L"C:\\Games\\VO4\\vo4.exe",
-                                  L"C:\\Program Files\\VO4\\vo4.exe",
-                                  L"\"C:\\Program Files\\VO4\\vo4.exe\"",
-                                  L"/opt/vo4/vo4",
-                                  L"C:\\Games\\VO4\\start-vo4.bat",
-                                  L"\"C:\\Games\\VO4 1.24\\Start.CMD\" -windowed",
-                                  L"cmd.exe /c C:\\Games\\vo4.exe",
-                                  L"C:\\Games\\VO4 1.24\\vo4.exe -windowed"};
-    const std::wstring path = paths[(choice >> 2) & 7];
-    const bool throughCmd = ((choice >> 2) & 7) >= 4 && ((choice >> 2) & 7) <= 6;
+    const struct {
+        const wchar_t* path;
+        bool throughCmd;
+    } installs[] = {
+        {L"C:\\Games\\VO4\\vo4.exe", false},
+        {L"C:\\Program Files\\VO4\\vo4.exe", false},
+        {L"\"C:\\Program Files\\VO4\\vo4.exe\"", false},
+        {L"/opt/vo4/vo4", false},
+        {L"C:\\Games\\VO4\\start-vo4.bat", true},
+        {L"\"C:\\Games\\VO4 1.24\\Start.CMD\" -windowed", true},
+        {L"cmd.exe /c C:\\Games\\vo4.exe", true},
+        {L"C:\\Games\\VO4 1.24\\vo4.exe -windowed", false},
+        {L"wine \"C:\\Games\\start-vo4.bat\"", true},
+        {L"wine \"C:\\Games\\Velvet Orbit 4\\vo4.exe\"", false},
+        {L"\"/usr/bin/wine\" \"C:\\Games\\x.BAT\"", true},
+        {L"wine C:\\windows\\system32\\CMD.EXE /c C:\\Games\\x.bat", true},
+        {L"C:\\windows\\system32\\start.exe /wait C:\\Games\\x.bat", true},
+        {L"wine cmd /c \"C:\\Games\\x.bat\"", true},
+        {L"/home/me/Velvet Orbit 4/vo4", false},
+        {L"wine start /unix /home/me/x.cmd.", true},
+    };
+    const std::wstring path = installs[(choice >> 2) & 15].path;
+    const bool throughCmd = installs[(choice >> 2) & 15].throughCmd;
     fake::Reset();
     fake::SetLauncherSetting(L"1.23", choice & 1 ? path : L"not-available");
     fake::SetLauncherSetting(L"1.24", choice & 2 ? path : L"not-available");
@@ -85,16 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // Each refusal the README names, and only those: a host read as an
-    // option, a NUL, a text cmd would read, a line too long to run.
-    const std::wstring nul(1, L'\0');
+    // option, a control character, a text cmd would read, a line too long
+    // to run (in UTF-16 units).
     const std::wstring texts[] = {expected.Host, expected.Port, expected.Password};
     bool refused = !expected.Host.empty() && expected.Host[0] == L'-';
     for (const std::wstring& t : texts) {
-        refused = refused || platform::Contains(t, nul) || (throughCmd && !platform::IsPlainForCmd(t));
+        for (const wchar_t c : t) refused = refused || c < 0x20 || c == 0x7F;
+        refused = refused || (throughCmd && !platform::IsPlainForCmd(t));
     }
-    const std::size_t length = path.size() + (platform::StartMayQuote(path) ? 2 : 0) + 10 +
-                               platform::QuoteArgument(expected.Host + L":" + expected.Port).size() + 1 +
-                               platform::QuoteArgument(L"-password=" + expected.Password).size();
+    const std::size_t length = platform::Utf16Length(path) + (platform::QuotesMayBeAdded(path) ? 2 : 0) + 10 +
+                               platform::Utf16Length(platform::QuoteArgument(expected.Host + L":" + expected.Port)) +
+                               1 + platform::Utf16Length(platform::QuoteArgument(L"-password=" + expected.Password));
     refused = refused || length > (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength);
     if (refused) {
         Check(state.messages.size() == 1 && state.messages[0].prompt.rfind(L"Run-Time Error5\r\n", 0) == 0);

@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(value->type == same->type && value->data == same->data);
         Check(value->data.find(L'\0') == std::wstring::npos);
         Check(value->type != platform::RegistryType::kOther || value->data.empty());
-        platform::ExpandVariables(value->data, variables);
+        std::wstring expanded;
+        platform::ExpandVariables(value->data, variables, expanded);
+        Check(expanded.size() <= platform::kMaxExpandedLength);
     }
     return 0;
 }

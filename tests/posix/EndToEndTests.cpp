@@ -84,10 +84,10 @@ TEST_F(EndToEnd, AnUnquotedStoredPathStartsThatFileNotOnePlantedAtABlank) {
 TEST_F(EndToEnd, GivesTheGameTheLinksTextsAsTheyStand) {
     // Blanks, quotes and non-ASCII from the link, and an invalid byte.
     Install(GAME_STANDIN, kNotInstalled);
-    const Outcome outcome = Launch({"\"vo4://p\\\\a\"ss \t-x@h\xC3\xA9\xFF", "-y:", "/1.23", "trailing\""});
+    const Outcome outcome = Launch({"\"vo4://p\\\\a\"ss  -x@h\xC3\xA9\xFF", "-y:", "/1.23", "trailing\""});
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(posixtest::WaitForRecord(record_),
-              (Args{GAME_STANDIN, "-connect", "h\xC3\xA9\xEF\xBF\xBD -y: ", "-password=p\\\\ass \t-x"}));
+              (Args{GAME_STANDIN, "-connect", "h\xC3\xA9\xEF\xBF\xBD -y: ", "-password=p\\\\ass  -x"}));
 }
 
 TEST_F(EndToEnd, DecodesLinksAsBrowsersSendThem) {
@@ -102,7 +102,7 @@ TEST_F(EndToEnd, DecodesLinksAsBrowsersSendThem) {
         {"vo4://s%C3%BCcret%F0%9F%8E%AE@pl%C3%A4y.example.net%3A1:%32/1.24", "pl\xC3\xA4y.example.net:1:2",
          "s\xC3\xBC"
          "cret\xF0\x9F\x8E\xAE"},
-        {"vo4://se%40cr%2Fet%25%0A%C3@h:1/1.24", "h:1", "se@cr/et%\n\xEF\xBF\xBD"},
+        {"vo4://se%40cr%2Fet%25%C3@h:1/1.24", "h:1", "se@cr/et%\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sent);
@@ -156,15 +156,8 @@ TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
          GAME_STANDIN,
          {"vo4://-exec/1.24"},
          "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n"},
-        {kNotInstalled,
-         GAME_STANDIN,
-         {"vo4://se%00cret@h/1.24"},
-         "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n"},
-        // Windows' limit holds for the POSIX build too.
-        {kNotInstalled,
-         GAME_STANDIN,
-         {"vo4://" + std::string(32760, 'p') + "@h:1/1.24"},
-         "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n"},
+        // One bare word is the game's own name.
+        {kNotInstalled, "Not-Available", {"vo4://h/1.24"}, tryAgain},
     };
     for (const Case& c : cases) {
         Install(c.path123, c.path124);
@@ -173,6 +166,60 @@ TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
         EXPECT_EQ(outcome.exitStatus, 0);
         EXPECT_EQ(outcome.standardError, c.message.empty() ? cases[0].message : c.message);
         EXPECT_FALSE(GameStarted());
+    }
+}
+
+TEST_F(EndToEnd, RefusesALinkThatNoCommandLineCanCarry) {
+    Install(kNotInstalled, GAME_STANDIN);
+    std::string emoji;
+    for (int i = 0; i < 8000; ++i) emoji += "%F0%9F%98%80";
+    const std::string refused[] = {
+        // A decoded NUL, another C0 control character or DEL, anywhere.
+        "vo4://se%00cret@h/1.24", "vo4://se%0Acret@h/1.24", "vo4://se%0Dcret@h/1.24", "vo4://p@h%09x:1/1.24",
+        "vo4://p@h:1%1B/1.24", "vo4://se%7Fcret@h/1.24", "vo4://se%1Fcret@h/1.24",
+        // Windows' limit holds for the POSIX build too, in UTF-16 units:
+        // 28,000 characters, 36,000 units.
+        "vo4://" + std::string(32760, 'p') + "@h:1/1.24", "vo4://" + std::string(20000, 'a') + emoji + "@h:1/1.24",
+    };
+    for (const std::string& link : refused) {
+        SCOPED_TRACE(link.substr(0, 40));
+        const Outcome outcome = Launch({link});
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.standardError, "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n");
+        EXPECT_FALSE(GameStarted());
+    }
+}
+
+// Any stored form through which the line may reach cmd.exe, on this build's
+// settings.ini route: a link that cmd would read is refused and nothing
+// starts; a plain link still reaches the wrapper.
+TEST_F(EndToEnd, ALineThatMayReachCmdGetsOnlyPlainTexts) {
+    TempDir bin;
+    WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+    const std::map<std::string, std::string> environment{{"PATH", bin.path() + ":/usr/bin:/bin"}};
+    const std::string forms[] = {
+        R"(wine "C:\Games\start-vo4.bat")",
+        R"(wine "C:\Games\START.CMD")",
+        R"(wine C:\Games\start-vo4.bat)",
+        R"(wine cmd /c "C:\Games\x.bat")",
+        R"(wine C:\windows\system32\cmd.exe /c C:\Games\x.bat)",
+        "\"" + bin / "wine" + R"(" "C:\Games\x.bat")",
+        R"(wine C:\windows\system32\start.exe /wait C:\Games\x.bat)",
+        R"(wine start /unix "/home/me/My Games/run.Bat.")",
+    };
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        Install(kNotInstalled, form);
+        unlink(record_.c_str());
+        const Outcome attack = Launch({"vo4://x&echo.PWNED%3E%3EZ:%5Ctmp%5Ccanary.txt@h/1.24"}, environment);
+        EXPECT_EQ(attack.standardError, "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n");
+        EXPECT_FALSE(GameStarted());
+        const Outcome plain = Launch({"vo4://Se.cr-et_42@play.example.net:2302/1.24"}, environment);
+        EXPECT_EQ(plain.standardError, "");
+        const Args record = posixtest::WaitForRecord(record_);
+        ASSERT_GE(record.size(), 3u);
+        EXPECT_EQ(Args(record.end() - 3, record.end()),
+                  (Args{"-connect", "play.example.net:2302", "-password=Se.cr-et_42"}));
     }
 }
 

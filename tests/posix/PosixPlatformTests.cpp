@@ -168,6 +168,12 @@ TEST(PosixArguments, JoinsArgvWithBlanksAndNeverFailsOnBadUtf8) {
               "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// Starts a line whose stored command is everything before " -connect".
+void Start(const std::wstring& line) {
+    const std::size_t connect = line.find(L" -connect");
+    platform::StartProcess(line, 1, connect == std::wstring::npos ? line.size() : connect);
+}
+
 class PosixProcessStart : public testing::Test {
 protected:
     TempDir dir_;
@@ -178,7 +184,7 @@ protected:
 TEST_F(PosixProcessStart, SplitsTheLineByWindowsRulesWithoutAShell) {
     const std::wstring line =
         std::wstring(L"\"") + GAME_STANDIN + LR"(" -connect "h \"x\" $(id):1" "-password=a b\\" ;ls)";
-    platform::StartProcess(line, 1);
+    Start(line);
     EXPECT_EQ(WaitForRecord(record_),
               (Args{GAME_STANDIN_UTF8, "-connect", "h \"x\" $(id):1", "-password=a b\\", ";ls"}));
 }
@@ -196,7 +202,7 @@ TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
     sigaddset(&block, SIGTERM);
     sigaddset(&block, SIGUSR1);
     sigprocmask(SIG_BLOCK, &block, &oldMask);
-    platform::StartProcess(L"\"" + platform::FromUtf8(GAME_STANDIN_UTF8) + L"\"", 1);
+    Start(L"\"" + platform::FromUtf8(GAME_STANDIN_UTF8) + L"\"");
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGHUP, &oldHup, nullptr);
@@ -220,23 +226,25 @@ TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
     WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN_UTF8), 0755);
     WriteFile(bin / "vo4-not-executable", "#!/bin/sh\n", 0644);
     ScopedEnv path("PATH", "/nonexistent::" + bin.path());
-    platform::StartProcess(LR"(wine "C:\Games\VO4\vo4.exe" -connect h:1 -password=)", 1);
+    Start(LR"(wine "C:\Games\VO4\vo4.exe" -connect h:1 -password=)");
     EXPECT_EQ(WaitForRecord(record_), (Args{"wine", "C:\\Games\\VO4\\vo4.exe", "-connect", "h:1", "-password="}));
 
-    // A name looked up on PATH is Wine or another runner, not the game's own
-    // file: when it is missing, the message names it.
+    // A bare name with more words after it is Wine or another runner, not
+    // the game's own file: when it is missing, the message names it.
     const struct {
         const wchar_t* line;
         int number;
         const wchar_t* description;
     } failures[] = {
-        {L"vo4-nowhere -connect h:1", 5, L"vo4-nowhere: command not found"},
+        // One bare word is the game itself, as on Windows.
+        {L"vo4-nowhere -connect h:1", 53, L"File not found"},
+        {L"vo4-nowhere --windowed -connect h:1", 5, L"vo4-nowhere: command not found"},
         {LR"(wine64 "C:\Games\VO4\vo4.exe" -connect h:1)", 5, L"wine64: command not found"},
         {L"vo4-not-executable -connect h:1", 70, L"Permission denied"},
     };
     for (const auto& c : failures) {
         try {
-            platform::StartProcess(c.line, 1);
+            Start(c.line);
             ADD_FAILURE() << "started";
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << testing::PrintToString(c.line);
@@ -267,7 +275,7 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
     };
     for (const Case& c : cases) {
         try {
-            platform::StartProcess(platform::FromUtf8(c.line), 1);
+            Start(platform::FromUtf8(c.line));
             ADD_FAILURE() << "started " << c.line;
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << c.line;

@@ -114,7 +114,17 @@ TEST(WineRegistry, ExpandsWhatItKnowsAndLeavesTheRestAsWritten) {
         {L"%%", L"%%"},
         {L"no variables", L"no variables"},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::ExpandVariables(c.text, variables), c.expanded) << c.text;
+    for (const auto& c : cases) {
+        std::wstring expanded;
+        EXPECT_TRUE(platform::ExpandVariables(c.text, variables, expanded));
+        EXPECT_EQ(expanded, c.expanded) << c.text;
+    }
+    // No text grows past Windows' limit, however the variables nest.
+    const std::map<std::wstring, std::wstring> big{{L"V", std::wstring(20000, L'x')}};
+    std::wstring expanded;
+    EXPECT_TRUE(platform::ExpandVariables(L"%V%", big, expanded));
+    EXPECT_FALSE(platform::ExpandVariables(L"%V%%V%", big, expanded));
+    EXPECT_EQ(expanded.size(), platform::kMaxExpandedLength);
 }
 
 }  // namespace

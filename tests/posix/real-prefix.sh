@@ -99,4 +99,28 @@ rm -f "$(unix_path 'C:\Program Files\Velvet Örbit 4\vo4.exe')"
 launch 'vo4://h/1.24' || true
 check "the game's file gone" "$(head -1 "$work/launcher.out")" \
   "VO4 Launcher - Error: The Velvet Orbit 4 .exe file doesn't exist anymore"
+# A batch wrapper run by Wine's own cmd, stored as settings.ini writes it and
+# as the prefix holds it: a link that cmd would read is refused and nothing
+# runs; a plain link reaches the game through the wrapper.
+mkdir -p "$prefix/drive_c/Games"
+printf '@"C:\\Program Files\\Velvet Orbit 4\\vo4.exe" %%*\r\n' >"$prefix/drive_c/Games/start-vo4.bat"
+canary=$work/canary.txt
+attack="vo4://x&echo.PWNED%3E%3EZ:$(printf '%s' "$canary" | sed 's|/|%5C|g')@h/1.24"
+for route in settings.ini prefix; do
+  if [ $route = settings.ini ]; then
+    mkdir -p "$work/config/VO4Launcher"
+    printf '[Settings]\n1.24=wine "C:\\Games\\start-vo4.bat"\n' >"$work/config/VO4Launcher/settings.ini"
+  else
+    rm -f "$work/config/VO4Launcher/settings.ini"
+    install_game 'C:\Program Files\Velvet Orbit 4\vo4.exe' 'C:\windows\system32\start.exe /wait C:\Games\start-vo4.bat'
+  fi
+  launch "$attack" || true
+  sleep 2
+  check "cmd reads no link ($route)" "$(cat "$work/launcher.out"; [ -e "$canary" ] && echo written)" \
+    $'VO4Launcher: Run-Time Error5\nInvalid procedure call or argument'
+  launch 'vo4://Se.cr-et_42@play.example.net:2302/1.24'
+  check "a plain link through the wrapper ($route)" "$(game_arguments)" \
+    $'-connect\nplay.example.net:2302\n-password=Se.cr-et_42'
+done
+
 exit $((failures > 0))

@@ -86,6 +86,12 @@ TEST(Win32Settings, AMissingBranchGivesTheDefaultAndIsNotCreated) {
     EXPECT_FALSE(wintest::ScopedSettings::Exists(app));
 }
 
+// Starts a line whose stored command is everything before " -connect".
+void Start(const std::wstring& line) {
+    const std::size_t connect = line.find(L" -connect");
+    platform::StartProcess(line, 1, connect == std::wstring::npos ? line.size() : connect);
+}
+
 class Win32ProcessStart : public testing::Test {
 protected:
     wintest::TempFile record_;
@@ -124,7 +130,7 @@ TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
     };
     for (const auto& c : cases) {
         try {
-            platform::StartProcess(c.line, 1);
+            Start(c.line);
             ADD_FAILURE() << "started " << testing::PrintToString(c.line);
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << testing::PrintToString(c.line);
@@ -158,7 +164,7 @@ TEST_F(Win32ProcessStart, ALineOfWindowsFullLengthReachesTheGameWhole) {
     const std::size_t limit = 32766;  // characters, before the terminating NUL
     const std::wstring longest = head + std::wstring(limit - head.size(), L'p');
     ASSERT_EQ(longest.size(), limit);
-    platform::StartProcess(longest, 1);
+    Start(longest);
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_EQ(record.size(), 5u);
     EXPECT_EQ(record[0], longest);
@@ -173,7 +179,7 @@ protected:
 TEST_F(Win32BatchWrapper, PlainTextsReachTheGameThroughCmdUnchanged) {
     const std::wstring stored = L"\"" + wrapper_.path() + L"\"";
     const std::wstring password = L"Se.cr-et_42:a/b@c+d~e#f$g";
-    platform::StartProcess(mdlLauncher::BuildGameCommandLine(stored, L"play-1.example_net", L"2302", password), 1);
+    Start(mdlLauncher::BuildGameCommandLine(stored, L"play-1.example_net", L"2302", password));
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_EQ(record.size(), 5u);
     EXPECT_EQ(Args(record.begin() + 2, record.end()),
@@ -199,10 +205,9 @@ TEST_F(Win32BatchWrapper, ATextThatCmdWouldReadStartsNothing) {
     for (const std::wstring& text : attacks) {
         for (int which = 0; which < 3; ++which) {
             try {
-                platform::StartProcess(
+                Start(
                     mdlLauncher::BuildGameCommandLine(stored, which == 0 ? text : L"h", which == 1 ? text : L"1",
-                                                      which == 2 ? text : L"p"),
-                    1);
+                                                      which == 2 ? text : L"p"));
                 ADD_FAILURE() << "started with " << testing::PrintToString(text);
             } catch (const platform::RuntimeError& error) {
                 EXPECT_EQ(error.number, 5);

@@ -251,25 +251,34 @@ const RegistryValue* FindRegistryValue(const std::vector<RegistryValue>& values,
     return last;
 }
 
-std::wstring ExpandVariables(const std::wstring& text, const std::map<std::wstring, std::wstring>& variables) {
-    std::wstring expanded;
+bool ExpandVariables(const std::wstring& text, const std::map<std::wstring, std::wstring>& variables,
+                     std::wstring& expanded) {
+    expanded.clear();
+    const auto add = [&](const std::wstring& piece, std::size_t from, std::size_t count) {
+        if (expanded.size() + count > kMaxExpandedLength) {
+            expanded.append(piece, from, kMaxExpandedLength - expanded.size());
+            return false;
+        }
+        expanded.append(piece, from, count);
+        return true;
+    };
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t close = text[i] == L'%' ? text.find(L'%', i + 1) : std::wstring::npos;
         if (close == std::wstring::npos) {
-            expanded += text[i++];
+            if (!add(text, i++, 1)) return false;
             continue;
         }
         const auto known = variables.find(AsciiUpper(text.substr(i + 1, close - i - 1)));
         if (known == variables.end()) {
             // Not known: the "%" stays, and the closing one may open a name.
-            expanded.append(text, i, close - i);
+            if (!add(text, i, close - i)) return false;
             i = close;
             continue;
         }
-        expanded += known->second;
+        if (!add(known->second, 0, known->second.size())) return false;
         i = close + 1;
     }
-    return expanded;
+    return true;
 }
 
 }  // namespace platform

@@ -31,10 +31,16 @@ std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::s
 // The last value of that name (letter case ignored), or nullptr.
 const RegistryValue* FindRegistryValue(const std::vector<RegistryValue>& values, const std::wstring& name);
 
+// The most characters a variable or an expanded text may have on Windows.
+constexpr std::size_t kMaxExpandedLength = 32767;
+
 // %NAME% replaced by its value, names compared without letter case, in one
 // pass as ExpandEnvironmentStrings does; a name it does not know stays as
-// written. `variables` is keyed by upper-case name.
-std::wstring ExpandVariables(const std::wstring& text, const std::map<std::wstring, std::wstring>& variables);
+// written. `variables` is keyed by upper-case name. False, and `expanded`
+// cut short, when the result would pass kMaxExpandedLength: a chain of
+// variables cannot grow it without bound.
+bool ExpandVariables(const std::wstring& text, const std::map<std::wstring, std::wstring>& variables,
+                     std::wstring& expanded);
 
 // Upper case for ASCII letters; anything else as it is.
 std::wstring AsciiUpper(std::wstring text);

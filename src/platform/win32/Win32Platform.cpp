@@ -7,11 +7,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
 #include "platform/Program.h"
+#include "platform/StoredCommand.h"
 #include "platform/Text.h"
 #include "platform/WindowsCommandLine.h"
 
@@ -76,6 +78,29 @@ std::wstring ExpandEnvironment(const std::wstring& text) {
     }
 }
 
+// What CreateProcessW would start for a name: a path that names a file
+// (not a folder), or a bare name found where Windows searches for one.
+std::optional<std::wstring> FindWindowsFile(const std::wstring& name) {
+    if (name.find_first_of(L"\\/:") == std::wstring::npos) {
+        std::vector<wchar_t> found(MAX_PATH);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const DWORD length =
+                SearchPathW(nullptr, name.c_str(), nullptr, static_cast<DWORD>(found.size()), found.data(), nullptr);
+            if (length == 0) return std::nullopt;
+            if (length < found.size()) {
+                const DWORD attributes = GetFileAttributesW(found.data());
+                if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+                return std::wstring(found.data(), length);
+            }
+            found.resize(length + 1);
+        }
+        return std::nullopt;
+    }
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+    return name;
+}
+
 }  // namespace
 
 std::wstring FillInserts(const std::wstring& raw, const std::wstring& program) {
@@ -136,19 +161,14 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
 }
 
 void StartProcess(const std::wstring& commandLine, int windowStyle, std::size_t storedLength) {
-    // An unquoted stored path with blanks that names a file as a whole is
-    // that file: quoted, Windows searches nothing, so no program planted at
-    // one of its blanks (C:\Games\VO4.exe for C:\Games\VO4 1.24\vo4.exe)
-    // starts in its place. A stored value with arguments of its own names no
-    // file as a whole and keeps Windows' search.
-    std::wstring toStart = commandLine;
-    const std::wstring stored = commandLine.substr(0, storedLength);
-    if (StartMayQuote(stored)) {
-        const DWORD attributes = GetFileAttributesW(stored.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            toStart = L"\"" + stored + L"\"" + commandLine.substr(storedLength);
-        }
-    }
+    // The program is the one the shared resolver finds, quoted when it has
+    // blanks: quoted, Windows searches nothing, so no program planted at one
+    // of its blanks (C:\Games\VO4.exe for C:\Games\VO4 1.24\vo4.exe) starts in
+    // its place.
+    const std::size_t length = std::min(storedLength, commandLine.size());
+    const StoredProgram program = ResolveStoredCommand(commandLine.substr(0, length), FindWindowsFile);
+    const std::wstring toStart =
+        program.Found() ? LineToStart(program, commandLine.substr(length)) : commandLine;
     // CreateProcessW may write into the line it is given.
     std::vector<wchar_t> line(toStart.begin(), toStart.end());
     line.push_back(L'\0');
@@ -172,8 +192,9 @@ void StartProcess(const std::wstring& commandLine, int windowStyle, std::size_t 
             case ERROR_ACCESS_DENIED:
             case kErrorElevationRequired: RaiseError(kPermissionDenied);
             default: {
-                const std::vector<std::wstring> arguments = SplitCommandLine(commandLine);
-                throw RuntimeError{kInvalidArgument, SystemMessage(error, arguments.empty() ? L"" : arguments[0])};
+                // Named as the program that was started.
+                throw RuntimeError{kInvalidArgument,
+                                   SystemMessage(error, program.Found() ? program.file : program.written)};
             }
         }
     }

@@ -1,0 +1,57 @@
+// Which program a stored command starts, and what of the line may reach
+// cmd.exe: one answer for both builds, both POSIX routes, the builder's cmd
+// check and its length count. Each platform supplies only the probe that
+// says whether a name is a file.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The file that a name stands for, as the platform finds it (a bare name
+// may be looked up on a search path), or nothing when there is none.
+using FindFile = std::function<std::optional<std::wstring>(const std::wstring& name)>;
+
+struct StoredProgram {
+    // The program's name as the stored command writes it, quotes removed.
+    std::wstring written;
+    // The file the probe gave for it (".exe" added where that was the name
+    // found); empty when nothing was found.
+    std::wstring file;
+    // The rest of the stored command after the program, as written.
+    std::wstring arguments;
+    bool quoted = false;
+    // The first word has no path and more words follow it: a runner such
+    // as `wine`, never the game's own file.
+    bool runner = false;
+
+    bool Found() const { return !file.empty(); }
+};
+
+// The program as CreateProcessW picks it: a quoted name as it stands; an
+// unquoted value that names a file as a whole, that file, nothing searched;
+// otherwise each blank in turn, shortest first. A name without an extension
+// is tried with ".exe" first, then as it stands. When nothing is found,
+// `written` is the first word (or the quoted name) and `file` is empty.
+StoredProgram ResolveStoredCommand(const std::wstring& stored, const FindFile& find);
+
+// The line a start hands over for this program and the rest of the line
+// (what followed the stored command): an unquoted program with a blank in
+// it gets quotes, so that the program started is the one found.
+std::wstring LineToStart(const StoredProgram& program, const std::wstring& rest);
+
+// Whether starting a line may add two quotes around this stored command's
+// program (see LineToStart): it is unquoted and has a blank.
+bool QuotesMayBeAdded(const std::wstring& storedCommand);
+
+// Whether a line with this stored command may reach cmd.exe, which no
+// quoting protects a text from: some word of it, quotes removed and letter
+// case ignored, names cmd or cmd.exe or a .bat or .cmd file, or one of the
+// names Windows tries at its blanks does. Trailing dots and blanks are
+// dropped first, as Windows drops them.
+bool MayReachCmd(const std::wstring& storedCommand);
+
+}  // namespace platform

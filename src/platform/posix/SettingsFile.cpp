@@ -1,0 +1,148 @@
+// POSIX only: see SettingsFile.h.
+#include "platform/posix/SettingsFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/Utf8.h"
+
+namespace platform {
+
+namespace {
+
+// Far more than any settings file holds; a bigger one is not ours.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+
+std::string IdentityOf(const struct stat& info) {
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+std::wstring Trim(const std::wstring& text) {
+    const auto first = text.find_first_not_of(L" \t\r");
+    if (first == std::wstring::npos) return std::wstring();
+    const auto last = text.find_last_not_of(L" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// Calls `line` with each trimmed line of INI text until it returns false.
+template <typename Line>
+void ForEachLine(const std::wstring& iniText, Line line) {
+    for (std::size_t start = 0; start < iniText.size();) {
+        std::size_t lineEnd = iniText.find(L'\n', start);
+        if (lineEnd == std::wstring::npos) lineEnd = iniText.size();
+        const std::wstring text = Trim(iniText.substr(start, lineEnd - start));
+        start = lineEnd + 1;
+        if (!line(text)) return;
+    }
+}
+
+// The name of a "[section]" line, or false when it is none.
+bool SectionName(const std::wstring& line, std::wstring& name) {
+    const auto close = line.find(L']');
+    if (line.empty() || line[0] != L'[' || close == std::wstring::npos) return false;
+    name = Trim(line.substr(1, close - 1));
+    return true;
+}
+
+}  // namespace
+
+FileRead ReadRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes, std::string* identity) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return FileRead::kMissing;
+    struct stat info {};
+    FileRead result = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? FileRead::kRead : FileRead::kMissing;
+    if (result == FileRead::kRead && static_cast<std::uintmax_t>(info.st_size) > maxBytes) result = FileRead::kTooLarge;
+    if (result == FileRead::kRead) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        if (identity != nullptr) *identity = IdentityOf(info);
+    }
+    char buffer[65536];
+    while (result == FileRead::kRead) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            result = FileRead::kMissing;
+        } else if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
+            result = FileRead::kTooLarge;  // it grew while we read
+        } else {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    return result;
+}
+
+std::string FileIdentity(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? IdentityOf(info) : std::string();
+}
+
+const char* Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+std::string HomeFolder() {
+    const char* home = Environment("HOME");
+    return home != nullptr && home[0] == '/' ? home : std::string();
+}
+
+std::string SettingsFilePath(const std::wstring& application) {
+    std::string folder;
+    if (const char* config = Environment("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+        folder = config;
+    } else if (!HomeFolder().empty()) {
+        folder = HomeFolder() + "/.config";
+    } else {
+        return std::string();
+    }
+    return folder + "/" + ToUtf8(application) + "/settings.ini";
+}
+
+bool ReadSettingsText(const std::string& path, std::wstring& text) {
+    std::string bytes;
+    if (path.empty() || ReadRegularFile(path, bytes, kMaxSettingsBytes) != FileRead::kRead) return false;
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    text = FromUtf8(bytes);
+    return true;
+}
+
+bool HasIniSection(const std::wstring& iniText, const std::wstring& section) {
+    bool found = false;
+    ForEachLine(iniText, [&](const std::wstring& line) {
+        std::wstring name;
+        found = SectionName(line, name) && name == section;
+        return !found;
+    });
+    return found;
+}
+
+bool FindIniValue(const std::wstring& iniText, const std::wstring& section, const std::wstring& key,
+                  std::wstring& value) {
+    // Plain lines: "[section]", "key=value", and ";" or "#" comments. No
+    // inline comments and no length limit: a path may hold ";" and be long.
+    bool inSection = false, found = false;
+    ForEachLine(iniText, [&](const std::wstring& line) {
+        std::wstring name;
+        if (line.empty() || line[0] == L';' || line[0] == L'#') return true;
+        if (line[0] == L'[') {
+            inSection = SectionName(line, name) && name == section;
+            return true;
+        }
+        const auto equals = line.find(L'=');
+        if (!inSection || equals == std::wstring::npos || Trim(line.substr(0, equals)) != key) return true;
+        value = Trim(line.substr(equals + 1));
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+}  // namespace platform

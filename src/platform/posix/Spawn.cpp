@@ -1,0 +1,234 @@
+// POSIX only: see Spawn.h.
+#include "platform/posix/Spawn.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/RuntimeError.h"
+#include "platform/Utf8.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsPipe(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// The argv or envp that the spawn functions take; it points into `texts`.
+std::vector<char*> PointersInto(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Everything a program we start gets from us: every signal at its default
+// and none blocked, whatever the shell or service that started us ignored or
+// blocked (we ignore SIGPIPE ourselves), and descriptors 0, 1 and 2 only.
+// For a game, which outlives us by hours, a pipe among those three becomes
+// /dev/null: whoever reads our output through a pipe is done when we are.
+// `standardError`, when not negative, becomes the program's descriptor 2.
+class SpawnSettings {
+public:
+    SpawnSettings(bool outlivesUs, int standardError) {
+        if ((error_ = posix_spawnattr_init(&attributes_)) != 0) return;
+        haveAttributes_ = true;
+        if ((error_ = posix_spawn_file_actions_init(&actions_)) != 0) return;
+        haveActions_ = true;
+        sigset_t everySignal, none;
+        sigfillset(&everySignal);
+        sigdelset(&everySignal, SIGKILL);
+        sigdelset(&everySignal, SIGSTOP);
+        sigemptyset(&none);
+        Check(posix_spawnattr_setsigdefault(&attributes_, &everySignal));
+        Check(posix_spawnattr_setsigmask(&attributes_, &none));
+        Check(posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+        for (int fd = 0; outlivesUs && fd <= 2; ++fd) {
+            if (IsPipe(fd)) Check(posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_RDWR, 0));
+        }
+        if (standardError >= 0) Check(posix_spawn_file_actions_adddup2(&actions_, standardError, 2));
+        // glibc 2.34 and later; nothing else we hold open reaches the program.
+        Check(posix_spawn_file_actions_addclosefrom_np(&actions_, 3));
+    }
+    ~SpawnSettings() {
+        if (haveActions_) posix_spawn_file_actions_destroy(&actions_);
+        if (haveAttributes_) posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+    // Zero, or the first error that setting them up gave.
+    int error() const { return error_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    void Check(int result) {
+        if (error_ == 0) error_ = result;
+    }
+    posix_spawn_file_actions_t actions_{};
+    posix_spawnattr_t attributes_{};
+    bool haveActions_ = false, haveAttributes_ = false;
+    int error_ = 0;
+};
+
+// The interpreter that a script names on its "#!" line, or empty.
+std::string InterpreterOf(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::string();
+    char head[256];
+    const ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    if (got < 2 || head[0] != '#' || head[1] != '!') return std::string();
+    const std::string line(head + 2, static_cast<std::size_t>(got) - 2);
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return std::string();
+    return line.substr(start, line.find_first_of(" \t\n", start) - start);
+}
+
+[[noreturn]] void RaiseNamed(int number, const std::string& name, int error) {
+    throw RuntimeError{number, FromUtf8(name + ": " + std::strerror(error))};
+}
+
+}  // namespace
+
+std::optional<std::string> FindProgramFile(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string::npos) {
+        return IsRegularFile(name) ? std::optional<std::string>(name) : std::nullopt;
+    }
+    // As execvp looks for it.
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/bin:/usr/bin";
+    std::optional<std::string> deniedOne;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (IsRegularFile(candidate)) {
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            if (!deniedOne) deniedOne = candidate;
+        }
+        if (end == folders.size()) break;
+        start = end + 1;
+    }
+    return deniedOne;
+}
+
+std::optional<std::wstring> FindPosixFile(const std::wstring& name) {
+    const std::optional<std::string> file = FindProgramFile(ToUtf8(name));
+    return file ? std::optional<std::wstring>(FromUtf8(*file)) : std::nullopt;
+}
+
+void RaiseCannotRun(const std::string& name) {
+    if (name.find('/') == std::string::npos) throw RuntimeError{kInvalidArgument, FromUtf8(name + ": command not found")};
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0) RaiseNamed(kInvalidArgument, name, errno);
+    RaiseNamed(kInvalidArgument, name, S_ISDIR(info.st_mode) ? EISDIR : EACCES);
+}
+
+std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value) {
+    std::vector<std::string> environment;
+    if (!value.empty()) environment.push_back(name + "=" + value);
+    const std::string prefix = name + "=";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.emplace_back(*entry);
+    }
+    return environment;
+}
+
+void StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment, bool named) {
+    std::vector<std::string> argvTexts = arguments, envTexts = environment;
+    const std::vector<char*> argv = PointersInto(argvTexts);
+    const std::vector<char*> envp = PointersInto(envTexts);
+    const SpawnSettings settings(true, -1);
+    if (settings.error() != 0) throw RuntimeError{kInvalidArgument, FromUtf8(std::strerror(settings.error()))};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), settings.actions(), settings.attributes(), argv.data(),
+                                  const_cast<char* const*>(envp.data()));
+    struct stat info {};
+    switch (error) {
+        case 0: return;
+        case ENOENT:
+        case ENOTDIR:
+            if (stat(program.c_str(), &info) != 0) {
+                // The game's own file is gone; or a runner in front of it is.
+                if (!named) RaiseError(kFileNotFound);
+                RaiseNamed(kInvalidArgument, program, error);
+            }
+            // It is there, and a script's interpreter is what is missing.
+            if (const std::string interpreter = InterpreterOf(program);
+                !interpreter.empty() && stat(interpreter.c_str(), &info) != 0) {
+                RaiseNamed(kInvalidArgument, interpreter, error);
+            }
+            break;
+        case EACCES:
+            if (stat(program.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) RaiseNamed(kInvalidArgument, program, EISDIR);
+            if (named) RaiseNamed(kPermissionDenied, program, error);
+            RaiseError(kPermissionDenied);
+        default: break;
+    }
+    throw RuntimeError{kInvalidArgument, FromUtf8(std::strerror(error))};
+}
+
+int RunAndWait(const std::vector<std::string>& arguments, std::string* standardError) {
+    std::vector<std::string> argvTexts = arguments;
+    const std::vector<char*> argv = PointersInto(argvTexts);
+    // A file rather than a pipe: a helper of the program's that outlives it
+    // cannot keep us waiting for the end of a pipe.
+    int capture = -1;
+    if (standardError != nullptr) {
+        capture = memfd_create("stderr", MFD_CLOEXEC);
+        if (capture < 0) {
+            std::FILE* file = std::tmpfile();
+            capture = file != nullptr ? dup(fileno(file)) : -1;
+            if (file != nullptr) std::fclose(file);
+        }
+    }
+    int status = -1;
+    {
+        const SpawnSettings settings(false, capture);
+        pid_t pid = 0;
+        if (settings.error() == 0 &&
+            posix_spawnp(&pid, argv[0], settings.actions(), settings.attributes(), argv.data(), environ) == 0) {
+            int waited = 0;
+            pid_t result = 0;
+            while ((result = waitpid(pid, &waited, 0)) < 0 && errno == EINTR) {
+            }
+            if (result == pid && WIFEXITED(waited)) status = WEXITSTATUS(waited);
+        }
+    }
+    if (capture >= 0) {
+        char buffer[4096];
+        lseek(capture, 0, SEEK_SET);
+        for (ssize_t got = 0; standardError->size() < 65536 && (got = read(capture, buffer, sizeof buffer)) != 0;) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            standardError->append(buffer, static_cast<std::size_t>(got));
+        }
+        close(capture);
+    }
+    return status;
+}
+
+}  // namespace platform

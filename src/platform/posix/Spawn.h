@@ -1,0 +1,45 @@
+// POSIX only: starting programs. Where a program's name is found, what a
+// started program gets from us, and why a start failed, in the numbers the
+// logic reports.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The file a program's name stands for: a name with a "/" when it is a
+// regular file; a bare name at the first PATH entry that holds an executable
+// regular file of that name (else the first that holds one it may not run,
+// so that the start says why). Nothing when there is none.
+std::optional<std::string> FindProgramFile(const std::string& name);
+
+// The same, for the shared resolver.
+std::optional<std::wstring> FindPosixFile(const std::wstring& name);
+
+// Starts `program` with exactly these arguments (argv[0] as given) and
+// `environment` ("NAME=value" each), not waited for: every signal at its
+// default and none blocked, descriptors 0, 1 and 2 only, and a pipe among
+// them replaced by /dev/null. Raises 53 when the file is gone (5 naming it
+// when `named`: a runner in front of the game, never the game's own file),
+// 70 when it may not be run (naming it when `named`), and 5 with the
+// system's text otherwise: a folder, a script's missing interpreter.
+void StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment, bool named);
+
+// Raises 5 naming a program that cannot be found or run and why: "wine:
+// command not found" for a bare name, the system's reason for a path (gone,
+// a folder, not a regular file).
+[[noreturn]] void RaiseCannotRun(const std::string& name);
+
+// Our own environment, with `name` set to `value` (or left out when `value`
+// is empty).
+std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value);
+
+// Runs a program found on PATH with these arguments and waits for it. Its
+// exit status, or -1 when it could not be started or did not exit; what it
+// wrote to standard error, up to 64 KiB, when `standardError` is given.
+int RunAndWait(const std::vector<std::string>& arguments, std::string* standardError = nullptr);
+
+}  // namespace platform
