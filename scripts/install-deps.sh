@@ -19,6 +19,8 @@ fuzz=(clang libclang-rt-14-dev)
 package=(dpkg-dev lintian desktop-file-utils xdg-utils libglib2.0-bin man-db)
 # The package's tests in real browsers, clicked on a virtual display.
 browsers=(firefox-esr chromium xdotool xvfb)
+# The dialogs in the real zenity, on a virtual display.
+dialogs=(zenity xdotool xvfb)
 # The release's own tests: reproducibility, signatures, the repository.
 release_tests=(reprotest diffoscope-minimal faketime disorderfs fuse3 osslsigncode openssl gnupg apt-utils
   python3-yaml)
@@ -29,7 +31,8 @@ for want in "${@:-all}"; do
   case $want in
     posix) packages+=("${posix[@]}") ;;
     deb) packages+=("${posix[@]}" "${package[@]}") ;;
-    all) packages+=("${posix[@]}" "${windows[@]}" "${fuzz[@]}" "${package[@]}" "${browsers[@]}" "${release_tests[@]}") ;;
+    all) packages+=("${posix[@]}" "${windows[@]}" "${fuzz[@]}" "${package[@]}" "${browsers[@]}" "${dialogs[@]}"
+      "${release_tests[@]}") ;;
     release) packages+=("${build[@]}" "${mingw[@]}" dpkg-dev) ;;
     sign) packages+=(osslsigncode) ;;
     repo) packages+=(gnupg apt-utils) ;;

@@ -268,9 +268,9 @@ TEST(GameCommandLine, TheLineIsCountedInUtf16UnitsOnEveryBuild) {
               platform::kWindowsMaxLineLength);
     EXPECT_THROW(mdlLauncher::BuildGameCommandLine(game, L"h", L"1", fits + L"a"), platform::RuntimeError);
     // 28,000 characters but 36,000 units.
-    EXPECT_THROW(mdlLauncher::BuildGameCommandLine(game, L"h", L"1",
-                                                   std::wstring(20000, L'a') + std::wstring(8000, L'\U0001F600')),
-                 platform::RuntimeError);
+    std::wstring wide(20000, L'a');
+    for (int i = 0; i < 8000; ++i) wide += L"\U0001F600";
+    EXPECT_THROW(mdlLauncher::BuildGameCommandLine(game, L"h", L"1", wide), platform::RuntimeError);
 }
 
 TEST(GameCommandLine, ALinkWithoutBlanksOrQuotesGivesThePlainJoin) {

@@ -52,3 +52,19 @@ else()
     COMMAND sh -c "echo 'SKIPPED: needs mingw-w64 and Wine (scripts/install-deps.sh all installs them)'; exit 77")
   set_tests_properties(${real_prefix_test} PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+
+# The dialogs in the real zenity on a display of the test's own; skipped,
+# saying so, where zenity, Xvfb or xdotool is missing.
+find_program(VO4_ZENITY zenity)
+find_program(VO4_XVFB Xvfb)
+find_program(VO4_XDOTOOL xdotool)
+set(real_dialogs_test PosixMessageBox.TheRealZenityShowsEveryKindOfBox)
+if(VO4_ZENITY AND VO4_XVFB AND VO4_XDOTOOL)
+  add_test(NAME ${real_dialogs_test}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/real-dialogs.sh $<TARGET_FILE:vo4launcher> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(${real_dialogs_test} PROPERTIES TIMEOUT 300)
+else()
+  add_test(NAME ${real_dialogs_test}
+    COMMAND sh -c "echo 'SKIPPED: needs zenity, Xvfb and xdotool (scripts/install-deps.sh all installs them)'; exit 77")
+  set_tests_properties(${real_dialogs_test} PROPERTIES SKIP_RETURN_CODE 77)
+endif()

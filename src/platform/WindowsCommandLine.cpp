@@ -13,10 +13,9 @@ bool IsBlank(wchar_t c) {
 }  // namespace
 
 std::size_t Utf16Length(const std::wstring& text) {
+    // On Windows a wchar_t already is one unit.
     std::size_t units = text.size();
-    if constexpr (sizeof(wchar_t) > 2) {
-        for (const wchar_t c : text) units += static_cast<std::uint32_t>(c) > 0xFFFF ? 1 : 0;
-    }
+    for (const wchar_t c : text) units += static_cast<std::uint32_t>(c) >> 16 != 0 ? 1 : 0;
     return units;
 }
 

@@ -462,6 +462,103 @@ TEST_F(WinePrefix, SaysWhyItCannotStartTheGame) {
     }
 }
 
+// What Windows and Wine do to a stored path before it is opened, and what a
+// 32-bit program sees of a 64-bit prefix.
+TEST_F(WinePrefix, ReadsTheStoredPathAsWineAndWindowsDo) {
+    std::filesystem::create_directories(prefix_ / "drive_c/Program Files (x86)/Velvet Orbit 4");
+    WriteFile(prefix_ / "drive_c/Program Files (x86)/Velvet Orbit 4/vo4.exe", "MZ");
+    const std::string win64 =
+        "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1\n\"ProgramFilesDir\"=\"C:\\\\Program Files\"\n"
+        "\"ProgramFilesDir (x86)\"=\"C:\\\\Program Files (x86)\"\n";
+    const std::string environment = "\n[Environment] 1\n";
+    const struct {
+        std::string systemReg;  // empty: the fixture's 32-bit one
+        std::string values;
+        std::string program;  // what wine gets
+    } cases[] = {
+        // A 32-bit program in a 64-bit prefix: Program Files (x86).
+        {win64, "\"1.24\"=str(2):\"%ProgramFiles%\\\\Velvet Orbit 4\\\\vo4.exe\"\n",
+         "C:\\Program Files (x86)\\Velvet Orbit 4\\vo4.exe"},
+        {win64, "\"1.24\"=str(2):\"%ProgramW6432%\\\\Velvet Orbit 4\\\\vo4.exe\"\n",
+         "C:\\Program Files\\Velvet Orbit 4\\vo4.exe"},
+        // Variables that use later ones, in any order of the lines.
+        {"",
+         "\"1.24\"=str(2):\"%GAMEDIR%\\\\vo4.exe\"\n" + environment +
+             "\"GAMEDIR\"=str(2):\"%ZDRIVE%\\\\Program Files\\\\Velvet Orbit 4\"\n\"ZDRIVE\"=\"C:\"\n",
+         "C:\\Program Files\\Velvet Orbit 4\\vo4.exe"},
+        // "..", "." and a trailing dot or blank, as Windows reads them.
+        {"", "\"1.24\"=\"C:\\\\x\\\\..\\\\Program Files\\\\.\\\\Velvet Orbit 4\\\\vo4.exe.\"\n",
+         "C:\\x\\..\\Program Files\\.\\Velvet Orbit 4\\vo4.exe."},
+        {"", "\"1.24\"=\"C:\\\\Program Files.\\\\Velvet Orbit 4\\\\vo4.exe \"\n",
+         "C:\\Program Files.\\Velvet Orbit 4\\vo4.exe "},
+    };
+    const std::string fixtureSystemReg = posixtest::ReadFile(prefix_ / "system.reg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        unlink(record_.c_str());
+        WriteFile(prefix_ / "system.reg", c.systemReg.empty() ? fixtureSystemReg : c.systemReg);
+        Store(c.values);
+        EXPECT_EQ(Open("vo4://se%20cret@h:1/1.24").standardError, "");
+        EXPECT_EQ(posixtest::WaitForRecord(record_), (Args{"wine", c.program, "-connect", "h:1", "-password=se cret"}));
+    }
+}
+
+TEST_F(WinePrefix, ItsSettingsLinesSayWhichPrefixAndRunnerAndNameThemWhenTheyCannotBeUsed) {
+    Store("\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n");
+    TempDir other;
+    const std::string spaced = other / "my prefix";
+    std::filesystem::create_directories(spaced);
+    std::filesystem::copy(prefix_.path(), spaced,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    WriteFile(other / "a folder/.keep", "");
+    WriteFile(other / "not-executable", "#!/bin/sh\n", 0644);
+    const std::string config = dir_ / "config/VO4Launcher/settings.ini";
+    const std::string error5 = "VO4Launcher: Run-Time Error5\n";
+    const struct {
+        std::string ini;
+        std::string message;  // empty: the game starts
+    } cases[] = {
+        // An empty or blank wine= is the default runner.
+        {"[Wine]\nwine=\"\"\n", ""},
+        {"[Wine]\nwine=   \n", ""},
+        // A prefix= in quotes, like wine=.
+        {"[Wine]\nprefix=\"" + spaced + "\"\n", ""},
+        // Named, and not usable: the message names it.
+        {"[Wine]\nprefix=" + other / "nowhere" + "\n", error5 + "Wine prefix " + other / "nowhere" + ": no such folder\n"},
+        {"[Wine]\nprefix=" + other.path() + "\n", error5 + "Wine prefix " + other.path() + ": no user.reg in it\n"},
+        {"[Wine]\nprefix=games/pfx\n", error5 + "Wine prefix games/pfx: not an absolute folder (/… or ~/…)\n"},
+        {"[Wine]\nwine=" + other / "a folder" + "\n", error5 + other / "a folder" + ": Is a directory\n"},
+        {"[Wine]\nwine=" + other / "not-executable" + "\n",
+         "VO4Launcher: Run-Time Error70\n" + other / "not-executable" + ": Permission denied\n"},
+        {"[Wine]\nwine=\"" + other / "gone/wine" + "\" --x\n",
+         error5 + other / "gone/wine" + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        unlink(record_.c_str());
+        WriteFile(config, c.ini);
+        const Outcome outcome = Open("vo4://se%20cret@h:1/1.24");
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.standardError, c.message);
+        EXPECT_EQ(GameStarted(), c.message.empty());
+    }
+}
+
+TEST_F(WinePrefix, AUserRegPastTheSizeLimitIsNamedNotTakenForNoSettings) {
+    // Sparse: 64 MiB and one byte, without writing them.
+    Store("\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n");
+    ASSERT_EQ(truncate((prefix_ / "user.reg").c_str(), (64 << 20) + 1), 0);
+    const Outcome outcome = Open("vo4://se%20cret@h:1/1.24");
+    EXPECT_EQ(outcome.standardError,
+              "VO4Launcher: Run-Time Error5\n" + prefix_ / "user.reg" + ": larger than 64 MiB, not read\n");
+    EXPECT_FALSE(GameStarted());
+    // At the limit it is read.
+    ASSERT_EQ(truncate((prefix_ / "user.reg").c_str(), 64 << 20), 0);
+    EXPECT_EQ(Open("vo4://se%20cret@h:1/1.24").standardError, "");
+    EXPECT_TRUE(GameStarted());
+}
+
 TEST_F(EndToEnd, WithoutAnySettingsNoVersionIsInstalled) {
     const Outcome outcome = Launch({"vo4://h/1.24"}, {{"XDG_CONFIG_HOME", dir_ / "nowhere"}, {"HOME", ""}});
     EXPECT_EQ(outcome.exitStatus, 0);

@@ -337,4 +337,62 @@ TEST(PosixMessageBox, OnADesktopAlsoShowsAZenityDialog) {
     EXPECT_NE(access(record.c_str(), F_OK), 0);
 }
 
+// A stand-in dialog program in `folder` that appends its arguments, one
+// run a line, to `log`, and first does `behaviour` (shell built-ins only).
+void WriteDialogStandIn(const std::string& folder, const std::string& name, const std::string& log,
+                        const std::string& behaviour = "") {
+    WriteFile(folder + "/" + name,
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> '" + log + "'; done\nprintf '\\n' >> '" + log +
+                  "'\n" + behaviour,
+              0755);
+}
+
+TEST(PosixMessageBox, ShowsOnEveryZenityAndWithoutOne) {
+    // zenity 3.90 to 3.92 refuse --icon-name as this one does.
+    const std::string refusesIcon =
+        "for a in \"$@\"; do case $a in --icon-name*) "
+        "echo 'This option is not available. Please see --help for all possible usages.' >&2; exit 255;; esac; done\n";
+    const std::string plainBox = "--info|--no-markup|--title=VO4Launcher|--text=Run-Time Error5\nx|";
+    const struct {
+        const char* what;
+        std::string zenity;   // its behaviour; nullptr-like "none": no zenity at all
+        bool kdialog;
+        void (*show)();
+        std::string zenityRuns, kdialogRuns;
+    } cases[] = {
+        {"a zenity that refuses the icon option", refusesIcon, false,
+         [] { platform::ShowMessage(L"Run-Time Error5\r\nx", platform::kMbOk); },
+         "--info|--icon-name=|--no-markup|--title=VO4Launcher|--text=Run-Time Error5\nx|\n" + plainBox + "\n", ""},
+        {"a zenity that refuses it with GLib's words and 1", "echo 'Unknown option --icon-name=' >&2; exit 1\n",
+         false, [] { platform::ShowMessage(L"Run-Time Error5\r\nx", platform::kMbOk); },
+         "--info|--icon-name=|--no-markup|--title=VO4Launcher|--text=Run-Time Error5\nx|\n" + plainBox + "\n", ""},
+        {"closed by the player: shown once", "echo 'Gtk-WARNING: cannot open display' >&2; exit 1\n", true,
+         [] { platform::ShowMessage(L"p", platform::kMbIconInformation, L"T"); },
+         "--info|--no-markup|--title=T|--text=p|\n", ""},
+        {"a zenity that cannot show anything", "exit 255\n", true,
+         [] { platform::ShowMessage(L"p", platform::kMbIconInformation, L"T"); },
+         "--info|--no-markup|--title=T|--text=p|\n", "--title|T|--msgbox|p|\n"},
+        {"no zenity: kdialog", "none", true, [] { platform::ShowMessage(L"p", platform::kMbIconInformation, L"T"); },
+         "", "--title|T|--msgbox|p|\n"},
+        {"no zenity: kdialog's error box", "none", true,
+         [] { platform::ShowUnhandledReport({9, L"Subscript out of range"}); }, "",
+         "--title|VO4Launcher|--error|Run-time error '9':\n\nSubscript out of range|\n"},
+        {"neither", "none", false, [] { platform::ShowMessage(L"p", platform::kMbOk); }, "", ""},
+    };
+    ScopedEnv display("DISPLAY", ":99");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir bin;
+        if (c.zenity != "none") WriteDialogStandIn(bin.path(), "zenity", bin / "zenity.log", c.zenity);
+        if (c.kdialog) WriteDialogStandIn(bin.path(), "kdialog", bin / "kdialog.log");
+        ScopedEnv path("PATH", bin.path());
+        // Standard error always has it.
+        EXPECT_NE(StandardErrorOf(c.show), "");
+        EXPECT_EQ(access((bin / "zenity.log").c_str(), F_OK) == 0 ? posixtest::ReadFile(bin / "zenity.log") : "",
+                  c.zenityRuns);
+        EXPECT_EQ(access((bin / "kdialog.log").c_str(), F_OK) == 0 ? posixtest::ReadFile(bin / "kdialog.log") : "",
+                  c.kdialogRuns);
+    }
+}
+
 }  // namespace

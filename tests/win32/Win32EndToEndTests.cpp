@@ -63,7 +63,7 @@ TEST_F(Win32EndToEnd, DecodesLinksAsBrowsersSendThem) {
         {L"vo4://se%22cr%5C%5C%22et%5C@h:1/1.24", L"h:1", L"se\"cr\\\\\"et\\"},
         {L"vo4://s%C3%BCcret%F0%9F%8E%AE@pl%C3%A4y.example.net%3A1:%32/1.24", L"pl\u00e4y.example.net:1:2",
          L"s\u00fccret\U0001F3AE"},
-        {L"vo4://se%40cr%2Fet%25%0A@h:1/1.24", L"h:1", L"se@cr/et%\n"},
+        {L"vo4://se%40cr%2Fet%25@h:1/1.24", L"h:1", L"se@cr/et%"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.sent)));
@@ -81,11 +81,21 @@ TEST_F(Win32EndToEnd, ALinkThatCannotPassAsACommandLineIsRefused) {
     // The stored command's own arguments make the game's line longer than
     // Windows takes, while the launcher's own line still fits.
     const std::wstring longCommand = game_ + L" -" + std::wstring(20000, L'x');
+    std::wstring wide = L"vo4://" + std::wstring(20000, L'a');
+    for (int i = 0; i < 8000; ++i) wide += L"%F0%9F%98%80";
     const struct {
         std::wstring stored, link;
     } cases[] = {
+        // A decoded control character, anywhere.
         {game_, L"vo4://se%00cret@h:1/1.24"},
+        {game_, L"vo4://se%0Acret@h:1/1.24"},
+        {game_, L"vo4://se%0Dcret@h:1/1.24"},
+        {game_, L"vo4://p@h%09x:1/1.24"},
+        {game_, L"vo4://p@h:1%1B/1.24"},
+        {game_, L"vo4://se%7Fcret@h:1/1.24"},
         {longCommand, L"vo4://" + std::wstring(13000, L'p') + L"@h:1/1.24"},
+        // Characters past the Basic Multilingual Plane count two.
+        {game_, wide + L"@h:1/1.24"},
     };
     for (const auto& c : cases) {
         Install(kNotInstalled, c.stored);

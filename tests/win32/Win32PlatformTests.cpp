@@ -110,7 +110,30 @@ TEST_F(Win32ProcessStart, TheGameGetsTheLineAsBuiltAndItsRuntimeSplitsItAsWeDo) 
               (Args{game_, L"-connect", L"h \"x\" \\\\:1", L"-password=a b\\ \u00e9 \U0001F600"}));
 }
 
+// A file that is not a program, as "vo4.exe" in a folder with a blank.
+class NotAProgram {
+public:
+    explicit NotAProgram(const std::wstring& source) {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        folder_ = std::wstring(temp) + L"VO4 1.24 " + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        CopyFileW(source.c_str(), path().c_str(), FALSE);
+    }
+    ~NotAProgram() {
+        DeleteFileW(path().c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
+    NotAProgram(const NotAProgram&) = delete;
+    NotAProgram& operator=(const NotAProgram&) = delete;
+    std::wstring path() const { return folder_ + L"\\vo4.exe"; }
+
+private:
+    std::wstring folder_;
+};
+
 TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
+    const NotAProgram notExe_(wintest::WindowsPath(CMAKE_CACHE));
     const std::wstring folder = game_.substr(0, game_.find_last_of(L'\\'));
     const std::wstring notAProgram = wintest::WindowsPath(CMAKE_CACHE);
     const struct {
@@ -125,8 +148,13 @@ TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
         {L"Q:\\no-such-drive\\vo4.exe -connect h:1", 53, L"File not found"},
         {L"\\\\no-such-host\\share\\vo4.exe -connect h:1", 53, L"File not found"},
         {L"\"C:\\bad<name>.exe\" -connect h:1", 53, L"File not found"},
-        // The system's own text, with its insert filled.
+        // The system's own text, its insert the program that was started:
+        // an unquoted path with blanks named whole, a quoted one with
+        // ".exe" added.
         {L"\"" + notAProgram + L"\" -connect h:1", 5, L"Bad EXE format for " + notAProgram + L"."},
+        {notExe_.path() + L" -connect h:1", 5, L"Bad EXE format for " + notExe_.path() + L"."},
+        {L"\"" + notExe_.path().substr(0, notExe_.path().size() - 4) + L"\" -connect h:1", 5,
+         L"Bad EXE format for " + notExe_.path() + L"."},
     };
     for (const auto& c : cases) {
         try {
@@ -187,7 +215,13 @@ TEST_F(Win32BatchWrapper, PlainTextsReachTheGameThroughCmdUnchanged) {
 }
 
 TEST_F(Win32BatchWrapper, ATextThatCmdWouldReadStartsNothing) {
-    const std::wstring stored = L"\"" + wrapper_.path() + L"\"";
+    // Every stored form in which some word names cmd or a batch file.
+    const std::wstring forms[] = {
+        L"\"" + wrapper_.path() + L"\"",
+        L"cmd /c \"" + wrapper_.path() + L"\"",
+        L"C:\\windows\\system32\\CMD.EXE /c \"" + wrapper_.path() + L"\"",
+        L"C:\\windows\\system32\\start.exe /wait \"" + wrapper_.path() + L"\"",
+    };
     const std::wstring attacks[] = {
         L"x&echo pwned>\"" + wrapper_.canary() + L"\"&",
         L"x|echo pwned>\"" + wrapper_.canary() + L"\"",
@@ -202,15 +236,16 @@ TEST_F(Win32BatchWrapper, ATextThatCmdWouldReadStartsNothing) {
         L"x\r\necho pwned",
         L"x;y,z=w",
     };
-    for (const std::wstring& text : attacks) {
-        for (int which = 0; which < 3; ++which) {
-            try {
-                Start(
-                    mdlLauncher::BuildGameCommandLine(stored, which == 0 ? text : L"h", which == 1 ? text : L"1",
-                                                      which == 2 ? text : L"p"));
-                ADD_FAILURE() << "started with " << testing::PrintToString(text);
-            } catch (const platform::RuntimeError& error) {
-                EXPECT_EQ(error.number, 5);
+    for (const std::wstring& stored : forms) {
+        for (const std::wstring& text : attacks) {
+            for (int which = 0; which < 3; ++which) {
+                try {
+                    Start(mdlLauncher::BuildGameCommandLine(stored, which == 0 ? text : L"h", which == 1 ? text : L"1",
+                                                            which == 2 ? text : L"p"));
+                    ADD_FAILURE() << "started with " << testing::PrintToString(text);
+                } catch (const platform::RuntimeError& error) {
+                    EXPECT_EQ(error.number, 5);
+                }
             }
         }
     }
@@ -261,7 +296,11 @@ TEST(Win32CommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
         } catch (const platform::RuntimeError&) {
             continue;
         }
-        if (!request.Host.empty() && request.Host[0] == L'-') continue;
+        bool control = !request.Host.empty() && request.Host[0] == L'-';
+        for (const std::wstring* text : {&request.Host, &request.Port, &request.Password}) {
+            for (const wchar_t c : *text) control = control || c < 0x20 || c == 0x7F;
+        }
+        if (control) continue;
         const std::wstring line = mdlLauncher::BuildGameCommandLine(path, request.Host, request.Port, request.Password);
         EXPECT_TRUE(testlinks::TheGameGetsExactlyTheLinksTexts(wintest::CommandLineToArgs, path, request, line))
             << testing::PrintToString(line);

@@ -44,8 +44,14 @@ std::vector<std::wstring> ArgumentsOf(const std::wstring& tail) {
 // A program that the resolver did not find. One bare word is the game, as
 // on Windows; a bare first word with more after it is a runner (`wine …`),
 // and so is every Wine command: those are named.
-[[noreturn]] void RaiseNotFound(const StoredProgram& program, bool runner) {
-    if (runner || program.runner) RaiseCannotRun(ToUtf8(program.written));
+[[noreturn]] void RaiseNotFound(const StoredProgram& program, bool runner, const std::wstring& stored) {
+    if (runner || program.runner) {
+        // An unquoted path with a blank that is there, but no program,
+        // is named whole.
+        struct stat info {};
+        const bool whole = !program.quoted && stat(ToUtf8(stored).c_str(), &info) == 0;
+        RaiseCannotRun(ToUtf8(whole ? stored : program.written));
+    }
     // The game's own name: there, but no file to run (a folder), as Windows
     // says it; or gone.
     struct stat info {};
@@ -57,7 +63,7 @@ std::vector<std::wstring> ArgumentsOf(const std::wstring& tail) {
 // finds it here, its own arguments, then the line's.
 void StartHere(const std::wstring& stored, const std::wstring& rest) {
     const StoredProgram program = ResolveStoredCommand(stored, FindPosixFile);
-    if (!program.Found()) RaiseNotFound(program, false);
+    if (!program.Found()) RaiseNotFound(program, false, stored);
     std::vector<std::string> arguments = Utf8Arguments(ArgumentsOf(program.arguments + rest));
     arguments.insert(arguments.begin(), ToUtf8(program.written));
     StartDetached(ToUtf8(program.file), arguments, EnvironmentWith("", ""), program.runner);
@@ -70,11 +76,11 @@ void StartFromPrefix(const SettingsSource& source, const std::wstring& stored, c
     const StoredProgram game =
         ResolveStoredCommand(stored, [&](const std::wstring& name) { return FindFileIn(source.prefix, name); });
     if (!game.Found()) RaiseError(kFileNotFound);
-    // An empty or blank wine= is the default runner.
-    const std::wstring runnerText =
-        source.runner.find_first_not_of(L" \t") == std::wstring::npos ? L"wine" : source.runner;
+    // An empty or blank wine= (quoted or not) is the default runner.
+    const std::vector<std::wstring> runnerWords = SplitCommandLine(source.runner);
+    const std::wstring runnerText = runnerWords.empty() || runnerWords[0].empty() ? L"wine" : source.runner;
     const StoredProgram runner = ResolveStoredCommand(runnerText, FindPosixFile);
-    if (!runner.Found()) RaiseNotFound(runner, true);
+    if (!runner.Found()) RaiseNotFound(runner, true, runnerText);
     std::vector<std::wstring> windowsArguments = ArgumentsOf(game.arguments + rest);
     windowsArguments.insert(windowsArguments.begin(), game.file);
     // Wine builds the game's line again from these; it must still fit.
