@@ -48,12 +48,6 @@ scripts/install-deps.sh "${groups[@]}"
 
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
-major=$(sed -n 's/^project(VO4Launcher VERSION \([0-9]*\)\.\([0-9]*\).*/\1/p' CMakeLists.txt)
-minor=$(sed -n 's/^project(VO4Launcher VERSION \([0-9]*\)\.\([0-9]*\).*/\2/p' CMakeLists.txt)
-version=$(printf '%d.%02d' "$major" "$minor")
-arch=$(dpkg --print-architecture)
-exe=VO4Launcher.exe setup=VO4Launcher-$version-setup.exe deb=vo4launcher_${version}_$arch.deb
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Every option that changes what is built, set here whatever a cache holds.
@@ -67,8 +61,12 @@ else
   echo "== Unsigned: no VO4_SIGN_CERT and VO4_SIGN_KEY given"
 fi
 
-echo "== $exe and $setup"
 cmake --preset win32 -B "$work/win32" "${options[@]}" -DVO4_PACKAGE=OFF "${sign_option[@]}" >/dev/null
+# The version as the build has it.
+version=$(cat "$work/win32/version.txt")
+arch=$(dpkg --print-architecture)
+exe=VO4Launcher.exe setup=VO4Launcher-$version-setup.exe deb=vo4launcher_${version}_$arch.deb
+echo "== $exe and $setup"
 cmake --build "$work/win32" --target installer -j "$(nproc)" >/dev/null
 echo "== $deb"
 cmake --preset deb -B "$work/deb" "${options[@]}" -DVO4_PACKAGE=ON >/dev/null

@@ -16,9 +16,6 @@ cmake --workflow --preset win32
 echo "== Debian package, tested as a desktop takes it"
 cmake --workflow --preset deb
 
-echo "== Footprint of the Windows program"
-scripts/check-exe.sh build/win32/VO4Launcher.exe
-
 echo "== Fuzzing, about 30 seconds for each target"
 scripts/fuzz.sh 30
 

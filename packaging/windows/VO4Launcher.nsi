@@ -98,12 +98,15 @@ Var HadEntry         ; 1 when our Add/Remove entry existed before this run
 Var EarlierFolder    ; where our entry said the last install went
 Var Downgrade        ; 1 when a newer version is installed
 Var Registered       ; 1 once this run has written to the registry
+Var CommandHere      ; our vo4 command for this folder's program
+Var CommandEarlier   ; and for the earlier install's
 
 ; ---------------------------------------------------------------------------
 ; Shared by installer and uninstaller.
 
-!macro OUR_COMMAND FOLDER
-  '"${FOLDER}\${APP}.exe" "%1"'
+; The one text of our vo4 command, for FOLDER's program, into VAR.
+!macro OUR_COMMAND VAR FOLDER
+  StrCpy ${VAR} '"${FOLDER}\${APP}.exe" "%1"'
 !macroend
 
 ; The folder as Windows would name it: full, backslashes only, no "." or
@@ -197,7 +200,8 @@ Function ${UN}GiveBackVo4
   Push $1
   Push $2
   ReadRegStr $1 HKCU "${CLASS_KEY}\shell\open\command" ""
-  ${If} $1 == '"$0\${APP}.exe" "%1"'
+  !insertmacro OUR_COMMAND $2 $0
+  ${If} $1 == $2
     ReadRegDWORD $2 HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved"
     ${If} $2 = 1
       ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "PreviousVo4Command"
@@ -464,11 +468,13 @@ Section "${PRODUCT}"
   ; own entry, before we take it over; ours (this folder's, or the earlier
   ; install's) is not worth keeping, and one kept before stays kept.
   StrCpy $Registered 1
+  !insertmacro OUR_COMMAND $CommandHere $INSTDIR
+  !insertmacro OUR_COMMAND $CommandEarlier $EarlierFolder
   ClearErrors
   ReadRegStr $0 HKCU "${CLASS_KEY}\shell\open\command" ""
   ${IfNot} ${Errors}
-  ${AndIf} $0 != '"$INSTDIR\${APP}.exe" "%1"'
-  ${AndIf} $0 != '"$EarlierFolder\${APP}.exe" "%1"'
+  ${AndIf} $0 != $CommandHere
+  ${AndIf} $0 != $CommandEarlier
     WriteRegStr HKCU "${UNINSTALL_KEY}" "PreviousVo4Command" $0
     ReadRegStr $0 HKCU "${CLASS_KEY}" ""
     WriteRegStr HKCU "${UNINSTALL_KEY}" "PreviousVo4Name" $0
@@ -484,7 +490,7 @@ Section "${PRODUCT}"
   WriteRegStr HKCU "${CLASS_KEY}" "" "URL:VO4 Protocol"
   WriteRegStr HKCU "${CLASS_KEY}" "URL Protocol" ""
   WriteRegStr HKCU "${CLASS_KEY}\DefaultIcon" "" '"$INSTDIR\${APP}.exe",0'
-  WriteRegStr HKCU "${CLASS_KEY}\shell\open\command" "" '"$INSTDIR\${APP}.exe" "%1"'
+  WriteRegStr HKCU "${CLASS_KEY}\shell\open\command" "" $CommandHere
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION_TEXT}"

@@ -4,6 +4,9 @@
 
 namespace platform {
 
+namespace {
+
+// The standard description of one of our numbers.
 std::wstring ErrorDescription(int number) {
     switch (number) {
         case kInvalidArgument: return L"Invalid procedure call or argument";
@@ -15,6 +18,8 @@ std::wstring ErrorDescription(int number) {
         default: return L"Application-defined or object-defined error";
     }
 }
+
+}  // namespace
 
 void RaiseError(int number) {
     throw RuntimeError{number, ErrorDescription(number)};

@@ -21,10 +21,7 @@ enum ErrorNumber : int {
     kPermissionDenied = 70,
 };
 
-// The standard description of one of the numbers above.
-std::wstring ErrorDescription(int number);
-
-// Throws RuntimeError{number, ErrorDescription(number)}.
+// Throws RuntimeError{number, the standard description of that number}.
 [[noreturn]] void RaiseError(int number);
 
 // For use inside a catch block: the exception in flight as a RuntimeError.

@@ -18,22 +18,7 @@ prefix=$(realpath "$1")
 work=$(mktemp -d)
 trap '"$top/scripts/wine-run.sh" --stop "$prefix" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
-failures=0
-ok() { echo "ok: $1"; }
-fail() {
-  echo "FAILED: $1"
-  failures=$((failures + 1))
-}
-expect() { # DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@" >"$work/last.log" 2>&1; then ok "$what"; else fail "$what"; tail -20 "$work/last.log"; fi
-}
-expect_not() {
-  local what=$1
-  shift
-  if "$@" >"$work/last.log" 2>&1; then fail "$what"; else ok "$what"; fi
-}
+. "$top/tests/check.sh"
 
 git clone -q "$top" "$work/clone at a path"
 clone=$work/clone\ at\ a\ path

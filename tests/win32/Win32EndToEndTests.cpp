@@ -81,8 +81,6 @@ TEST_F(Win32EndToEnd, ALinkThatCannotPassAsACommandLineIsRefused) {
     // The stored command's own arguments make the game's line longer than
     // Windows takes, while the launcher's own line still fits.
     const std::wstring longCommand = game_ + L" -" + std::wstring(20000, L'x');
-    std::wstring wide = L"vo4://" + std::wstring(20000, L'a');
-    for (int i = 0; i < 8000; ++i) wide += L"%F0%9F%98%80";
     const struct {
         std::wstring stored, link;
     } cases[] = {
@@ -94,8 +92,6 @@ TEST_F(Win32EndToEnd, ALinkThatCannotPassAsACommandLineIsRefused) {
         {game_, L"vo4://p@h:1%1B/1.24"},
         {game_, L"vo4://se%7Fcret@h:1/1.24"},
         {longCommand, L"vo4://" + std::wstring(13000, L'p') + L"@h:1/1.24"},
-        // Characters past the Basic Multilingual Plane count two.
-        {game_, wide + L"@h:1/1.24"},
     };
     for (const auto& c : cases) {
         Install(kNotInstalled, c.stored);

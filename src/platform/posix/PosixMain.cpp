@@ -27,8 +27,11 @@ const char kHelp[] =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "LINK is vo4://[password@]host[:port]/version. The installed versions are read\n"
-    "from ${XDG_CONFIG_HOME:-~/.config}/VO4Launcher/settings.ini; see vo4launcher(1).\n";
+    "LINK is vo4://[password@]host[:port]/version. The installed versions come from\n"
+    "the [Settings] section of ~/.config/VO4Launcher/settings.ini ($XDG_CONFIG_HOME),\n"
+    "or else from the Wine prefix the game was installed into ([Wine] prefix= in that\n"
+    "file, else $WINEPREFIX, else ~/.wine), whose game then starts through Wine.\n"
+    "See vo4launcher(1).\n";
 
 // GNU's rule for standard output: a write that failed is an error.
 int Print(const char* text) {
