@@ -74,7 +74,7 @@ PrefixKey ReadPrefixKey(const std::string& prefix, const std::wstring& keyPath) 
     PrefixKey key;
     std::string bytes;
     key.read = ReadRegularFile(prefix + "/user.reg", bytes, kMaxRegistryBytes);
-    if (key.read == FileRead::kRead) key.values = std::move(ReadRegistryKeys(bytes, {keyPath})[keyPath]);
+    if (key.read == FileRead::kRead) key.values = std::move(ReadRegistryKeys(bytes, {keyPath}, true)[keyPath]);
     return key;
 }
 

@@ -172,7 +172,8 @@ std::wstring AsciiUpper(std::wstring text) {
 }
 
 std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::string& fileText,
-                                                                    const std::vector<std::wstring>& keyPaths) {
+                                                                    const std::vector<std::wstring>& keyPaths,
+                                                                    bool stopOnceRead) {
     std::map<std::wstring, std::wstring> wanted;  // upper-case path -> path as asked
     for (const std::wstring& path : keyPaths) wanted[AsciiUpper(path)] = path;
     std::map<std::wstring, std::vector<RegistryValue>> found;
@@ -193,6 +194,7 @@ std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::s
     const bool allAscii = written.size() == keyPaths.size();
 
     std::vector<RegistryValue>* current = nullptr;  // the wanted key being read
+    std::size_t keysRead = 0;                       // wanted keys whose section has ended
     bool continued = false;                         // the last line ended in "\"
     const std::string_view text = fileText;
     for (std::size_t start = 0; start < text.size();) {
@@ -213,6 +215,9 @@ std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::s
         continued = endsInBackslash && (line[0] == '"' || line[0] == '@');
 
         if (line[0] == '[') {
+            // Wine writes each key once: past the last one wanted, the rest
+            // of a big file need not be read.
+            if (current != nullptr && stopOnceRead && ++keysRead == wanted.size()) return found;
             current = nullptr;
             std::string_view raw;
             bool plain = false;

@@ -24,9 +24,12 @@ struct RegistryValue {
 // The values of each wanted key (path relative to the file's root, "\"
 // between components, letter case ignored), in file order. A key written
 // twice adds up, and a later value of the same name wins, as when Wine loads
-// the file. Anything malformed is skipped; never fails.
+// the file; with `stopOnceRead`, reading ends when the section of the last
+// wanted key does, as for a file Wine wrote, which has each key once.
+// Anything malformed is skipped; never fails.
 std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::string& fileText,
-                                                                    const std::vector<std::wstring>& keyPaths);
+                                                                    const std::vector<std::wstring>& keyPaths,
+                                                                    bool stopOnceRead = false);
 
 // The last value of that name (letter case ignored), or nullptr.
 const RegistryValue* FindRegistryValue(const std::vector<RegistryValue>& values, const std::wstring& name);
