@@ -45,7 +45,8 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     // the two quotes that the start may put around an unquoted stored path,
     // in UTF-16 units as Windows counts them.
     const std::size_t quotes = platform::QuotesMayBeAdded(gamePath) ? 2 : 0;
-    if (platform::Utf16Length(line) + quotes > (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength)) {
+    if (platform::Utf16Length(line) + quotes >
+        (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength)) {
         platform::RaiseError(platform::kInvalidArgument);
     }
     return line;

@@ -127,8 +127,12 @@ TEST(StoredCommand, KnowsWhenTheLineMayReachCmd) {
 // Which program a stored command starts, against a set of files that exist.
 TEST(StoredCommand, FindsTheProgramAsCreateProcessWDoes) {
     const std::set<std::wstring> files = {
-        LR"(C:\Games\VO4 1.24\vo4.exe)", LR"(C:\Games\VO4.exe)", LR"(C:\Games\runner.exe)",
-        LR"(C:\Games\tool)",             L"/usr/bin/wine",      L"/opt/vo4/vo4",
+        LR"(C:\Games\VO4 1.24\vo4.exe)",
+        LR"(C:\Games\VO4.exe)",
+        LR"(C:\Games\runner.exe)",
+        LR"(C:\Games\tool)",
+        L"/usr/bin/wine",
+        L"/opt/vo4/vo4",
     };
     const platform::FindFile find = [&](const std::wstring& name) -> std::optional<std::wstring> {
         if (files.count(name) != 0) return name;
@@ -151,11 +155,11 @@ TEST(StoredCommand, FindsTheProgramAsCreateProcessWDoes) {
         // Otherwise Windows' own search at each blank, shortest first.
         {LR"(C:\Games\VO4 1.24\vo4.exe -windowed)", LR"(C:\Games\VO4.exe)", LR"(C:\Games\VO4)",
          LR"( 1.24\vo4.exe -windowed)", false, LR"(C:\Games\VO4 1.24\vo4.exe -windowed -x)"},
-        {LR"(C:\Games\runner -w "two words")", LR"(C:\Games\runner.exe)", LR"(C:\Games\runner)",
-         LR"( -w "two words")", false, LR"(C:\Games\runner -w "two words" -x)"},
+        {LR"(C:\Games\runner -w "two words")", LR"(C:\Games\runner.exe)", LR"(C:\Games\runner)", LR"( -w "two words")",
+         false, LR"(C:\Games\runner -w "two words" -x)"},
         // Quoted: as it stands, ".exe" added to a name without one.
-        {LR"("C:\Games\VO4 1.24\vo4" -w)", LR"(C:\Games\VO4 1.24\vo4.exe)", LR"(C:\Games\VO4 1.24\vo4)", L" -w",
-         false, LR"("C:\Games\VO4 1.24\vo4" -w -x)"},
+        {LR"("C:\Games\VO4 1.24\vo4" -w)", LR"(C:\Games\VO4 1.24\vo4.exe)", LR"(C:\Games\VO4 1.24\vo4)", L" -w", false,
+         LR"("C:\Games\VO4 1.24\vo4" -w -x)"},
         {LR"("C:\Games\VO4" 1.24\vo4.exe)", LR"(C:\Games\VO4.exe)", LR"(C:\Games\VO4)", LR"( 1.24\vo4.exe)", false,
          LR"("C:\Games\VO4" 1.24\vo4.exe -x)"},
         {LR"("C:\Games\gone.exe")", L"", LR"(C:\Games\gone.exe)", L"", false, nullptr},

@@ -24,13 +24,33 @@ target_compile_definitions(end_to_end_tests PRIVATE
 add_dependencies(end_to_end_tests vo4launcher posix_standin_game)
 gtest_discover_tests(end_to_end_tests DISCOVERY_MODE PRE_TEST)
 
+# A test that runs a script against real programs, or, where one of them is
+# missing, says so and is skipped:
+#   vo4_script_test(NAME WHAT REQUIRES <found variables>... COMMAND <command>...)
+function(vo4_script_test name what)
+  cmake_parse_arguments(PARSE_ARGV 2 test "" "" "REQUIRES;COMMAND")
+  set(found TRUE)
+  foreach(variable IN LISTS test_REQUIRES)
+    if(NOT ${variable})
+      set(found FALSE)
+    endif()
+  endforeach()
+  if(found)
+    add_test(NAME ${name} COMMAND ${test_COMMAND})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  else()
+    add_test(NAME ${name}
+      COMMAND sh -c "echo 'SKIPPED: needs ${what} (scripts/install-deps.sh all installs them)'; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endfunction()
+
 # The prefix route against a real Wine prefix: the settings written by a
 # Windows program of ours with RegSetValueExW, a Windows stand-in for the
 # game, both cross-built here; skipped, saying so, where mingw-w64 or Wine
 # is missing.
 find_program(VO4_MINGW_CXX NAMES i686-w64-mingw32-g++-posix i686-w64-mingw32-g++)
 find_program(VO4_WINE wine)
-set(real_prefix_test WinePrefix.ARealPrefixStartsTheWindowsGameWithTheLinksTexts)
 if(VO4_MINGW_CXX AND VO4_WINE)
   set(wine_pieces ${CMAKE_CURRENT_BINARY_DIR}/wine-pieces)
   file(MAKE_DIRECTORY ${wine_pieces})
@@ -43,28 +63,14 @@ if(VO4_MINGW_CXX AND VO4_WINE)
       ${CMAKE_CURRENT_SOURCE_DIR}/win32/WriteSettings.cpp
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/WriteSettings.cpp)
   add_custom_target(posix_wine_pieces ALL DEPENDS ${wine_pieces}/standin-game.exe ${wine_pieces}/write-settings.exe)
-  add_test(NAME ${real_prefix_test}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/real-prefix.sh $<TARGET_FILE:vo4launcher> ${wine_pieces}
-      ${CMAKE_BINARY_DIR}/wineprefix ${CMAKE_SOURCE_DIR})
-  set_tests_properties(${real_prefix_test} PROPERTIES TIMEOUT 300)
-else()
-  add_test(NAME ${real_prefix_test}
-    COMMAND sh -c "echo 'SKIPPED: needs mingw-w64 and Wine (scripts/install-deps.sh all installs them)'; exit 77")
-  set_tests_properties(${real_prefix_test} PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+vo4_script_test(WinePrefix.ARealPrefixStartsTheWindowsGameWithTheLinksTexts "mingw-w64 and Wine"
+  REQUIRES VO4_MINGW_CXX VO4_WINE COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/real-prefix.sh $<TARGET_FILE:vo4launcher> ${CMAKE_CURRENT_BINARY_DIR}/wine-pieces
+  ${CMAKE_BINARY_DIR}/wineprefix ${CMAKE_SOURCE_DIR})
 
-# The dialogs in the real zenity on a display of the test's own; skipped,
-# saying so, where zenity, Xvfb or xdotool is missing.
+# The dialogs in the real zenity on a display of the test's own.
 find_program(VO4_ZENITY zenity)
 find_program(VO4_XVFB Xvfb)
 find_program(VO4_XDOTOOL xdotool)
-set(real_dialogs_test PosixMessageBox.TheRealZenityShowsEveryKindOfBox)
-if(VO4_ZENITY AND VO4_XVFB AND VO4_XDOTOOL)
-  add_test(NAME ${real_dialogs_test}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/real-dialogs.sh $<TARGET_FILE:vo4launcher> ${CMAKE_SOURCE_DIR})
-  set_tests_properties(${real_dialogs_test} PROPERTIES TIMEOUT 300)
-else()
-  add_test(NAME ${real_dialogs_test}
-    COMMAND sh -c "echo 'SKIPPED: needs zenity, Xvfb and xdotool (scripts/install-deps.sh all installs them)'; exit 77")
-  set_tests_properties(${real_dialogs_test} PROPERTIES SKIP_RETURN_CODE 77)
-endif()
+vo4_script_test(PosixMessageBox.TheRealZenityShowsEveryKindOfBox "zenity, Xvfb and xdotool"
+  REQUIRES VO4_ZENITY VO4_XVFB VO4_XDOTOOL COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/real-dialogs.sh $<TARGET_FILE:vo4launcher> ${CMAKE_SOURCE_DIR})

@@ -175,11 +175,17 @@ TEST_F(EndToEnd, RefusesALinkThatNoCommandLineCanCarry) {
     for (int i = 0; i < 8000; ++i) emoji += "%F0%9F%98%80";
     const std::string refused[] = {
         // A decoded NUL, another C0 control character or DEL, anywhere.
-        "vo4://se%00cret@h/1.24", "vo4://se%0Acret@h/1.24", "vo4://se%0Dcret@h/1.24", "vo4://p@h%09x:1/1.24",
-        "vo4://p@h:1%1B/1.24", "vo4://se%7Fcret@h/1.24", "vo4://se%1Fcret@h/1.24",
+        "vo4://se%00cret@h/1.24",
+        "vo4://se%0Acret@h/1.24",
+        "vo4://se%0Dcret@h/1.24",
+        "vo4://p@h%09x:1/1.24",
+        "vo4://p@h:1%1B/1.24",
+        "vo4://se%7Fcret@h/1.24",
+        "vo4://se%1Fcret@h/1.24",
         // Windows' limit holds for the POSIX build too, in UTF-16 units:
         // 28,000 characters, 36,000 units.
-        "vo4://" + std::string(32760, 'p') + "@h:1/1.24", "vo4://" + std::string(20000, 'a') + emoji + "@h:1/1.24",
+        "vo4://" + std::string(32760, 'p') + "@h:1/1.24",
+        "vo4://" + std::string(20000, 'a') + emoji + "@h:1/1.24",
     };
     for (const std::string& link : refused) {
         SCOPED_TRACE(link.substr(0, 40));
@@ -525,7 +531,8 @@ TEST_F(WinePrefix, ItsSettingsLinesSayWhichPrefixAndRunnerAndNameThemWhenTheyCan
         // A prefix= in quotes, like wine=.
         {"[Wine]\nprefix=\"" + spaced + "\"\n", ""},
         // Named, and not usable: the message names it.
-        {"[Wine]\nprefix=" + other / "nowhere" + "\n", error5 + "Wine prefix " + other / "nowhere" + ": no such folder\n"},
+        {"[Wine]\nprefix=" + other / "nowhere" + "\n",
+         error5 + "Wine prefix " + other / "nowhere" + ": no such folder\n"},
         {"[Wine]\nprefix=" + other.path() + "\n", error5 + "Wine prefix " + other.path() + ": no user.reg in it\n"},
         {"[Wine]\nprefix=games/pfx\n", error5 + "Wine prefix games/pfx: not an absolute folder (/… or ~/…)\n"},
         {"[Wine]\nwine=" + other / "a folder" + "\n", error5 + other / "a folder" + ": Is a directory\n"},

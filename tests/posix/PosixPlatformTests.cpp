@@ -355,7 +355,7 @@ TEST(PosixMessageBox, ShowsOnEveryZenityAndWithoutOne) {
     const std::string plainBox = "--info|--no-markup|--title=VO4Launcher|--text=Run-Time Error5\nx|";
     const struct {
         const char* what;
-        std::string zenity;   // its behaviour; nullptr-like "none": no zenity at all
+        std::string zenity;  // its behaviour; nullptr-like "none": no zenity at all
         bool kdialog;
         void (*show)();
         std::string zenityRuns, kdialogRuns;
@@ -363,8 +363,8 @@ TEST(PosixMessageBox, ShowsOnEveryZenityAndWithoutOne) {
         {"a zenity that refuses the icon option", refusesIcon, false,
          [] { platform::ShowMessage(L"Run-Time Error5\r\nx", platform::kMbOk); },
          "--info|--icon-name=|--no-markup|--title=VO4Launcher|--text=Run-Time Error5\nx|\n" + plainBox + "\n", ""},
-        {"a zenity that refuses it with GLib's words and 1", "echo 'Unknown option --icon-name=' >&2; exit 1\n",
-         false, [] { platform::ShowMessage(L"Run-Time Error5\r\nx", platform::kMbOk); },
+        {"a zenity that refuses it with GLib's words and 1", "echo 'Unknown option --icon-name=' >&2; exit 1\n", false,
+         [] { platform::ShowMessage(L"Run-Time Error5\r\nx", platform::kMbOk); },
          "--info|--icon-name=|--no-markup|--title=VO4Launcher|--text=Run-Time Error5\nx|\n" + plainBox + "\n", ""},
         {"closed by the player: shown once", "echo 'Gtk-WARNING: cannot open display' >&2; exit 1\n", true,
          [] { platform::ShowMessage(L"p", platform::kMbIconInformation, L"T"); },
@@ -375,8 +375,10 @@ TEST(PosixMessageBox, ShowsOnEveryZenityAndWithoutOne) {
         {"no zenity: kdialog", "none", true, [] { platform::ShowMessage(L"p", platform::kMbIconInformation, L"T"); },
          "", "--title|T|--msgbox|p|\n"},
         {"no zenity: kdialog's error box", "none", true,
-         [] { platform::ShowUnhandledReport({9, L"Subscript out of range"}); }, "",
-         "--title|VO4Launcher|--error|Run-time error '9':\n\nSubscript out of range|\n"},
+         [] {
+             platform::ShowUnhandledReport({9, L"Subscript out of range"});
+         },
+         "", "--title|VO4Launcher|--error|Run-time error '9':\n\nSubscript out of range|\n"},
         {"neither", "none", false, [] { platform::ShowMessage(L"p", platform::kMbOk); }, "", ""},
     };
     ScopedEnv display("DISPLAY", ":99");

@@ -133,7 +133,8 @@ TEST(WinePrefixLine, IsTheLineWinesLoaderBuilds) {
         std::vector<std::wstring> arguments;
         const wchar_t* line;
     } cases[] = {
-        {{LR"(C:\Games\vo4.exe)", L"-connect", L"h:1", L"-password="}, LR"("C:\Games\vo4.exe" -connect h:1 -password=)"},
+        {{LR"(C:\Games\vo4.exe)", L"-connect", L"h:1", L"-password="},
+         LR"("C:\Games\vo4.exe" -connect h:1 -password=)"},
         {{LR"(C:\vo4.exe)", L"a b", L"", L"q\"t", L"end\\"}, LR"("C:\vo4.exe" "a b" "" q\"t end\)"},
         {{LR"(C:\vo4.exe)", L"a\\\"b", L"x y\\"}, LR"("C:\vo4.exe" a\\\"b "x y\\")"},
     };

@@ -50,8 +50,12 @@ game_arguments() {
   iconv -f UTF-16LE -t UTF-8 <"$work/record" | tr '\0' '\n' | tail -n +3
   rm -f "$work/record" "$work/record.module"
 }
+# Its messages are read from standard error: a dialog would wait for a click.
+mkdir -p "$work/no-dialogs"
+printf '#!/bin/sh\nexit 0\n' >"$work/no-dialogs/zenity"
+chmod +x "$work/no-dialogs/zenity"
 launch() { # LINK, with the launcher's settings coming from the prefix only
-  env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_CONFIG_HOME="$work/config" WINEPREFIX="$prefix" \
+  env -i HOME="$work/home" PATH="$work/no-dialogs:/usr/bin:/bin" LANG=C.UTF-8 XDG_CONFIG_HOME="$work/config" WINEPREFIX="$prefix" \
     WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="$DISPLAY" VO4_STANDIN_RECORD="$record_win" \
     "$launcher" "$1" >"$work/launcher.out" 2>&1
 }

@@ -114,8 +114,7 @@ std::wstring GetSetting(const std::wstring& application, const std::wstring& sec
     const SettingsSource& source = SourceFor(application, section);
     std::wstring value;
     switch (source.kind) {
-        case SettingsSource::Kind::kIni:
-            return FindIniValue(source.iniText, section, key, value) ? value : defaultText;
+        case SettingsSource::Kind::kIni: return FindIniValue(source.iniText, section, key, value) ? value : defaultText;
         case SettingsSource::Kind::kPrefix: {
             const RegistryValue* stored = FindRegistryValue(source.values, key);
             if (stored == nullptr || stored->type == RegistryType::kOther) return defaultText;

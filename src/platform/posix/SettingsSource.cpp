@@ -106,8 +106,8 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
     // What the choice depends on, cheaply: a changed file or variable
     // chooses again, an unchanged one keeps the choice of this run.
     const std::string iniPath = SettingsFilePath(application);
-    std::string inputs = ToUtf8(application) + '\n' + ToUtf8(section) + '\n' + iniPath + '\n' +
-                         FileIdentity(iniPath) + '\n';
+    std::string inputs =
+        ToUtf8(application) + '\n' + ToUtf8(section) + '\n' + iniPath + '\n' + FileIdentity(iniPath) + '\n';
     for (const char* name : {"WINEPREFIX", "HOME"}) {
         const char* value = Environment(name);
         inputs += std::string(value != nullptr ? value : "") + '\n';
@@ -124,8 +124,8 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
         inputs += FileIdentity(prefix + "/user.reg") + '\n' + FileIdentity(prefix + "/system.reg") + '\n';
     }
     if (cached.inputs != inputs) {
-        cached.source = Choose(iniText, haveIni, L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section,
-                               section);
+        cached.source = Choose(iniText, haveIni,
+                               L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section, section);
         cached.inputs = inputs;
     }
     return cached.source;

@@ -140,7 +140,8 @@ std::optional<std::wstring> FindPosixFile(const std::wstring& name) {
 }
 
 void RaiseCannotRun(const std::string& name) {
-    if (name.find('/') == std::string::npos) throw RuntimeError{kInvalidArgument, FromUtf8(name + ": command not found")};
+    if (name.find('/') == std::string::npos)
+        throw RuntimeError{kInvalidArgument, FromUtf8(name + ": command not found")};
     struct stat info {};
     if (stat(name.c_str(), &info) != 0) RaiseNamed(kInvalidArgument, name, errno);
     RaiseNamed(kInvalidArgument, name, S_ISDIR(info.st_mode) ? EISDIR : EACCES);
@@ -183,7 +184,8 @@ void StartDetached(const std::string& program, const std::vector<std::string>& a
             }
             break;
         case EACCES:
-            if (stat(program.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) RaiseNamed(kInvalidArgument, program, EISDIR);
+            if (stat(program.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                RaiseNamed(kInvalidArgument, program, EISDIR);
             if (named) RaiseNamed(kPermissionDenied, program, error);
             RaiseError(kPermissionDenied);
         default: break;

@@ -89,7 +89,8 @@ std::optional<std::wstring> FindWindowsFile(const std::wstring& name) {
             if (length == 0) return std::nullopt;
             if (length < found.size()) {
                 const DWORD attributes = GetFileAttributesW(found.data());
-                if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+                if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                    return std::nullopt;
                 return std::wstring(found.data(), length);
             }
             found.resize(length + 1);
@@ -167,8 +168,7 @@ void StartProcess(const std::wstring& commandLine, int windowStyle, std::size_t 
     // its place.
     const std::size_t length = std::min(storedLength, commandLine.size());
     const StoredProgram program = ResolveStoredCommand(commandLine.substr(0, length), FindWindowsFile);
-    const std::wstring toStart =
-        program.Found() ? LineToStart(program, commandLine.substr(length)) : commandLine;
+    const std::wstring toStart = program.Found() ? LineToStart(program, commandLine.substr(length)) : commandLine;
     // CreateProcessW may write into the line it is given.
     std::vector<wchar_t> line(toStart.begin(), toStart.end());
     line.push_back(L'\0');
