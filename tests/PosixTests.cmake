@@ -16,7 +16,7 @@ target_compile_definitions(posix_platform_tests PRIVATE
 add_dependencies(posix_platform_tests posix_standin_game)
 gtest_discover_tests(posix_platform_tests DISCOVERY_MODE PRE_TEST)
 
-add_executable(end_to_end_tests posix/EndToEndTests.cpp)
+add_executable(end_to_end_tests posix/EndToEndTests.cpp posix/PrefixManagerTests.cpp)
 target_link_libraries(end_to_end_tests PRIVATE vo4_posix_test_support GTest::gtest_main)
 target_compile_definitions(end_to_end_tests PRIVATE
   LAUNCHER="$<TARGET_FILE:vo4launcher>" GAME_STANDIN="$<TARGET_FILE:posix_standin_game>"

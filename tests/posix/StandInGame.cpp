@@ -2,7 +2,8 @@
 // writes every argument it got, each ended by a NUL byte, to that file, and
 // the signal lines of its /proc status (what it inherited) to <file>.signals
 // and its open descriptors, one "<number> <target>" a line, to <file>.fds,
-// its process id to <file>.pid and its WINEPREFIX to <file>.wineprefix.
+// its process id to <file>.pid, its WINEPREFIX to <file>.wineprefix and its
+// whole environment, a variable a line, to <file>.environ.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     std::ofstream(std::string(record) + ".pid") << getpid() << '\n';
     const char* prefix = std::getenv("WINEPREFIX");
     std::ofstream(std::string(record) + ".wineprefix") << (prefix != nullptr ? prefix : "(unset)");
+    {
+        std::ofstream environment(std::string(record) + ".environ");
+        for (char** entry = environ; *entry != nullptr; ++entry) environment << *entry << '\n';
+    }
     // Whole or not at all, for whoever is waiting for it.
     std::rename(partial.c_str(), record);
     // Like a game that runs on: VO4_STANDIN_LINGER seconds, holding what it

@@ -98,6 +98,18 @@ env -i HOME="$work/home" PATH="$work/bin:/usr/bin:/bin" LANG=C.UTF-8 XDG_DATA_DI
 check "gio open with the package's desktop file" "$(game_arguments)" \
   $'-connect\nplay.example.net:2302\n-password=se cret'
 
+# Found as Lutris records it, with nothing in WINEPREFIX: its game file
+# names the prefix and its runner, here a link to this machine's Wine.
+mkdir -p "$work/config/lutris/games" "$work/home/.local/share/lutris/runners/wine/lutris-test/bin"
+ln -sf "$(command -v wine)" "$work/home/.local/share/lutris/runners/wine/lutris-test/bin/wine"
+printf 'game:\n  prefix: %s\nwine:\n  version: lutris-test\n' "$prefix" >"$work/config/lutris/games/vo4-1.yml"
+env -i HOME="$work/home" PATH="$work/no-dialogs:/usr/bin:/bin" LANG=C.UTF-8 XDG_CONFIG_HOME="$work/config" \
+  WINEDEBUG=-all DISPLAY="$DISPLAY" VO4_STANDIN_RECORD="$record_win" \
+  "$launcher" 'vo4://s%C3%BCcret@play.example.net:2302/1.24' >"$work/launcher.out" 2>&1
+check "a Lutris prefix and runner, found with nothing written by hand" "$(game_arguments)" \
+  $'-connect\nplay.example.net:2302\n-password=sücret'
+rm -rf "$work/config/lutris"
+
 # The game's file gone: the message that sends the player to the installer.
 rm -f "$(unix_path 'C:\Program Files\Velvet Örbit 4\vo4.exe')"
 launch 'vo4://h/1.24' || true

@@ -1,6 +1,7 @@
 // POSIX only: the contract's services on a POSIX system. This file only
 // joins the rooms that do the work: the settings source (settings.ini or a
-// Wine prefix), the program search and spawning, the dialogs.
+// Wine prefix, and the prefix managers), the program search and spawning,
+// the dialogs.
 #include "platform/posix/PosixPlatform.h"
 
 #include <sys/stat.h>
@@ -66,30 +67,114 @@ void StartHere(const std::wstring& stored, const std::wstring& rest) {
     if (!program.Found()) RaiseNotFound(program, false, stored);
     std::vector<std::string> arguments = Utf8Arguments(ArgumentsOf(program.arguments + rest));
     arguments.insert(arguments.begin(), ToUtf8(program.written));
-    StartDetached(ToUtf8(program.file), arguments, EnvironmentWith("", ""), program.runner);
+    StartDetached(ToUtf8(program.file), arguments, EnvironmentWith({}), program.runner);
 }
 
-// A game from a Wine prefix: the Wine command, the Windows program path as
-// the resolver finds it in the prefix (Wine maps it itself), the stored
+[[noreturn]] void RaiseUnusable(const std::string& what) {
+    throw RuntimeError{kInvalidArgument, FromUtf8(what)};
+}
+
+// The manager's runner is never replaced by another Wine: that would update
+// the prefix and lose the manager's settings.
+void RequireRunner(const PrefixCandidate& candidate, const std::string& runner) {
+    if (runner.empty() || FindProgramFile(runner)) return;
+    RaiseUnusable("Wine prefix " + candidate.prefix + ": its runner " + runner + " is gone (" +
+                  candidate.launch.manager + ")");
+}
+
+// A program found on PATH that a launch needs, or a message naming it and
+// the prefix.
+std::string RequireOnPath(const std::string& name, const PrefixCandidate& candidate) {
+    const std::optional<std::string> file = FindProgramFile(name);
+    if (!file) {
+        RaiseUnusable(name + ": command not found, needed for the Wine prefix " + candidate.prefix + " (" +
+                      candidate.launch.manager + ")");
+    }
+    return *file;
+}
+
+// A game from a Wine prefix, started as the prefix's manager starts it
+// (plain Wine when none records it): the Windows program path as the
+// resolver finds it in the prefix (Wine maps it itself), the stored
 // command's own arguments, then the line's.
-void StartFromPrefix(const SettingsSource& source, const std::wstring& stored, const std::wstring& rest) {
+void StartFromPrefix(const SettingsSource& source, const SourcePrefix& prefix, const std::wstring& stored,
+                     const std::wstring& rest) {
+    const PrefixCandidate& candidate = prefix.candidate;
     const StoredProgram game =
-        ResolveStoredCommand(stored, [&](const std::wstring& name) { return FindFileIn(source.prefix, name); });
+        ResolveStoredCommand(stored, [&](const std::wstring& name) { return FindFileIn(candidate.prefix, name); });
     if (!game.Found()) RaiseError(kFileNotFound);
-    // An empty or blank wine= (quoted or not) is the default runner.
-    const std::vector<std::wstring> runnerWords = SplitCommandLine(source.runner);
-    const std::wstring runnerText = runnerWords.empty() || runnerWords[0].empty() ? L"wine" : source.runner;
-    const StoredProgram runner = ResolveStoredCommand(runnerText, FindPosixFile);
-    if (!runner.Found()) RaiseNotFound(runner, true, runnerText);
     std::vector<std::wstring> windowsArguments = ArgumentsOf(game.arguments + rest);
     windowsArguments.insert(windowsArguments.begin(), game.file);
     // Wine builds the game's line again from these; it must still fit.
     if (Utf16Length(WineCommandLine(windowsArguments)) > kWindowsMaxLineLength) RaiseError(kInvalidArgument);
-    std::vector<std::string> arguments = Utf8Arguments(ArgumentsOf(runner.arguments));
-    arguments.insert(arguments.begin(), ToUtf8(runner.written));
-    for (std::string& argument : Utf8Arguments(windowsArguments)) arguments.push_back(std::move(argument));
+    const std::vector<std::string> gameArguments = Utf8Arguments(windowsArguments);
+
+    // An explicit wine= overrides every manager; an empty or blank one
+    // (quoted or not) is no runner at all.
+    const std::vector<std::wstring> runnerWords = SplitCommandLine(source.runner);
+    const bool explicitRunner = !runnerWords.empty() && !runnerWords[0].empty();
+    PrefixLaunch launch = explicitRunner ? PrefixLaunch{} : candidate.launch;
+    if (!launch.arch.empty() && !prefix.arch.empty() && launch.arch != prefix.arch) {
+        RaiseUnusable("Wine prefix " + candidate.prefix + " is " + prefix.arch + ", but " + launch.manager +
+                      " says " + launch.arch);
+    }
+    EnvironmentPairs environment = launch.environment;
+    std::vector<std::string> arguments;
+    std::string program;
+    switch (launch.kind) {
+        case PrefixLaunch::Kind::kWine: {
+            RequireRunner(candidate, launch.runner);
+            const std::wstring runnerText =
+                explicitRunner ? source.runner
+                               : (launch.runner.empty() ? std::wstring(L"wine") : QuoteArgument(FromUtf8(launch.runner)));
+            const StoredProgram runner = ResolveStoredCommand(runnerText, FindPosixFile);
+            if (!runner.Found()) RaiseNotFound(runner, true, runnerText);
+            program = ToUtf8(runner.file);
+            arguments = Utf8Arguments(ArgumentsOf(runner.arguments));
+            arguments.insert(arguments.begin(), ToUtf8(runner.written));
+            arguments.insert(arguments.end(), gameArguments.begin(), gameArguments.end());
+            environment.insert(environment.begin(), {"WINEPREFIX", candidate.prefix});
+            break;
+        }
+        case PrefixLaunch::Kind::kBottles: {
+            // bottles-cli applies the bottle's own settings.
+            RequireRunner(candidate, launch.runner);
+            program = RequireOnPath(launch.flatpak ? "flatpak" : "bottles-cli", candidate);
+            arguments = launch.flatpak ? std::vector<std::string>{"flatpak", "run", "--command=bottles-cli",
+                                                                  "com.usebottles.bottles"}
+                                       : std::vector<std::string>{"bottles-cli"};
+            arguments.insert(arguments.end(), {"run", "-b", launch.bottle, "-e", gameArguments[0], "--"});
+            arguments.insert(arguments.end(), gameArguments.begin() + 1, gameArguments.end());
+            environment.emplace_back("WINEPREFIX", "");
+            break;
+        }
+        case PrefixLaunch::Kind::kProton: {
+            // Never one that umu-run would fetch in its place.
+            if (launch.runner.empty() || !FindProgramFile(launch.runner + "/proton")) {
+                RaiseUnusable("Wine prefix " + candidate.prefix + ": its Proton " +
+                              (launch.runner.empty() ? std::string("(not recorded)") : launch.runner) + " is gone (" +
+                              launch.manager + ")");
+            }
+            if (const std::optional<std::string> umu = FindProgramFile("umu-run")) {
+                program = *umu;
+                arguments = {"umu-run"};
+                environment.insert(environment.end(), {{"WINEPREFIX", launch.compatData},
+                                                       {"PROTONPATH", launch.runner},
+                                                       {"GAMEID", launch.gameId}});
+            } else {
+                program = launch.runner + "/proton";
+                arguments = {program, "run"};
+                environment.insert(environment.end(), {{"STEAM_COMPAT_DATA_PATH", launch.compatData},
+                                                       {"STEAM_COMPAT_CLIENT_INSTALL_PATH", launch.steamRoot},
+                                                       {"WINEPREFIX", ""}});
+            }
+            arguments.insert(arguments.end(), gameArguments.begin(), gameArguments.end());
+            break;
+        }
+    }
+    environment.insert(environment.end(), source.environment.begin(), source.environment.end());
     // The game's environment names its prefix; ours is left as it is.
-    StartDetached(ToUtf8(runner.file), arguments, EnvironmentWith("WINEPREFIX", source.prefix), true);
+    StartDetached(program, arguments, EnvironmentWith(environment), true);
 }
 
 }  // namespace
@@ -115,11 +200,7 @@ std::wstring GetSetting(const std::wstring& application, const std::wstring& sec
     std::wstring value;
     switch (source.kind) {
         case SettingsSource::Kind::kIni: return FindIniValue(source.iniText, section, key, value) ? value : defaultText;
-        case SettingsSource::Kind::kPrefix: {
-            const RegistryValue* stored = FindRegistryValue(source.values, key);
-            if (stored == nullptr || stored->type == RegistryType::kOther) return defaultText;
-            return PrefixValueText(source, *stored);
-        }
+        case SettingsSource::Kind::kPrefix: return PrefixSetting(source, key).value_or(defaultText);
         // Installed as far as we can tell: the start says why it cannot.
         case SettingsSource::Kind::kUnusable: return std::wstring();
         case SettingsSource::Kind::kNowhere: break;
@@ -137,7 +218,7 @@ void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning
     const SettingsSource& source = RunSource();
     switch (source.kind) {
         case SettingsSource::Kind::kUnusable: throw RuntimeError{kInvalidArgument, source.problem};
-        case SettingsSource::Kind::kPrefix: return StartFromPrefix(source, stored, rest);
+        case SettingsSource::Kind::kPrefix: return StartFromPrefix(source, PrefixOf(source, stored), stored, rest);
         default: return StartHere(stored, rest);
     }
 }

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "platform/StoredCommand.h"
 #include "platform/Utf8.h"
 #include "platform/WindowsCommandLine.h"
 #include "platform/posix/SettingsFile.h"
@@ -13,7 +16,9 @@ namespace platform {
 namespace {
 
 struct Cached {
-    std::string inputs;  // what chose it: files' identities, variables
+    std::string inputs;  // what chose the candidates: variables, settings.ini
+    std::vector<PrefixCandidate> candidates;
+    std::string registries;  // the candidates' registry files, as they were
     SettingsSource source;
 };
 
@@ -25,6 +30,13 @@ Cached& Cache() {
 bool IsFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// What tells one folder from another, however it is written.
+std::string FolderIdentity(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)
+                                          : std::string();
 }
 
 // A value that may be written in double quotes, as wine= may.
@@ -46,13 +58,43 @@ bool NamedPrefix(const std::wstring& iniText, std::string& prefix, std::wstring&
     return true;
 }
 
-// The prefixes to look in, in order, when none is named.
-std::vector<std::string> CandidatePrefixes() {
-    std::vector<std::string> candidates;
-    if (const char* variable = Environment("WINEPREFIX"); variable != nullptr && variable[0] == '/') {
-        candidates.emplace_back(variable);
+// The prefixes to look at, in order: the named one alone, else $WINEPREFIX,
+// ~/.wine and the managers' own. The same folder twice is looked at once,
+// started as its manager starts it.
+std::vector<PrefixCandidate> Candidates(const std::wstring& iniText, bool& named, std::wstring& problem) {
+    std::string prefix;
+    named = NamedPrefix(iniText, prefix, problem);
+    std::vector<PrefixCandidate> plain;
+    if (named) {
+        plain.push_back({prefix, {}});
+    } else {
+        if (const char* variable = Environment("WINEPREFIX"); variable != nullptr && variable[0] == '/') {
+            plain.push_back({variable, {}});
+        }
+        if (!HomeFolder().empty()) plain.push_back({HomeFolder() + "/.wine", {}});
     }
-    if (!HomeFolder().empty()) candidates.push_back(HomeFolder() + "/.wine");
+    if (!problem.empty()) return plain;
+    const std::vector<PrefixCandidate> managed = ManagedPrefixes();
+    std::vector<PrefixCandidate> candidates;
+    std::vector<std::string> identities;
+    for (const PrefixCandidate& candidate : plain) {
+        const std::string identity = FolderIdentity(candidate.prefix);
+        candidates.push_back(candidate);
+        identities.push_back(identity);
+        for (const PrefixCandidate& other : managed) {
+            if (!identity.empty() && FolderIdentity(other.prefix) == identity) {
+                candidates.back().launch = other.launch;
+                break;
+            }
+        }
+    }
+    if (named) return candidates;
+    for (const PrefixCandidate& candidate : managed) {
+        const std::string identity = FolderIdentity(candidate.prefix);
+        if (identity.empty() || std::find(identities.begin(), identities.end(), identity) != identities.end()) continue;
+        identities.push_back(identity);
+        candidates.push_back(candidate);
+    }
     return candidates;
 }
 
@@ -65,39 +107,61 @@ std::wstring Problem(const std::string& prefix, FileRead read) {
     return name + L"/user.reg: cannot be read";
 }
 
+// "[Wine] env=": NAME=value words, split like a command line.
+EnvironmentPairs ExtraEnvironment(const std::wstring& iniText) {
+    EnvironmentPairs pairs;
+    std::wstring line;
+    if (!FindIniValue(iniText, L"Wine", L"env", line)) return pairs;
+    std::vector<std::wstring> words = SplitCommandLine(L"x " + line);
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::size_t equals = words[i].find(L'=');
+        if (equals == 0 || equals == std::wstring::npos) continue;
+        pairs.emplace_back(ToUtf8(words[i].substr(0, equals)), ToUtf8(words[i].substr(equals + 1)));
+    }
+    return pairs;
+}
+
 SettingsSource Choose(const std::wstring& iniText, bool haveIni, const std::wstring& keyPath,
-                      const std::wstring& section) {
+                      const std::wstring& section, const std::vector<PrefixCandidate>& candidates, bool named,
+                      std::wstring problem) {
     SettingsSource source;
     source.iniText = iniText;
     if (haveIni && HasIniSection(iniText, section)) {
         source.kind = SettingsSource::Kind::kIni;
         return source;
     }
-    // The settings a Windows installer wrote into a Wine prefix.
-    std::string named;
-    std::wstring problem;
-    const bool isNamed = NamedPrefix(iniText, named, problem);
-    const std::vector<std::string> candidates = isNamed ? std::vector<std::string>{named} : CandidatePrefixes();
-    for (const std::string& prefix : candidates) {
-        source.prefix = prefix;
+    for (const PrefixCandidate& candidate : candidates) {
         if (!problem.empty()) break;
-        PrefixKey key = ReadPrefixKey(prefix, keyPath);
-        if (key.read == FileRead::kTooLarge || (isNamed && key.read != FileRead::kRead)) {
-            problem = Problem(prefix, key.read);
+        PrefixKey key = ReadPrefixKey(candidate.prefix, keyPath);
+        if (key.read == FileRead::kTooLarge || (named && key.read != FileRead::kRead)) {
+            problem = Problem(candidate.prefix, key.read);
             break;
         }
         if (key.read != FileRead::kRead || key.values.empty()) continue;
-        source.kind = SettingsSource::Kind::kPrefix;
-        source.values = std::move(key.values);
-        std::wstring wine;
-        if (FindIniValue(iniText, L"Wine", L"wine", wine)) source.runner = wine;
-        return source;
+        source.prefixes.push_back({candidate, std::move(key.values), key.arch, std::nullopt});
     }
     if (!problem.empty()) {
         source.kind = SettingsSource::Kind::kUnusable;
         source.problem = problem;
+        source.prefixes.clear();
+        return source;
     }
+    if (source.prefixes.empty()) return source;
+    source.kind = SettingsSource::Kind::kPrefix;
+    std::wstring wine;
+    if (FindIniValue(iniText, L"Wine", L"wine", wine)) source.runner = wine;
+    source.environment = ExtraEnvironment(iniText);
     return source;
+}
+
+// A stored value of a prefix as a program in it reads it: an expandable one
+// with the prefix's %VARIABLES% expanded (left as stored when that would
+// pass Windows' limit).
+std::wstring ValueText(const SourcePrefix& prefix, const RegistryValue& value) {
+    if (value.type != RegistryType::kExpandString) return value.data;
+    if (!prefix.variables) prefix.variables = PrefixVariables(prefix.candidate.prefix);
+    std::wstring expanded;
+    return ExpandVariables(value.data, *prefix.variables, expanded) ? expanded : value.data;
 }
 
 }  // namespace
@@ -106,27 +170,36 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
     // What the choice depends on, cheaply: a changed file or variable
     // chooses again, an unchanged one keeps the choice of this run.
     const std::string iniPath = SettingsFilePath(application);
-    std::string inputs =
-        ToUtf8(application) + '\n' + ToUtf8(section) + '\n' + iniPath + '\n' + FileIdentity(iniPath) + '\n';
-    for (const char* name : {"WINEPREFIX", "HOME"}) {
+    std::string inputs = ToUtf8(application) + '\n' + ToUtf8(section) + '\n' + iniPath + '\n' +
+                         FileIdentity(iniPath) + '\n';
+    for (const char* name : {"WINEPREFIX", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
         const char* value = Environment(name);
         inputs += std::string(value != nullptr ? value : "") + '\n';
     }
-    // The prefixes' files count too, but only where no section decides.
     Cached& cached = Cache();
     std::wstring iniText;
     const bool haveIni = ReadSettingsText(iniPath, iniText);
-    std::string named;
-    std::wstring ignored;
-    const std::vector<std::string> prefixes =
-        NamedPrefix(iniText, named, ignored) ? std::vector<std::string>{named} : CandidatePrefixes();
-    for (const std::string& prefix : prefixes) {
-        inputs += FileIdentity(prefix + "/user.reg") + '\n' + FileIdentity(prefix + "/system.reg") + '\n';
-    }
+    bool named = false;
+    std::wstring problem;
     if (cached.inputs != inputs) {
-        cached.source = Choose(iniText, haveIni,
-                               L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section, section);
+        cached.candidates = HasIniSection(iniText, section) ? std::vector<PrefixCandidate>{}
+                                                             : Candidates(iniText, named, problem);
+        cached.registries.clear();
+    } else {
+        std::string ignored;
+        named = NamedPrefix(iniText, ignored, problem);
+    }
+    // The prefixes' files count too.
+    std::string registries;
+    for (const PrefixCandidate& candidate : cached.candidates) {
+        registries += FileIdentity(candidate.prefix + "/user.reg") + '\n' +
+                      FileIdentity(candidate.prefix + "/system.reg") + '\n';
+    }
+    if (cached.inputs != inputs || cached.registries != registries) {
+        cached.source = Choose(iniText, haveIni, L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section,
+                               section, cached.candidates, named, problem);
         cached.inputs = inputs;
+        cached.registries = registries;
     }
     return cached.source;
 }
@@ -135,11 +208,32 @@ const SettingsSource& RunSource() {
     return Cache().source;
 }
 
-std::wstring PrefixValueText(const SettingsSource& source, const RegistryValue& value) {
-    if (value.type != RegistryType::kExpandString) return value.data;
-    if (!source.variables) source.variables = PrefixVariables(source.prefix);
-    std::wstring expanded;
-    return ExpandVariables(value.data, *source.variables, expanded) ? expanded : value.data;
+std::optional<std::wstring> PrefixSetting(const SettingsSource& source, const std::wstring& key) {
+    std::optional<std::pair<std::wstring, std::size_t>> first;
+    for (std::size_t i = 0; i < source.prefixes.size(); ++i) {
+        const SourcePrefix& prefix = source.prefixes[i];
+        const RegistryValue* value = FindRegistryValue(prefix.values, key);
+        if (value == nullptr || value->type == RegistryType::kOther) continue;
+        const std::wstring text = ValueText(prefix, *value);
+        // A prefix whose game is gone gives way to a later one that has it.
+        const StoredProgram program = ResolveStoredCommand(
+            text, [&](const std::wstring& name) { return FindFileIn(prefix.candidate.prefix, name); });
+        if (program.Found()) {
+            first = {text, i};
+            break;
+        }
+        if (!first) first = {text, i};
+    }
+    if (!first) return std::nullopt;
+    source.given.push_back(*first);
+    return first->first;
+}
+
+const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& stored) {
+    for (const auto& [text, index] : source.given) {
+        if (text == stored) return source.prefixes[index];
+    }
+    return source.prefixes.front();
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // POSIX only: where this run's settings come from, chosen once for all its
-// reads and its start: settings.ini with a [Settings] section, else the
-// first Wine prefix whose user.reg holds the launcher's key, else nowhere.
+// reads and its start: settings.ini with a [Settings] section, else the Wine
+// prefixes whose user.reg holds the launcher's key, else nowhere.
 #pragma once
 
 #include <map>
@@ -8,25 +8,35 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/PrefixManagers.h"
 #include "platform/posix/WineRegistry.h"
 
 namespace platform {
+
+// A prefix that holds the launcher's key, and how its game starts.
+struct SourcePrefix {
+    PrefixCandidate candidate;
+    std::vector<RegistryValue> values;  // the launcher's key
+    std::string arch;                   // "win32", "win64", or empty: as its user.reg says
+    // Its %VARIABLES%, read when a value first needs them.
+    mutable std::optional<std::map<std::wstring, std::wstring>> variables;
+};
 
 struct SettingsSource {
     enum class Kind {
         kNowhere,   // no version is installed
         kIni,       // settings.ini's own section
-        kPrefix,    // a Wine prefix's registry
+        kPrefix,    // Wine prefixes' registries
         kUnusable,  // a prefix was named, or found, but cannot be read
     };
     Kind kind = Kind::kNowhere;
-    std::wstring iniText;               // settings.ini, when there is one
-    std::string prefix;                 // kPrefix, kUnusable
-    std::vector<RegistryValue> values;  // kPrefix: the launcher's key
-    std::wstring runner;                // kPrefix: [Wine] wine=, empty for the default
-    std::wstring problem;               // kUnusable: why, naming the prefix
-    // kPrefix: its %VARIABLES%, read when a value first needs them.
-    mutable std::optional<std::map<std::wstring, std::wstring>> variables;
+    std::wstring iniText;              // settings.ini, when there is one
+    std::vector<SourcePrefix> prefixes;  // kPrefix: in the order they are looked at
+    std::wstring runner;               // [Wine] wine=, which overrides every manager's
+    EnvironmentPairs environment;      // [Wine] env=, for any prefix's game
+    std::wstring problem;              // kUnusable: why, naming the prefix
+    // kPrefix: the values GetSetting gave, and the prefix each came from.
+    mutable std::vector<std::pair<std::wstring, std::size_t>> given;
 };
 
 // The source for <application>/<section>, the same for every read while
@@ -38,9 +48,12 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
 // when no setting was read.
 const SettingsSource& RunSource();
 
-// A stored value of a prefix as a program in it reads it: an expandable one
-// with the prefix's %VARIABLES% expanded (left as stored when that would
-// pass Windows' limit).
-std::wstring PrefixValueText(const SettingsSource& source, const RegistryValue& value);
+// A key's value from the prefixes: the first prefix whose value's program is
+// there; when none is, the first that has the value. Nothing when none has
+// it. Remembered for PrefixOf.
+std::optional<std::wstring> PrefixSetting(const SettingsSource& source, const std::wstring& key);
+
+// The prefix that gave this stored command (the first one, when none did).
+const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& stored);
 
 }  // namespace platform

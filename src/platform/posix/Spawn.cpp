@@ -147,12 +147,21 @@ void RaiseCannotRun(const std::string& name) {
     RaiseNamed(kInvalidArgument, name, S_ISDIR(info.st_mode) ? EISDIR : EACCES);
 }
 
-std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value) {
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::vector<std::string> environment;
-    if (!value.empty()) environment.push_back(name + "=" + value);
-    const std::string prefix = name + "=";
+    const auto ours = [&](const char* entry) {
+        for (const auto& [name, value] : pairs) {
+            if (std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=') return true;
+        }
+        return false;
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.emplace_back(*entry);
+        if (!ours(*entry)) environment.emplace_back(*entry);
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        bool later = false;
+        for (std::size_t j = i + 1; j < pairs.size(); ++j) later = later || pairs[j].first == pairs[i].first;
+        if (!later && !pairs[i].second.empty()) environment.push_back(pairs[i].first + "=" + pairs[i].second);
     }
     return environment;
 }

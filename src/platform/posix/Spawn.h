@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -33,9 +34,9 @@ void StartDetached(const std::string& program, const std::vector<std::string>& a
 // a folder, not a regular file).
 [[noreturn]] void RaiseCannotRun(const std::string& name);
 
-// Our own environment, with `name` set to `value` (or left out when `value`
-// is empty).
-std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value);
+// Our own environment, with each of `pairs` set to its value (or left out
+// when the value is empty), the later of two with the same name winning.
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // Runs a program found on PATH with these arguments and waits for it. Its
 // exit status, or -1 when it could not be started or did not exit; what it

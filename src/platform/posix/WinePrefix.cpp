@@ -74,7 +74,11 @@ PrefixKey ReadPrefixKey(const std::string& prefix, const std::wstring& keyPath) 
     PrefixKey key;
     std::string bytes;
     key.read = ReadRegularFile(prefix + "/user.reg", bytes, kMaxRegistryBytes);
-    if (key.read == FileRead::kRead) key.values = std::move(ReadRegistryKeys(bytes, {keyPath}, true)[keyPath]);
+    if (key.read != FileRead::kRead) return key;
+    key.values = std::move(ReadRegistryKeys(bytes, {keyPath}, true)[keyPath]);
+    // Wine writes "#arch=win32" or "#arch=win64" near the top.
+    const std::size_t at = bytes.find("#arch=");
+    if (at != std::string::npos && at < 4096) key.arch = bytes.substr(at + 6, 5);
     return key;
 }
 

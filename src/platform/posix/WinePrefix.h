@@ -23,6 +23,7 @@ constexpr std::size_t kMaxRegistryBytes = 64 << 20;
 struct PrefixKey {
     FileRead read = FileRead::kMissing;
     std::vector<RegistryValue> values;
+    std::string arch;  // "win32" or "win64" as the file's head says; empty: not said
 };
 PrefixKey ReadPrefixKey(const std::string& prefix, const std::wstring& keyPath);
 

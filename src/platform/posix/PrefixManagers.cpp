@@ -1,0 +1,309 @@
+// POSIX only: see PrefixManagers.h. What each manager writes, and where, is
+// told in the README ("Prefix managers"); here only what we read of it.
+#include "platform/posix/PrefixManagers.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/posix/ManagerFiles.h"
+#include "platform/posix/SettingsFile.h"
+
+namespace platform {
+
+namespace {
+
+// A manager's files are small; anything larger is not one of them.
+constexpr std::size_t kMaxManagerFileBytes = 4 << 20;
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FileText(const std::string& path) {
+    std::string bytes;
+    return ReadRegularFile(path, bytes, kMaxManagerFileBytes) == FileRead::kRead ? bytes : std::string();
+}
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> Entries(const std::string& folder, const std::string& ending = "") {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (name.size() < ending.size() || name.compare(name.size() - ending.size(), ending.size(), ending) != 0) {
+            continue;
+        }
+        names.push_back(name);
+    }
+    if (dir != nullptr) closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "~/x" as HOME/x; anything else as it is.
+std::string Expanded(const std::string& path) {
+    if (path.rfind("~/", 0) == 0 && !HomeFolder().empty()) return HomeFolder() + path.substr(1);
+    return path;
+}
+
+std::string Get(const FlatValues& values, const std::string& key) {
+    const auto found = values.find(key);
+    return found == values.end() ? std::string() : found->second;
+}
+
+bool IsFalse(const std::string& value) {
+    return value == "false" || value == "False" || value == "no" || value == "0";
+}
+
+bool IsTrue(const std::string& value) {
+    return value == "true" || value == "True" || value == "yes" || value == "1";
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+std::string XdgFolder(const char* variable, const std::string& fallback) {
+    const char* value = Environment(variable);
+    if (value != nullptr && value[0] == '/') return value;
+    return HomeFolder().empty() ? std::string() : HomeFolder() + "/" + fallback;
+}
+
+std::string Parent(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The DLL overrides as WINEDLLOVERRIDES writes them, with Wine's menu builder
+// off, as every manager has it.
+std::string DllOverrides(const EnvironmentPairs& overrides) {
+    std::string text;
+    for (const auto& [dll, mode] : overrides) text += dll + "=" + mode + ";";
+    return text + "winemenubuilder.exe=d";
+}
+
+void Lutris(std::vector<PrefixCandidate>& found) {
+    const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config") + "/lutris";
+    const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share") + "/lutris";
+    // Lutris keeps its configuration in the first when it exists.
+    const std::string base = IsFolder(config) ? config : data;
+    const FlatValues runner = ReadYamlValues(FileText(base + "/runners/wine.yml"));
+    for (const std::string& name : Entries(base + "/games", ".yml")) {
+        const std::string file = base + "/games/" + name;
+        const FlatValues game = ReadYamlValues(FileText(file));
+        const std::string prefix = Expanded(Get(game, "game/prefix"));
+        if (prefix.empty()) continue;
+        std::string version = Get(game, "wine/version");
+        if (version.empty()) version = Get(runner, "wine/version");
+        PrefixCandidate candidate{prefix, {}};
+        PrefixLaunch& launch = candidate.launch;
+        launch.manager = "Lutris, " + file;
+        launch.arch = Get(game, "game/arch");
+        const auto setting = [&](const std::string& key) {
+            const std::string value = Get(game, "wine/" + key);
+            return value.empty() ? Get(runner, "wine/" + key) : value;
+        };
+        if (Lower(version).find("proton") != std::string::npos) {
+            launch.kind = PrefixLaunch::Kind::kProton;
+            launch.runner = data + "/runners/wine/" + version;
+            launch.compatData = prefix;
+            launch.gameId = "umu-default";
+        } else if (!version.empty() && version != "system") {
+            launch.runner = data + "/runners/wine/" + version + "/bin/wine";
+        }
+        if (!launch.arch.empty()) launch.environment.emplace_back("WINEARCH", launch.arch);
+        // Lutris turns both on unless its file says otherwise.
+        if (!IsFalse(setting("esync"))) launch.environment.emplace_back("WINEESYNC", "1");
+        if (!IsFalse(setting("fsync"))) launch.environment.emplace_back("WINEFSYNC", "1");
+        EnvironmentPairs overrides = ValuesBelow(game, "wine/overrides");
+        if (overrides.empty()) overrides = ValuesBelow(runner, "wine/overrides");
+        launch.environment.emplace_back("WINEDLLOVERRIDES", DllOverrides(overrides));
+        for (auto& pair : ValuesBelow(game, "system/env")) launch.environment.push_back(pair);
+        found.push_back(std::move(candidate));
+    }
+}
+
+void Bottles(std::vector<PrefixCandidate>& found) {
+    const struct {
+        std::string root;
+        bool flatpak;
+    } roots[] = {
+        {XdgFolder("XDG_DATA_HOME", ".local/share") + "/bottles", false},
+        {HomeFolder().empty() ? std::string() : HomeFolder() + "/.var/app/com.usebottles.bottles/data/bottles", true},
+    };
+    for (const auto& [root, flatpak] : roots) {
+        if (root.empty()) continue;
+        for (const std::string& name : Entries(root + "/bottles")) {
+            std::string folder = root + "/bottles/" + name;
+            // A bottle kept elsewhere leaves a placeholder that says where.
+            const std::string placeholder = Get(ReadYamlValues(FileText(folder + "/placeholder.yml")), "Path");
+            if (!placeholder.empty()) folder = Expanded(placeholder);
+            const FlatValues bottle = ReadYamlValues(FileText(folder + "/bottle.yml"));
+            if (bottle.empty()) continue;
+            std::string prefix = folder;
+            const std::string path = Get(bottle, "Path");
+            if (IsTrue(Get(bottle, "Custom_Path")) && !path.empty()) prefix = Expanded(path);
+            PrefixCandidate candidate{prefix, {}};
+            PrefixLaunch& launch = candidate.launch;
+            launch.kind = PrefixLaunch::Kind::kBottles;
+            launch.manager = std::string(flatpak ? "Bottles (Flatpak), " : "Bottles, ") + folder + "/bottle.yml";
+            launch.bottle = Get(bottle, "Name").empty() ? name : Get(bottle, "Name");
+            launch.flatpak = flatpak;
+            launch.arch = Get(bottle, "Arch");
+            const std::string runner = Get(bottle, "Runner");
+            if (!runner.empty() && runner.rfind("sys-", 0) != 0) launch.runner = root + "/runners/" + runner + "/bin/wine";
+            found.push_back(std::move(candidate));
+        }
+    }
+}
+
+// Steam's roots, as Steam and its Flatpak keep them.
+std::vector<std::string> SteamRoots() {
+    if (HomeFolder().empty()) return {};
+    return {XdgFolder("XDG_DATA_HOME", ".local/share") + "/Steam", HomeFolder() + "/.steam/steam",
+            HomeFolder() + "/.var/app/com.valvesoftware.Steam/data/Steam"};
+}
+
+void Heroic(std::vector<PrefixCandidate>& found) {
+    const struct {
+        std::string folder;
+        bool flatpak;
+    } configs[] = {
+        {XdgFolder("XDG_CONFIG_HOME", ".config") + "/heroic", false},
+        {HomeFolder().empty() ? std::string() : HomeFolder() + "/.var/app/com.heroicgameslauncher.hgl/config/heroic",
+         true},
+    };
+    std::string steamRoot;
+    for (const std::string& root : SteamRoots()) {
+        if (steamRoot.empty() && IsFolder(root)) steamRoot = root;
+    }
+    for (const auto& [folder, flatpak] : configs) {
+        if (folder.empty()) continue;
+        const FlatValues defaults = ReadJsonValues(FileText(folder + "/config.json"));
+        for (const std::string& name : Entries(folder + "/GamesConfig", ".json")) {
+            const std::string app = name.substr(0, name.size() - 5);
+            const std::string file = folder + "/GamesConfig/" + name;
+            const FlatValues game = ReadJsonValues(FileText(file));
+            const auto setting = [&](const std::string& key) {
+                const std::string value = Get(game, app + "/" + key);
+                return value.empty() ? Get(defaults, "defaultSettings/" + key) : value;
+            };
+            const std::string winePrefix = Expanded(setting("winePrefix"));
+            if (winePrefix.empty()) continue;
+            const std::string bin = Expanded(setting("wineVersion/bin"));
+            PrefixCandidate candidate{winePrefix, {}};
+            PrefixLaunch& launch = candidate.launch;
+            launch.manager = std::string(flatpak ? "Heroic (Flatpak), " : "Heroic, ") + file;
+            if (setting("wineVersion/type") == "proton") {
+                // Proton keeps the registry one folder down.
+                candidate.prefix = winePrefix + "/pfx";
+                launch.kind = PrefixLaunch::Kind::kProton;
+                launch.runner = Parent(bin);
+                launch.compatData = winePrefix;
+                launch.steamRoot = steamRoot;
+                launch.gameId = "umu-" + app;
+            } else {
+                launch.runner = bin;
+            }
+            launch.environment.emplace_back("WINEDLLOVERRIDES", DllOverrides({}));
+            found.push_back(std::move(candidate));
+        }
+    }
+}
+
+// Same folder, however it is reached (~/.steam/steam is mostly a link).
+std::string IdentityOfFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)
+                                          : std::string();
+}
+
+void Steam(std::vector<PrefixCandidate>& found) {
+    std::vector<std::string> seen;
+    const auto firstTime = [&](const std::string& folder) {
+        const std::string identity = IdentityOfFolder(folder);
+        if (identity.empty() || std::find(seen.begin(), seen.end(), identity) != seen.end()) return false;
+        seen.push_back(identity);
+        return true;
+    };
+    for (const std::string& root : SteamRoots()) {
+        if (!firstTime(root)) continue;
+        std::vector<std::string> libraries{root};
+        for (const std::string& path : ReadVdfPaths(FileText(root + "/steamapps/libraryfolders.vdf"))) {
+            libraries.push_back(Expanded(path));
+        }
+        for (const std::string& library : libraries) {
+            if (library != root && !firstTime(library)) continue;
+            const std::string compat = library + "/steamapps/compatdata";
+            for (const std::string& appId : Entries(compat)) {
+                const std::string data = compat + "/" + appId;
+                if (!IsFolder(data + "/pfx")) continue;
+                PrefixCandidate candidate{data + "/pfx", {}};
+                PrefixLaunch& launch = candidate.launch;
+                launch.kind = PrefixLaunch::Kind::kProton;
+                launch.manager = "Steam, " + data;
+                // Line 2 of config_info is <proton>/files/share/fonts/.
+                const std::string info = FileText(data + "/config_info");
+                const std::size_t second = info.find('\n');
+                std::string fonts = second == std::string::npos ? std::string() : info.substr(second + 1);
+                fonts = fonts.substr(0, fonts.find('\n'));
+                for (const char* tail : {"/files/share/fonts/", "/dist/share/fonts/", "/files/share/fonts"}) {
+                    const std::string end = tail;
+                    if (fonts.size() > end.size() && fonts.compare(fonts.size() - end.size(), end.size(), end) == 0) {
+                        launch.runner = fonts.substr(0, fonts.size() - end.size());
+                        break;
+                    }
+                }
+                launch.compatData = data;
+                launch.steamRoot = root;
+                launch.gameId = appId;
+                found.push_back(std::move(candidate));
+            }
+        }
+    }
+}
+
+void PlayOnLinux(std::vector<PrefixCandidate>& found) {
+    if (HomeFolder().empty()) return;
+    const std::string base = HomeFolder() + "/.PlayOnLinux";
+    for (const std::string& name : Entries(base + "/wineprefix")) {
+        const std::string prefix = base + "/wineprefix/" + name;
+        std::string version, arch;
+        const std::string config = FileText(prefix + "/playonlinux.cfg");
+        for (std::size_t start = 0; start < config.size();) {
+            std::size_t end = config.find('\n', start);
+            if (end == std::string::npos) end = config.size();
+            const std::string line = config.substr(start, end - start);
+            start = end + 1;
+            if (line.rfind("VERSION=", 0) == 0) version = line.substr(8);
+            if (line.rfind("ARCH=", 0) == 0) arch = line.substr(5);
+        }
+        PrefixCandidate candidate{prefix, {}};
+        PrefixLaunch& launch = candidate.launch;
+        launch.manager = "PlayOnLinux, " + prefix + "/playonlinux.cfg";
+        if (arch.empty()) arch = "x86";
+        launch.arch = arch == "amd64" ? "win64" : "win32";
+        if (!version.empty()) launch.runner = base + "/wine/linux-" + arch + "/" + version + "/bin/wine";
+        launch.environment.emplace_back("WINEDLLOVERRIDES", DllOverrides({}));
+        found.push_back(std::move(candidate));
+    }
+}
+
+}  // namespace
+
+std::vector<PrefixCandidate> ManagedPrefixes() {
+    std::vector<PrefixCandidate> found;
+    Lutris(found);
+    Bottles(found);
+    Heroic(found);
+    Steam(found);
+    PlayOnLinux(found);
+    return found;
+}
+
+}  // namespace platform

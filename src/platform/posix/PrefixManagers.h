@@ -1,0 +1,48 @@
+// POSIX only: the Wine prefixes that prefix managers (Lutris, Bottles,
+// Heroic, Steam, PlayOnLinux) record, read from their own files and never
+// by starting them, and how each manager starts a program in its prefix.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+using EnvironmentPairs = std::vector<std::pair<std::string, std::string>>;
+
+// How a prefix's programs are started.
+struct PrefixLaunch {
+    enum class Kind {
+        kWine,     // a Wine binary with WINEPREFIX set
+        kBottles,  // bottles-cli, which applies the bottle's own settings
+        kProton,   // umu-run, else Proton's own script
+    };
+    Kind kind = Kind::kWine;
+    // Who recorded the prefix, and in which file, for messages; empty for
+    // a prefix no manager records.
+    std::string manager;
+    // kWine: the Wine binary (empty: `wine` on PATH); kProton: the Proton
+    // folder; kBottles: the bottle's Wine binary, when it is not the
+    // system's.
+    std::string runner;
+    EnvironmentPairs environment;  // the manager's own settings for the game
+    std::string bottle;            // kBottles: the bottle's name
+    bool flatpak = false;          // kBottles: Bottles from Flatpak
+    std::string compatData;        // kProton: STEAM_COMPAT_DATA_PATH
+    std::string steamRoot;         // kProton: STEAM_COMPAT_CLIENT_INSTALL_PATH
+    std::string gameId;            // kProton: GAMEID for umu-run
+    std::string arch;              // "win32" or "win64" as the manager says; empty: not said
+};
+
+struct PrefixCandidate {
+    std::string prefix;  // the folder that holds user.reg
+    PrefixLaunch launch;
+};
+
+// The prefixes the managers record, in this order: Lutris, Bottles (native,
+// then Flatpak), Heroic (native, then Flatpak), Steam's compatdata in every
+// library, PlayOnLinux; within one, by file name.
+std::vector<PrefixCandidate> ManagedPrefixes();
+
+}  // namespace platform

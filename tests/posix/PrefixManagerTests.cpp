@@ -1,0 +1,267 @@
+// Games that a prefix manager installed: each manager's files laid out as it
+// writes them, its runners and tools as recording stand-ins (the stand-in
+// game under each name), the launcher from the outside.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "posix/TestSupport.h"
+
+namespace {
+
+using posixtest::Outcome;
+using posixtest::TempDir;
+using posixtest::WriteFile;
+using Args = std::vector<std::string>;
+
+const std::string kGame = R"(C:\Program Files\Velvet Orbit 4\vo4.exe)";
+const std::string kLink = "vo4://se%20cret@h:1/1.24";
+const Args kConnect = {"-connect", "h:1", "-password=se cret"};
+
+class PrefixManagers : public testing::Test {
+protected:
+    TempDir dir_;
+    const std::string home_ = dir_ / "home";
+    const std::string record_ = dir_ / "record";
+    TempDir bin_;  // PATH: the tools a test puts there, and nothing else of ours
+
+    // A prefix as Wine leaves it, the game's file in it and the launcher's
+    // key in its user.reg (`stored` for 1.24, empty: no key at all).
+    void MakePrefix(const std::string& prefix, const std::string& arch = "win64", bool withGame = true,
+                    const std::string& stored = R"(C:\\Program Files\\Velvet Orbit 4\\vo4.exe)") {
+        std::filesystem::create_directories(prefix + "/dosdevices");
+        std::filesystem::create_directories(prefix + "/drive_c/Program Files/Velvet Orbit 4");
+        std::filesystem::remove(prefix + "/dosdevices/c:");
+        std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
+        if (withGame) WriteFile(prefix + "/drive_c/Program Files/Velvet Orbit 4/vo4.exe", "MZ");
+        std::string reg = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n"
+                          "\n#arch=" + arch + "\n\n";
+        if (!stored.empty()) {
+            reg += "[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings] 1797615664\n"
+                   "\"1.23\"=\"not-available\"\n\"1.24\"=\"" + stored + "\"\n";
+        }
+        WriteFile(prefix + "/user.reg", reg);
+    }
+    // A recording stand-in for a runner or a tool.
+    void Tool(const std::string& path) { WriteFile(path, posixtest::ReadFile(GAME_STANDIN), 0755); }
+    Outcome Open(std::map<std::string, std::string> environment = {}) {
+        environment.insert({{"XDG_CONFIG_HOME", dir_ / "config"},
+                            {"HOME", home_},
+                            {"XDG_DATA_HOME", ""},
+                            {"WINEPREFIX", ""},
+                            {"PATH", bin_.path()},
+                            {"VO4_STANDIN_RECORD", record_},
+                            {"DISPLAY", ""},
+                            {"WAYLAND_DISPLAY", ""}});
+        unlink(record_.c_str());
+        return posixtest::Run({LAUNCHER, kLink}, environment);
+    }
+    Args Started() const { return posixtest::WaitForRecord(record_); }
+    // The game's variable, or "(unset)".
+    std::string Variable(const std::string& name) const {
+        std::istringstream lines(posixtest::ReadFile(record_ + ".environ"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+        }
+        return "(unset)";
+    }
+    static Args With(Args head, const Args& tail = kConnect) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    }
+};
+
+TEST_F(PrefixManagers, LutrisInEitherOfItsFoldersWithItsRunnerAndSettings) {
+    const std::string prefix = home_ + "/Games/velvet-orbit-4";
+    MakePrefix(prefix);
+    const std::string runner = home_ + "/.local/share/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine";
+    Tool(runner);
+    const std::string yml = "game:\n  exe: " + prefix + "/drive_c/Program Files/Velvet Orbit 4/vo4.exe\n  prefix: " +
+                            prefix + "\n  arch: win64\nwine:\n  version: wine-ge-8-26-x86_64\n  fsync: false\n"
+                                     "  overrides:\n    d3d11: n,b\n    dxgi: n\nsystem:\n  env:\n    DXVK_HUD: fps\n";
+    for (const std::string& folder : {dir_ / "config/lutris", home_ + "/.local/share/lutris"}) {
+        SCOPED_TRACE(folder);
+        std::filesystem::remove_all(dir_ / "config/lutris");
+        std::filesystem::remove_all(home_ + "/.local/share/lutris/games");
+        WriteFile(folder + "/games/velvet-orbit-4-1700000000.yml", yml);
+        EXPECT_EQ(Open().standardError, "");
+        EXPECT_EQ(Started(), With({runner, kGame}));
+        EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+        EXPECT_EQ(Variable("WINEARCH"), "win64");
+        EXPECT_EQ(Variable("WINEESYNC"), "1");
+        EXPECT_EQ(Variable("WINEFSYNC"), "(unset)");
+        EXPECT_EQ(Variable("WINEDLLOVERRIDES"), "d3d11=n,b;dxgi=n;winemenubuilder.exe=d");
+        EXPECT_EQ(Variable("DXVK_HUD"), "fps");
+    }
+    // The runner named in runners/wine.yml when the game's own file has none;
+    // "system" is the Wine on PATH.
+    WriteFile(home_ + "/.local/share/lutris/games/velvet-orbit-4-1700000000.yml",
+              "game:\n  prefix: " + prefix + "\n");
+    WriteFile(home_ + "/.local/share/lutris/runners/wine.yml", "wine:\n  version: system\n");
+    Tool(bin_ / "wine");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({"wine", kGame}));
+}
+
+TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
+    const std::string bottles = home_ + "/.local/share/bottles";
+    MakePrefix(bottles + "/bottles/VO4");
+    WriteFile(bottles + "/bottles/VO4/bottle.yml",
+              "Arch: win64\nCustom_Path: false\nDLL_Overrides: {}\nEnvironment_Variables: {}\nName: Velvet Orbit\n"
+              "Path: VO4\nRunner: soda-7.0-9\n");
+    Tool(bottles + "/runners/soda-7.0-9/bin/wine");
+    Tool(bin_ / "bottles-cli");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({"bottles-cli", "run", "-b", "Velvet Orbit", "-e", kGame, "--"}));
+
+    // A Flatpak bottle kept elsewhere: a placeholder says where.
+    std::filesystem::remove_all(bottles);
+    const std::string elsewhere = dir_ / "disk/VO4 bottle";
+    MakePrefix(elsewhere);
+    WriteFile(elsewhere + "/bottle.yml", "Custom_Path: true\nName: VO4\nPath: " + elsewhere + "\nRunner: sys-wine-9.0\n");
+    WriteFile(home_ + "/.var/app/com.usebottles.bottles/data/bottles/bottles/VO4/placeholder.yml",
+              "Path: " + elsewhere + "\n");
+    Tool(bin_ / "flatpak");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({"flatpak", "run", "--command=bottles-cli", "com.usebottles.bottles", "run", "-b", "VO4",
+                               "-e", kGame, "--"}));
+    // Without its tool: named, with the prefix; never plain Wine instead.
+    Tool(bin_ / "wine");
+    unlink((bin_ / "flatpak").c_str());
+    EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nflatpak: command not found, needed for the Wine prefix " +
+                                        elsewhere + " (Bottles (Flatpak), " + elsewhere + "/bottle.yml)\n");
+    EXPECT_TRUE(Started().empty());
+}
+
+TEST_F(PrefixManagers, HeroicWineAndProtonNativeAndFlatpak) {
+    const std::string prefix = home_ + "/Games/Heroic/Prefixes/default/Velvet Orbit 4";
+    MakePrefix(prefix);
+    const std::string wine = home_ + "/.config/heroic/tools/wine/Wine-GE-Proton8-26/bin/wine";
+    Tool(wine);
+    WriteFile(dir_ / "config/heroic/GamesConfig/vo4app.json",
+              "{\n  \"vo4app\": {\n    \"winePrefix\": \"" + prefix + "\",\n    \"wineVersion\": {\n      \"bin\": \"" +
+                  wine + "\",\n      \"name\": \"Wine-GE-Proton8-26\",\n      \"type\": \"wine\"\n    }\n  }\n}\n");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({wine, kGame}));
+    EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+
+    // Flatpak Heroic, Proton from its defaults: the registry one folder
+    // down; Proton's own script, or umu-run when there is one.
+    std::filesystem::remove_all(dir_ / "config/heroic");
+    const std::string flatpak = home_ + "/.var/app/com.heroicgameslauncher.hgl/config/heroic";
+    const std::string compat = home_ + "/Games/Heroic/Prefixes/default/VO4 Proton";
+    MakePrefix(compat + "/pfx");
+    const std::string proton = home_ + "/.steam/steam/steamapps/common/Proton 9.0";
+    Tool(proton + "/proton");
+    WriteFile(flatpak + "/config.json", "{\"defaultSettings\": {\"wineVersion\": {\"bin\": \"" + proton +
+                                            "/proton\", \"name\": \"Proton 9.0\", \"type\": \"proton\"}}}");
+    WriteFile(flatpak + "/GamesConfig/vo4p.json", "{\"vo4p\": {\"winePrefix\": \"" + compat + "\"}}");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({proton + "/proton", "run", kGame}));
+    EXPECT_EQ(Variable("STEAM_COMPAT_DATA_PATH"), compat);
+    Tool(bin_ / "umu-run");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({"umu-run", kGame}));
+    EXPECT_EQ(Variable("WINEPREFIX"), compat);
+    EXPECT_EQ(Variable("PROTONPATH"), proton);
+    EXPECT_EQ(Variable("GAMEID"), "umu-vo4p");
+}
+
+TEST_F(PrefixManagers, SteamsProtonInAnyOfItsLibraries) {
+    const std::string steam = home_ + "/.local/share/Steam";
+    const std::string library = dir_ / "games disk/SteamLibrary";
+    WriteFile(steam + "/steamapps/libraryfolders.vdf",
+              "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam +
+                  "\"\n\t\t\"label\"\t\t\"\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + library +
+                  "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"228980\"\t\t\"1\"\n\t\t}\n\t}\n}\n");
+    // Another game's prefix in the first library, ours in the second.
+    MakePrefix(steam + "/steamapps/compatdata/1001/pfx", "win64", true, "");
+    const std::string data = library + "/steamapps/compatdata/3141592653";
+    MakePrefix(data + "/pfx");
+    const std::string proton = steam + "/steamapps/common/Proton - Experimental";
+    Tool(proton + "/proton");
+    WriteFile(data + "/config_info", "9.0-205\n" + proton + "/files/share/fonts/\n" + proton + "/files/lib/\n");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({proton + "/proton", "run", kGame}));
+    EXPECT_EQ(Variable("STEAM_COMPAT_DATA_PATH"), data);
+    EXPECT_EQ(Variable("STEAM_COMPAT_CLIENT_INSTALL_PATH"), steam);
+    Tool(bin_ / "umu-run");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({"umu-run", kGame}));
+    EXPECT_EQ(Variable("GAMEID"), "3141592653");
+    // Its Proton gone: named, and umu-run is not left to fetch another.
+    std::filesystem::remove_all(proton);
+    EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + data + "/pfx: its Proton " + proton +
+                                        " is gone (Steam, " + data + ")\n");
+    EXPECT_TRUE(Started().empty());
+}
+
+TEST_F(PrefixManagers, PlayOnLinuxWithItsWineVersion) {
+    const std::string prefix = home_ + "/.PlayOnLinux/wineprefix/VelvetOrbit4";
+    MakePrefix(prefix);
+    WriteFile(prefix + "/playonlinux.cfg", "ARCH=amd64\nVERSION=8.0\n");
+    const std::string wine = home_ + "/.PlayOnLinux/wine/linux-amd64/8.0/bin/wine";
+    Tool(wine);
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({wine, kGame}));
+    EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+    // A prefix of another architecture than its file says: named.
+    WriteFile(prefix + "/playonlinux.cfg", "ARCH=x86\nVERSION=8.0\n");
+    EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + prefix + " is win64, but PlayOnLinux, " +
+                                        prefix + "/playonlinux.cfg says win32\n");
+    EXPECT_TRUE(Started().empty());
+}
+
+TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
+    // ~/.wine holds the key, but its game's file is gone: it gives way to
+    // the Lutris prefix that has it.
+    MakePrefix(home_ + "/.wine", "win64", false);
+    const std::string prefix = home_ + "/Games/vo4";
+    MakePrefix(prefix);
+    const std::string runner = home_ + "/.local/share/lutris/runners/wine/lutris-8/bin/wine";
+    Tool(runner);
+    Tool(bin_ / "wine");
+    const std::string yml = dir_ / "config/lutris/games/vo4-1.yml";
+    WriteFile(yml, "game:\n  prefix: " + prefix + "\nwine:\n  version: lutris-8\n");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({runner, kGame}));
+    // With the game in ~/.wine, ~/.wine comes first.
+    MakePrefix(home_ + "/.wine");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({"wine", kGame}));
+    // $WINEPREFIX naming the Lutris prefix starts it as Lutris does.
+    EXPECT_EQ(Open({{"WINEPREFIX", prefix}}).standardError, "");
+    EXPECT_EQ(Started(), With({runner, kGame}));
+    // Its runner gone: named with the prefix; the Wine on PATH is not used.
+    unlink(runner.c_str());
+    EXPECT_EQ(Open({{"WINEPREFIX", prefix}}).standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + prefix +
+                                                                ": its runner " + runner + " is gone (Lutris, " + yml +
+                                                                ")\n");
+    EXPECT_TRUE(Started().empty());
+    // Nowhere at all: no version.
+    std::filesystem::remove_all(home_);
+    std::filesystem::remove_all(dir_ / "config");
+    EXPECT_EQ(Open().standardError, "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n");
+}
+
+TEST_F(PrefixManagers, SettingsLinesOverrideEveryManager) {
+    const std::string prefix = home_ + "/Games/vo4";
+    MakePrefix(prefix);
+    WriteFile(dir_ / "config/lutris/games/vo4-1.yml", "game:\n  prefix: " + prefix + "\nwine:\n  version: gone-8\n");
+    const std::string mine = dir_ / "my wine/bin/wine";
+    Tool(mine);
+    // The explicit pair: that prefix, that Wine, and the extra variables.
+    WriteFile(dir_ / "config/VO4Launcher/settings.ini",
+              "[Wine]\nprefix=" + prefix + "\nwine=\"" + mine + "\"\nenv=DXVK_HUD=1 \"MY VAR=a b\" WINEDEBUG=-all\n");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({mine, kGame}));
+    EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+    EXPECT_EQ(Variable("MY VAR"), "a b");
+    EXPECT_EQ(Variable("DXVK_HUD"), "1");
+    EXPECT_EQ(Variable("WINEDEBUG"), "-all");
+    EXPECT_EQ(Variable("WINEDLLOVERRIDES"), "(unset)");
+}
+
+}  // namespace
