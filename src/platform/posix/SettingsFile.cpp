@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Utf8.h"
 
@@ -52,30 +53,50 @@ bool SectionName(const std::wstring& line, std::wstring& name) {
 
 }  // namespace
 
-FileRead ReadRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes, std::string* identity) {
+FileRead ReadRegularFile(const std::string& path, FileBytes& bytes, std::size_t maxBytes, std::string* identity) {
+    bytes.size = 0;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return FileRead::kMissing;
     struct stat info {};
     FileRead result = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? FileRead::kRead : FileRead::kMissing;
     if (result == FileRead::kRead && static_cast<std::uintmax_t>(info.st_size) > maxBytes) result = FileRead::kTooLarge;
-    if (result == FileRead::kRead) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
-        if (identity != nullptr) *identity = IdentityOf(info);
+    if (result == FileRead::kRead && identity != nullptr) *identity = IdentityOf(info);
+    // Straight into room that nothing clears first: a prefix's registry runs
+    // to megabytes. One byte more than it may hold tells a file that grew
+    // while we read.
+    // The room of an earlier read is used again: fresh pages cost more than
+    // the reading.
+    const std::size_t wanted = std::min(static_cast<std::size_t>(info.st_size), maxBytes) + 1;
+    if (result == FileRead::kRead && bytes.room < wanted) {
+        bytes.data.reset(new char[wanted]);
+        bytes.room = wanted;
     }
-    char buffer[65536];
     while (result == FileRead::kRead) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (bytes.size == bytes.room) {
+            const std::size_t larger = std::min(bytes.room * 2, maxBytes + 1);
+            std::unique_ptr<char[]> grown(new char[larger]);
+            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(grown);
+            bytes.room = larger;
+        }
+        const ssize_t got = read(fd, bytes.data.get() + bytes.size, bytes.room - bytes.size);
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             result = FileRead::kMissing;
-        } else if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
-            result = FileRead::kTooLarge;  // it grew while we read
-        } else {
-            bytes.append(buffer, static_cast<std::size_t>(got));
+        } else if ((bytes.size += static_cast<std::size_t>(got)) > maxBytes) {
+            result = FileRead::kTooLarge;
         }
     }
+    if (result != FileRead::kRead) bytes.size = 0;
     close(fd);
+    return result;
+}
+
+FileRead ReadRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes, std::string* identity) {
+    FileBytes read;
+    const FileRead result = ReadRegularFile(path, read, maxBytes, identity);
+    bytes.assign(read.view());
     return result;
 }
 

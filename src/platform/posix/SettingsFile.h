@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -13,10 +15,21 @@ enum class FileRead {
     kTooLarge,  // more than the limit the caller gave
 };
 
+// A file's bytes, in room that nothing cleared before they were read; a
+// FileBytes read into again keeps its room.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t room = 0;  // what data holds
+    std::string_view view() const { return std::string_view(data.get(), size); }
+};
+
 // A regular file (or a link to one) of at most `maxBytes`, opened without
 // blocking, so that a FIFO or a device in its place can neither hang nor
 // flood the program. `identity`, when given, gets what tells this version
 // of the file's contents from another.
+FileRead ReadRegularFile(const std::string& path, FileBytes& bytes, std::size_t maxBytes,
+                         std::string* identity = nullptr);
 FileRead ReadRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes,
                          std::string* identity = nullptr);
 

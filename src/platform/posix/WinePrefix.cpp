@@ -72,13 +72,14 @@ private:
 
 PrefixKey ReadPrefixKey(const std::string& prefix, const std::wstring& keyPath) {
     PrefixKey key;
-    std::string bytes;
-    key.read = ReadRegularFile(prefix + "/user.reg", bytes, kMaxRegistryBytes);
+    static FileBytes file;  // one room for every prefix looked at
+    key.read = ReadRegularFile(prefix + "/user.reg", file, kMaxRegistryBytes);
     if (key.read != FileRead::kRead) return key;
+    const std::string_view bytes = file.view();
     key.values = std::move(ReadRegistryKeys(bytes, {keyPath}, true)[keyPath]);
     // Wine writes "#arch=win32" or "#arch=win64" near the top.
     const std::size_t at = bytes.find("#arch=");
-    if (at != std::string::npos && at < 4096) key.arch = bytes.substr(at + 6, 5);
+    if (at != std::string_view::npos && at < 4096) key.arch = std::string(bytes.substr(at + 6, 5));
     return key;
 }
 

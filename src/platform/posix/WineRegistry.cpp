@@ -151,15 +151,33 @@ bool RawKeyName(std::string_view line, std::string_view& raw, bool& plain) {
     return false;
 }
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
+enum class KeyLineMatch { kSame, kOther, kUndecided };
+
+// Whether a key line names a key whose ASCII name Wine writes as
+// `asWritten`, compared as it stands without letter case: most lines of a
+// big file are told apart by where their "]" stands. Undecided where an
+// escape may make it ours; a byte past ASCII never can.
+KeyLineMatch MatchKeyLine(std::string_view line, std::string_view asWritten) {
+    const std::size_t size = asWritten.size();
+    if (line.size() <= size + 1 || line[size + 1] != ']') {
+        // Another length as written: ours only through an escape that
+        // shortens it. Most lines end here, after a few backslashes.
+        for (std::size_t at = line.find('\\', 1); at != std::string_view::npos; at = line.find('\\', at + 2)) {
+            if (at + 1 >= line.size() || line[at + 1] != '\\') return KeyLineMatch::kUndecided;
+        }
+        return KeyLineMatch::kOther;
     }
-    return true;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = line[1 + i];
+        if (c == '\\' && (asWritten[i] != '\\' || line[2 + i] != '\\')) return KeyLineMatch::kUndecided;
+        if (c == '\\') {
+            ++i;  // both of a doubled backslash
+            continue;
+        }
+        const auto lower = [](char x) { return x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x; };
+        if (lower(c) != lower(asWritten[i])) return KeyLineMatch::kOther;
+    }
+    return KeyLineMatch::kSame;
 }
 
 }  // namespace
@@ -171,7 +189,7 @@ std::wstring AsciiUpper(std::wstring text) {
     return text;
 }
 
-std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::string& fileText,
+std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(std::string_view fileText,
                                                                     const std::vector<std::wstring>& keyPaths,
                                                                     bool stopOnceRead) {
     std::map<std::wstring, std::wstring> wanted;  // upper-case path -> path as asked
@@ -219,20 +237,28 @@ std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::s
             // of a big file need not be read.
             if (current != nullptr && stopOnceRead && ++keysRead == wanted.size()) return found;
             current = nullptr;
+            bool undecided = !allAscii;
+            for (const auto& [asWritten, path] : written) {
+                const KeyLineMatch match = MatchKeyLine(line, asWritten);
+                if (match == KeyLineMatch::kSame) current = &found[*path];
+                undecided = undecided || match == KeyLineMatch::kUndecided;
+            }
+            // A name with escapes in it: decoded, then compared.
             std::string_view raw;
             bool plain = false;
-            if (!RawKeyName(line, raw, plain)) continue;
-            if (plain && allAscii) {
-                for (const auto& [asWritten, path] : written) {
-                    if (SameIgnoringAsciiCase(raw, asWritten)) current = &found[*path];
-                }
-                continue;
-            }
             std::size_t at = 1;
             std::wstring name;
-            if (!ReadEscaped(line, at, ']', name)) continue;
-            const auto match = wanted.find(AsciiUpper(name));
-            if (match != wanted.end()) current = &found[match->second];
+            if (current == nullptr && undecided && RawKeyName(line, raw, plain) && ReadEscaped(line, at, ']', name)) {
+                const auto match = wanted.find(AsciiUpper(name));
+                if (match != wanted.end()) current = &found[match->second];
+            }
+            // Not wanted: on to the next key line. No line of a value
+            // begins with "[" (a continued one begins with blanks).
+            if (current == nullptr) {
+                std::size_t next = end;
+                while ((next = text.find('[', next)) != std::string_view::npos && text[next - 1] != '\n') ++next;
+                start = next == std::string_view::npos ? text.size() : next;
+            }
             continue;
         }
         if (current == nullptr || (line[0] != '"' && line[0] != '@')) continue;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -27,7 +28,7 @@ struct RegistryValue {
 // the file; with `stopOnceRead`, reading ends when the section of the last
 // wanted key does, as for a file Wine wrote, which has each key once.
 // Anything malformed is skipped; never fails.
-std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(const std::string& fileText,
+std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(std::string_view fileText,
                                                                     const std::vector<std::wstring>& keyPaths,
                                                                     bool stopOnceRead = false);
 
