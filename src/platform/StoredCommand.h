@@ -5,15 +5,35 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 
 namespace platform {
 
 // The file that a name stands for, as the platform finds it (a bare name
-// may be looked up on a search path), or nothing when there is none.
-using FindFile = std::function<std::optional<std::wstring>(const std::wstring& name)>;
+// may be looked up on a search path), or nothing when there is none. A
+// reference to a function or to a callable that outlives the call; not
+// std::function, which would bring a part of the C++ runtime along that the
+// POSIX program links in.
+class FindFile {
+public:
+    using Function = std::optional<std::wstring> (*)(const std::wstring& name);
+    FindFile(Function function)  // NOLINT(google-explicit-constructor): as std::function takes one
+        : function_(function) {}
+    template <typename Callable>
+    FindFile(const Callable& callable)  // NOLINT(google-explicit-constructor)
+        : callable_(&callable), call_([](const void* object, const std::wstring& name) {
+              return (*static_cast<const Callable*>(object))(name);
+          }) {}
+    std::optional<std::wstring> operator()(const std::wstring& name) const {
+        return function_ != nullptr ? function_(name) : call_(callable_, name);
+    }
+
+private:
+    Function function_ = nullptr;
+    const void* callable_ = nullptr;
+    std::optional<std::wstring> (*call_)(const void*, const std::wstring&) = nullptr;
+};
 
 struct StoredProgram {
     // The program's name as the stored command writes it, quotes removed.

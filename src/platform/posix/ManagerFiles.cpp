@@ -68,8 +68,14 @@ private:
                 if (c == 'n') c = '\n';
                 if (c == 't') c = '\t';
                 if (c == 'u' && at_ + 4 <= text_.size()) {
-                    const unsigned code = static_cast<unsigned>(std::stoul(text_.substr(at_, 4), nullptr, 16));
-                    at_ += 4;
+                    unsigned code = 0;
+                    for (int digit = 0; digit < 4; ++digit) {
+                        const char h = text_[at_++];
+                        code = code * 16 + static_cast<unsigned>(h >= '0' && h <= '9'   ? h - '0'
+                                                                 : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                                                 : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                                                        : 0);
+                    }
                     // Enough for the paths and names we read.
                     if (code < 0x80) {
                         out += static_cast<char>(code);
