@@ -36,11 +36,15 @@ protected:
         std::filesystem::remove(prefix + "/dosdevices/c:");
         std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
         if (withGame) WriteFile(prefix + "/drive_c/Program Files/Velvet Orbit 4/vo4.exe", "MZ");
-        std::string reg = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n"
-                          "\n#arch=" + arch + "\n\n";
+        std::string reg =
+            "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n"
+            "\n#arch=" +
+            arch + "\n\n";
         if (!stored.empty()) {
-            reg += "[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings] 1797615664\n"
-                   "\"1.23\"=\"not-available\"\n\"1.24\"=\"" + stored + "\"\n";
+            reg +=
+                "[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings] 1797615664\n"
+                "\"1.23\"=\"not-available\"\n\"1.24\"=\"" +
+                stored + "\"\n";
         }
         WriteFile(prefix + "/user.reg", reg);
     }
@@ -78,9 +82,10 @@ TEST_F(PrefixManagers, LutrisInEitherOfItsFoldersWithItsRunnerAndSettings) {
     MakePrefix(prefix);
     const std::string runner = home_ + "/.local/share/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine";
     Tool(runner);
-    const std::string yml = "game:\n  exe: " + prefix + "/drive_c/Program Files/Velvet Orbit 4/vo4.exe\n  prefix: " +
-                            prefix + "\n  arch: win64\nwine:\n  version: wine-ge-8-26-x86_64\n  fsync: false\n"
-                                     "  overrides:\n    d3d11: n,b\n    dxgi: n\nsystem:\n  env:\n    DXVK_HUD: fps\n";
+    const std::string yml = "game:\n  exe: " + prefix +
+                            "/drive_c/Program Files/Velvet Orbit 4/vo4.exe\n  prefix: " + prefix +
+                            "\n  arch: win64\nwine:\n  version: wine-ge-8-26-x86_64\n  fsync: false\n"
+                            "  overrides:\n    d3d11: n,b\n    dxgi: n\nsystem:\n  env:\n    DXVK_HUD: fps\n";
     for (const std::string& folder : {dir_ / "config/lutris", home_ + "/.local/share/lutris"}) {
         SCOPED_TRACE(folder);
         std::filesystem::remove_all(dir_ / "config/lutris");
@@ -97,8 +102,7 @@ TEST_F(PrefixManagers, LutrisInEitherOfItsFoldersWithItsRunnerAndSettings) {
     }
     // The runner named in runners/wine.yml when the game's own file has none;
     // "system" is the Wine on PATH.
-    WriteFile(home_ + "/.local/share/lutris/games/velvet-orbit-4-1700000000.yml",
-              "game:\n  prefix: " + prefix + "\n");
+    WriteFile(home_ + "/.local/share/lutris/games/velvet-orbit-4-1700000000.yml", "game:\n  prefix: " + prefix + "\n");
     WriteFile(home_ + "/.local/share/lutris/runners/wine.yml", "wine:\n  version: system\n");
     Tool(bin_ / "wine");
     EXPECT_EQ(Open().standardError, "");
@@ -120,7 +124,8 @@ TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
     std::filesystem::remove_all(bottles);
     const std::string elsewhere = dir_ / "disk/VO4 bottle";
     MakePrefix(elsewhere);
-    WriteFile(elsewhere + "/bottle.yml", "Custom_Path: true\nName: VO4\nPath: " + elsewhere + "\nRunner: sys-wine-9.0\n");
+    WriteFile(elsewhere + "/bottle.yml",
+              "Custom_Path: true\nName: VO4\nPath: " + elsewhere + "\nRunner: sys-wine-9.0\n");
     WriteFile(home_ + "/.var/app/com.usebottles.bottles/data/bottles/bottles/VO4/placeholder.yml",
               "Path: " + elsewhere + "\n");
     Tool(bin_ / "flatpak");
@@ -130,8 +135,9 @@ TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
     // Without its tool: named, with the prefix; never plain Wine instead.
     Tool(bin_ / "wine");
     unlink((bin_ / "flatpak").c_str());
-    EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nflatpak: command not found, needed for the Wine prefix " +
-                                        elsewhere + " (Bottles (Flatpak), " + elsewhere + "/bottle.yml)\n");
+    EXPECT_EQ(Open().standardError,
+              "VO4Launcher: Run-Time Error5\nflatpak: command not found, needed for the Wine prefix " + elsewhere +
+                  " (Bottles (Flatpak), " + elsewhere + "/bottle.yml)\n");
     EXPECT_TRUE(Started().empty());
 }
 
@@ -209,8 +215,8 @@ TEST_F(PrefixManagers, PlayOnLinuxWithItsWineVersion) {
     EXPECT_EQ(Variable("WINEPREFIX"), prefix);
     // A prefix of another architecture than its file says: named.
     WriteFile(prefix + "/playonlinux.cfg", "ARCH=x86\nVERSION=8.0\n");
-    EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + prefix + " is win64, but PlayOnLinux, " +
-                                        prefix + "/playonlinux.cfg says win32\n");
+    EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + prefix +
+                                        " is win64, but PlayOnLinux, " + prefix + "/playonlinux.cfg says win32\n");
     EXPECT_TRUE(Started().empty());
 }
 

@@ -54,7 +54,8 @@ public:
 
 private:
     void Blanks() {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
             ++at_;
         }
     }
@@ -154,9 +155,9 @@ FlatValues ReadYamlValues(const std::string& text) {
         const std::size_t indent = line.find_first_not_of(' ');
         if (indent == std::string::npos || line[indent] == '#' || line[indent] == '-') continue;
         const std::string content = Trim(line.substr(indent));
-        const std::size_t colon = content.find(": ") != std::string::npos ? content.find(": ")
+        const std::size_t colon = content.find(": ") != std::string::npos       ? content.find(": ")
                                   : (!content.empty() && content.back() == ':') ? content.size() - 1
-                                                                                 : std::string::npos;
+                                                                                : std::string::npos;
         if (colon == std::string::npos || content == "---") continue;
         const std::string key = YamlScalar(content.substr(0, colon));
         const std::string rest = Trim(content.substr(colon + 1));
@@ -182,22 +183,25 @@ FlatValues ReadJsonValues(const std::string& text) {
 std::vector<std::string> ReadVdfPaths(const std::string& text) {
     // Tokens are quoted strings with backslash escapes; "path" is followed
     // by its value.
+    // A key is followed by its value, or by "{" and a block of its own.
     std::vector<std::string> paths;
-    bool pathValue = false;  // the token before was the key "path"
+    std::string key;
+    bool value = false;  // the next token is the value of `key`
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '{' || text[at] == '}') pathValue = false;
         if (text[at] != '"') continue;
         std::string token;
         for (++at; at < text.size() && text[at] != '"'; ++at) {
             if (text[at] == '\\' && at + 1 < text.size()) ++at;
             token += text[at];
         }
-        if (pathValue) {
-            paths.push_back(token);
-            pathValue = false;
-        } else {
-            pathValue = token == "path";
+        if (value) {
+            if (key == "path") paths.push_back(token);
+            value = false;
+            continue;
         }
+        key = token;
+        const std::size_t next = text.find_first_not_of(" \t\r\n", at + 1);
+        value = next != std::string::npos && text[next] != '{';
     }
     return paths;
 }

@@ -115,8 +115,8 @@ void StartFromPrefix(const SettingsSource& source, const SourcePrefix& prefix, c
     const bool explicitRunner = !runnerWords.empty() && !runnerWords[0].empty();
     PrefixLaunch launch = explicitRunner ? PrefixLaunch{} : candidate.launch;
     if (!launch.arch.empty() && !prefix.arch.empty() && launch.arch != prefix.arch) {
-        RaiseUnusable("Wine prefix " + candidate.prefix + " is " + prefix.arch + ", but " + launch.manager +
-                      " says " + launch.arch);
+        RaiseUnusable("Wine prefix " + candidate.prefix + " is " + prefix.arch + ", but " + launch.manager + " says " +
+                      launch.arch);
     }
     EnvironmentPairs environment = launch.environment;
     std::vector<std::string> arguments;
@@ -125,8 +125,9 @@ void StartFromPrefix(const SettingsSource& source, const SourcePrefix& prefix, c
         case PrefixLaunch::Kind::kWine: {
             RequireRunner(candidate, launch.runner);
             const std::wstring runnerText =
-                explicitRunner ? source.runner
-                               : (launch.runner.empty() ? std::wstring(L"wine") : QuoteArgument(FromUtf8(launch.runner)));
+                explicitRunner
+                    ? source.runner
+                    : (launch.runner.empty() ? std::wstring(L"wine") : QuoteArgument(FromUtf8(launch.runner)));
             const StoredProgram runner = ResolveStoredCommand(runnerText, FindPosixFile);
             if (!runner.Found()) RaiseNotFound(runner, true, runnerText);
             program = ToUtf8(runner.file);
@@ -158,9 +159,9 @@ void StartFromPrefix(const SettingsSource& source, const SourcePrefix& prefix, c
             if (const std::optional<std::string> umu = FindProgramFile("umu-run")) {
                 program = *umu;
                 arguments = {"umu-run"};
-                environment.insert(environment.end(), {{"WINEPREFIX", launch.compatData},
-                                                       {"PROTONPATH", launch.runner},
-                                                       {"GAMEID", launch.gameId}});
+                environment.insert(
+                    environment.end(),
+                    {{"WINEPREFIX", launch.compatData}, {"PROTONPATH", launch.runner}, {"GAMEID", launch.gameId}});
             } else {
                 program = launch.runner + "/proton";
                 arguments = {program, "run"};

@@ -156,7 +156,8 @@ void Bottles(std::vector<PrefixCandidate>& found) {
             launch.flatpak = flatpak;
             launch.arch = Get(bottle, "Arch");
             const std::string runner = Get(bottle, "Runner");
-            if (!runner.empty() && runner.rfind("sys-", 0) != 0) launch.runner = root + "/runners/" + runner + "/bin/wine";
+            if (!runner.empty() && runner.rfind("sys-", 0) != 0)
+                launch.runner = root + "/runners/" + runner + "/bin/wine";
             found.push_back(std::move(candidate));
         }
     }

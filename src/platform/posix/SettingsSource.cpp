@@ -170,8 +170,8 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
     // What the choice depends on, cheaply: a changed file or variable
     // chooses again, an unchanged one keeps the choice of this run.
     const std::string iniPath = SettingsFilePath(application);
-    std::string inputs = ToUtf8(application) + '\n' + ToUtf8(section) + '\n' + iniPath + '\n' +
-                         FileIdentity(iniPath) + '\n';
+    std::string inputs =
+        ToUtf8(application) + '\n' + ToUtf8(section) + '\n' + iniPath + '\n' + FileIdentity(iniPath) + '\n';
     for (const char* name : {"WINEPREFIX", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
         const char* value = Environment(name);
         inputs += std::string(value != nullptr ? value : "") + '\n';
@@ -182,8 +182,8 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
     bool named = false;
     std::wstring problem;
     if (cached.inputs != inputs) {
-        cached.candidates = HasIniSection(iniText, section) ? std::vector<PrefixCandidate>{}
-                                                             : Candidates(iniText, named, problem);
+        cached.candidates =
+            HasIniSection(iniText, section) ? std::vector<PrefixCandidate>{} : Candidates(iniText, named, problem);
         cached.registries.clear();
     } else {
         std::string ignored;
@@ -192,12 +192,13 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
     // The prefixes' files count too.
     std::string registries;
     for (const PrefixCandidate& candidate : cached.candidates) {
-        registries += FileIdentity(candidate.prefix + "/user.reg") + '\n' +
-                      FileIdentity(candidate.prefix + "/system.reg") + '\n';
+        registries +=
+            FileIdentity(candidate.prefix + "/user.reg") + '\n' + FileIdentity(candidate.prefix + "/system.reg") + '\n';
     }
     if (cached.inputs != inputs || cached.registries != registries) {
-        cached.source = Choose(iniText, haveIni, L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section,
-                               section, cached.candidates, named, problem);
+        cached.source =
+            Choose(iniText, haveIni, L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section,
+                   section, cached.candidates, named, problem);
         cached.inputs = inputs;
         cached.registries = registries;
     }

@@ -30,11 +30,11 @@ struct SettingsSource {
         kUnusable,  // a prefix was named, or found, but cannot be read
     };
     Kind kind = Kind::kNowhere;
-    std::wstring iniText;              // settings.ini, when there is one
+    std::wstring iniText;                // settings.ini, when there is one
     std::vector<SourcePrefix> prefixes;  // kPrefix: in the order they are looked at
-    std::wstring runner;               // [Wine] wine=, which overrides every manager's
-    EnvironmentPairs environment;      // [Wine] env=, for any prefix's game
-    std::wstring problem;              // kUnusable: why, naming the prefix
+    std::wstring runner;                 // [Wine] wine=, which overrides every manager's
+    EnvironmentPairs environment;        // [Wine] env=, for any prefix's game
+    std::wstring problem;                // kUnusable: why, naming the prefix
     // kPrefix: the values GetSetting gave, and the prefix each came from.
     mutable std::vector<std::pair<std::wstring, std::size_t>> given;
 };
