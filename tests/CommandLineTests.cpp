@@ -134,7 +134,7 @@ TEST(StoredCommand, FindsTheProgramAsCreateProcessWDoes) {
         L"/usr/bin/wine",
         L"/opt/vo4/vo4",
     };
-    const platform::FindFile find = [&](const std::wstring& name) -> std::optional<std::wstring> {
+    const auto find = [&](const std::wstring& name) -> std::optional<std::wstring> {
         if (files.count(name) != 0) return name;
         if (name == L"wine") return std::wstring(L"/usr/bin/wine");  // a bare name, searched
         return std::nullopt;

@@ -12,9 +12,9 @@ namespace platform {
 
 // The file that a name stands for, as the platform finds it (a bare name
 // may be looked up on a search path), or nothing when there is none. A
-// reference to a function or to a callable that outlives the call; not
-// std::function, which would bring a part of the C++ runtime along that the
-// POSIX program links in.
+// reference to a function or to a callable, for the length of one call: it
+// is a parameter, never kept. Not std::function, which would bring a part
+// of the C++ runtime along that the POSIX program links in.
 class FindFile {
 public:
     using Function = std::optional<std::wstring> (*)(const std::wstring& name);
