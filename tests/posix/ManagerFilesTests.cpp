@@ -38,8 +38,8 @@ TEST(ManagerFiles, ReadsBlockYamlAsLutrisAndBottlesWriteIt) {
         {"Name", "Velvet Orbit"},
     };
     EXPECT_EQ(values, expected);
-    EXPECT_EQ(platform::ValuesBelow(values, "wine"),
-              (std::vector<std::pair<std::string, std::string>>{{"dxvk", "true"}, {"version", values.at("wine/version")}}));
+    EXPECT_EQ(platform::ValuesBelow(values, "wine"), (std::vector<std::pair<std::string, std::string>>{
+                                                         {"dxvk", "true"}, {"version", values.at("wine/version")}}));
 }
 
 TEST(ManagerFiles, ReadsJsonAsHeroicWritesIt) {
@@ -54,6 +54,8 @@ TEST(ManagerFiles, ReadsJsonAsHeroicWritesIt) {
         {"vo4app/wineVersion/type", "wine"},
         {"vo4app/enableEsync", "true"},
         {"vo4app/maxSharpness", "5"},
+        {"vo4app/launcherArgs/0", "a"},
+        {"vo4app/launcherArgs/1/b", "c"},
         {"vo4app/nothing", ""},
     };
     EXPECT_EQ(values, expected);
@@ -64,10 +66,11 @@ TEST(ManagerFiles, ReadsJsonAsHeroicWritesIt) {
 }
 
 TEST(ManagerFiles, ReadsEveryLibraryOfSteamsVdf) {
-    EXPECT_EQ(platform::ReadVdfPaths("\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"/home/me/.local/share/Steam\"\n"
-                                     "\t\t\"label\"\t\t\"path\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"228980\"\t\t\"1\"\n\t\t}\n\t}\n"
-                                     "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"/mnt/Games \\\"Disk\\\"/SteamLibrary\"\n\t}\n}\n"),
-              (std::vector<std::string>{"/home/me/.local/share/Steam", "/mnt/Games \"Disk\"/SteamLibrary"}));
+    EXPECT_EQ(
+        platform::ReadVdfPaths("\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"/home/me/.local/share/Steam\"\n"
+                               "\t\t\"label\"\t\t\"path\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"228980\"\t\t\"1\"\n\t\t}\n\t}\n"
+                               "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"/mnt/Games \\\"Disk\\\"/SteamLibrary\"\n\t}\n}\n"),
+        (std::vector<std::string>{"/home/me/.local/share/Steam", "/mnt/Games \"Disk\"/SteamLibrary"}));
     EXPECT_TRUE(platform::ReadVdfPaths("\"path\"").empty());
 }
 

@@ -148,7 +148,21 @@ TEST_F(PrefixManagers, HeroicWineAndProtonNativeAndFlatpak) {
     Tool(wine);
     WriteFile(dir_ / "config/heroic/GamesConfig/vo4app.json",
               "{\n  \"vo4app\": {\n    \"winePrefix\": \"" + prefix + "\",\n    \"wineVersion\": {\n      \"bin\": \"" +
-                  wine + "\",\n      \"name\": \"Wine-GE-Proton8-26\",\n      \"type\": \"wine\"\n    }\n  }\n}\n");
+                  wine +
+                  "\",\n      \"name\": \"Wine-GE-Proton8-26\",\n      \"type\": \"wine\"\n    },\n"
+                  "    \"enableEsync\": true,\n    \"enableFsync\": false,\n"
+                  "    \"environmentOptions\": [{\"key\": \"DXVK_HUD\", \"value\": \"fps\"}]\n  }\n}\n");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({wine, kGame}));
+    EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+    EXPECT_EQ(Variable("WINEESYNC"), "1");
+    EXPECT_EQ(Variable("WINEFSYNC"), "(unset)");
+    EXPECT_EQ(Variable("DXVK_HUD"), "fps");
+    // A game that kept the default: a title's prefix under the default
+    // folder, with the default Wine.
+    WriteFile(dir_ / "config/heroic/GamesConfig/vo4app.json", "{\"vo4app\": {}}");
+    WriteFile(dir_ / "config/heroic/config.json",
+              "{\"defaultSettings\": {\"wineVersion\": {\"bin\": \"" + wine + "\", \"type\": \"wine\"}}}");
     EXPECT_EQ(Open().standardError, "");
     EXPECT_EQ(Started(), With({wine, kGame}));
     EXPECT_EQ(Variable("WINEPREFIX"), prefix);

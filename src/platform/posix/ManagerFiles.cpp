@@ -103,6 +103,7 @@ private:
         const char c = text_[at_];
         if (c == '{' || c == '[') {
             ++at_;
+            std::size_t index = 0;
             for (;;) {
                 Blanks();
                 if (at_ >= text_.size()) return;
@@ -114,16 +115,16 @@ private:
                     ++at_;
                     continue;
                 }
-                std::string name;
+                std::string name = std::to_string(index++);  // an array's items by number
                 if (c == '{') {
+                    name.clear();
                     if (!String(name)) return;
                     Blanks();
                     if (at_ >= text_.size() || text_[at_] != ':') return;
                     ++at_;
                 }
                 const std::size_t before = at_;
-                FlatValues ignored;
-                Value(key.empty() ? name : key + "/" + name, c == '{' ? values : ignored, depth + 1);
+                Value(key.empty() ? name : key + "/" + name, values, depth + 1);
                 if (at_ == before) return;
             }
         }

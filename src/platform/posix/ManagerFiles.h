@@ -19,7 +19,8 @@ using FlatValues = std::map<std::string, std::string>;
 // over.
 FlatValues ReadYamlValues(const std::string& text);
 
-// Objects, strings, numbers, true, false and null; arrays are passed over.
+// Objects, arrays (their items keyed by number from 0), strings, numbers,
+// true, false and null.
 FlatValues ReadJsonValues(const std::string& text);
 
 // Every "path" of a libraryfolders.vdf, in file order.

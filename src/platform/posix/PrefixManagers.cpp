@@ -110,7 +110,11 @@ void Lutris(std::vector<PrefixCandidate>& found) {
         };
         if (Lower(version).find("proton") != std::string::npos) {
             launch.kind = PrefixLaunch::Kind::kProton;
+            // Under runners/wine, or under runners/proton in newer Lutris.
             launch.runner = data + "/runners/wine/" + version;
+            if (!IsFolder(launch.runner) && IsFolder(data + "/runners/proton/" + version)) {
+                launch.runner = data + "/runners/proton/" + version;
+            }
             launch.compatData = prefix;
             launch.gameId = "umu-default";
         } else if (!version.empty() && version != "system") {
@@ -170,6 +174,38 @@ std::vector<std::string> SteamRoots() {
             HomeFolder() + "/.var/app/com.valvesoftware.Steam/data/Steam"};
 }
 
+// A Heroic prefix, started with this wine version and these settings
+// (`setting` gives a game's own, else the defaults).
+template <typename Setting>
+PrefixCandidate HeroicPrefix(const std::string& winePrefix, const std::string& file, bool flatpak,
+                             const std::string& app, const std::string& steamRoot, Setting setting) {
+    const std::string bin = Expanded(setting("wineVersion/bin"));
+    PrefixCandidate candidate{winePrefix, {}};
+    PrefixLaunch& launch = candidate.launch;
+    launch.manager = std::string(flatpak ? "Heroic (Flatpak), " : "Heroic, ") + file;
+    if (setting("wineVersion/type") == "proton") {
+        // Proton keeps the registry one folder down.
+        candidate.prefix = winePrefix + "/pfx";
+        launch.kind = PrefixLaunch::Kind::kProton;
+        launch.runner = Parent(bin);
+        launch.compatData = winePrefix;
+        launch.steamRoot = steamRoot;
+        launch.gameId = "umu-" + (app.empty() ? std::string("0") : app);
+    } else {
+        launch.runner = bin;
+    }
+    if (IsTrue(setting("enableEsync"))) launch.environment.emplace_back("WINEESYNC", "1");
+    if (IsTrue(setting("enableFsync"))) launch.environment.emplace_back("WINEFSYNC", "1");
+    launch.environment.emplace_back("WINEDLLOVERRIDES", DllOverrides({}));
+    // Its own variables: [{"key": …, "value": …}, …].
+    for (int i = 0;; ++i) {
+        const std::string name = setting("environmentOptions/" + std::to_string(i) + "/key");
+        if (name.empty()) break;
+        launch.environment.emplace_back(name, setting("environmentOptions/" + std::to_string(i) + "/value"));
+    }
+    return candidate;
+}
+
 void Heroic(std::vector<PrefixCandidate>& found) {
     const struct {
         std::string folder;
@@ -185,34 +221,28 @@ void Heroic(std::vector<PrefixCandidate>& found) {
     }
     for (const auto& [folder, flatpak] : configs) {
         if (folder.empty()) continue;
-        const FlatValues defaults = ReadJsonValues(FileText(folder + "/config.json"));
+        const std::string configFile = folder + "/config.json";
+        const FlatValues defaults = ReadJsonValues(FileText(configFile));
+        const auto byDefault = [&](const std::string& key) { return Get(defaults, "defaultSettings/" + key); };
         for (const std::string& name : Entries(folder + "/GamesConfig", ".json")) {
             const std::string app = name.substr(0, name.size() - 5);
             const std::string file = folder + "/GamesConfig/" + name;
             const FlatValues game = ReadJsonValues(FileText(file));
             const auto setting = [&](const std::string& key) {
                 const std::string value = Get(game, app + "/" + key);
-                return value.empty() ? Get(defaults, "defaultSettings/" + key) : value;
+                return value.empty() ? byDefault(key) : value;
             };
             const std::string winePrefix = Expanded(setting("winePrefix"));
-            if (winePrefix.empty()) continue;
-            const std::string bin = Expanded(setting("wineVersion/bin"));
-            PrefixCandidate candidate{winePrefix, {}};
-            PrefixLaunch& launch = candidate.launch;
-            launch.manager = std::string(flatpak ? "Heroic (Flatpak), " : "Heroic, ") + file;
-            if (setting("wineVersion/type") == "proton") {
-                // Proton keeps the registry one folder down.
-                candidate.prefix = winePrefix + "/pfx";
-                launch.kind = PrefixLaunch::Kind::kProton;
-                launch.runner = Parent(bin);
-                launch.compatData = winePrefix;
-                launch.steamRoot = steamRoot;
-                launch.gameId = "umu-" + app;
-            } else {
-                launch.runner = bin;
-            }
-            launch.environment.emplace_back("WINEDLLOVERRIDES", DllOverrides({}));
-            found.push_back(std::move(candidate));
+            if (!winePrefix.empty()) found.push_back(HeroicPrefix(winePrefix, file, flatpak, app, steamRoot, setting));
+        }
+        // Games that kept the default: a prefix a title under the default
+        // folder, started with the default Wine.
+        std::string base = Expanded(byDefault("winePrefix"));
+        if (base.empty() && !HomeFolder().empty() && !flatpak) base = HomeFolder() + "/Games/Heroic/Prefixes/default";
+        if (base.empty() || !IsFolder(folder)) continue;
+        for (const std::string& title : Entries(base)) {
+            if (!IsFolder(base + "/" + title)) continue;
+            found.push_back(HeroicPrefix(base + "/" + title, configFile, flatpak, "", steamRoot, byDefault));
         }
     }
 }
