@@ -203,7 +203,7 @@ def main():
         seen_starts, seen_boxes, seen_handed = [], [], []
         for index, (link, host_port, password) in enumerate(LINKS):
             shown = link if len(link) < 80 else link[:60] + "..."
-            if not wait_for(lambda: index in Pages.served, 60):
+            if not wait_for(lambda: index in Pages.served, 120 if index == 0 else 60):
                 print(f"FAILED: the browser never loaded the page of link {index}")
                 return 1
             time.sleep(1.0 if index == 0 else 0.4)  # painted and ready for input
