@@ -87,6 +87,22 @@ std::string DllOverrides(const EnvironmentPairs& overrides) {
     return text + "winemenubuilder.exe=d";
 }
 
+// Steam's roots, as Steam and its Flatpak keep them.
+std::vector<std::string> SteamRoots() {
+    if (HomeFolder().empty()) return {};
+    return {XdgFolder("XDG_DATA_HOME", ".local/share") + "/Steam", HomeFolder() + "/.steam/steam",
+            HomeFolder() + "/.var/app/com.valvesoftware.Steam/data/Steam"};
+}
+
+// Where Steam is, for Proton's STEAM_COMPAT_CLIENT_INSTALL_PATH; empty when
+// it is not installed.
+std::string FirstSteamRoot() {
+    for (const std::string& root : SteamRoots()) {
+        if (IsFolder(root)) return root;
+    }
+    return std::string();
+}
+
 void Lutris(std::vector<PrefixCandidate>& found) {
     const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config") + "/lutris";
     const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share") + "/lutris";
@@ -116,6 +132,7 @@ void Lutris(std::vector<PrefixCandidate>& found) {
                 launch.runner = data + "/runners/proton/" + version;
             }
             launch.compatData = prefix;
+            launch.steamRoot = FirstSteamRoot();
             launch.gameId = "umu-default";
         } else if (!version.empty() && version != "system") {
             launch.runner = data + "/runners/wine/" + version + "/bin/wine";
@@ -167,13 +184,6 @@ void Bottles(std::vector<PrefixCandidate>& found) {
     }
 }
 
-// Steam's roots, as Steam and its Flatpak keep them.
-std::vector<std::string> SteamRoots() {
-    if (HomeFolder().empty()) return {};
-    return {XdgFolder("XDG_DATA_HOME", ".local/share") + "/Steam", HomeFolder() + "/.steam/steam",
-            HomeFolder() + "/.var/app/com.valvesoftware.Steam/data/Steam"};
-}
-
 // A Heroic prefix, started with this wine version and these settings
 // (`setting` gives a game's own, else the defaults).
 template <typename Setting>
@@ -215,10 +225,7 @@ void Heroic(std::vector<PrefixCandidate>& found) {
         {HomeFolder().empty() ? std::string() : HomeFolder() + "/.var/app/com.heroicgameslauncher.hgl/config/heroic",
          true},
     };
-    std::string steamRoot;
-    for (const std::string& root : SteamRoots()) {
-        if (steamRoot.empty() && IsFolder(root)) steamRoot = root;
-    }
+    const std::string steamRoot = FirstSteamRoot();
     for (const auto& [folder, flatpak] : configs) {
         if (folder.empty()) continue;
         const std::string configFile = folder + "/config.json";
@@ -265,8 +272,9 @@ void Steam(std::vector<PrefixCandidate>& found) {
     for (const std::string& root : SteamRoots()) {
         if (!firstTime(root)) continue;
         std::vector<std::string> libraries{root};
-        for (const std::string& path : ReadVdfPaths(FileText(root + "/steamapps/libraryfolders.vdf"))) {
-            libraries.push_back(Expanded(path));
+        // Older Steam keeps the list in steamapps/, newer in config/ too.
+        for (const char* list : {"/steamapps/libraryfolders.vdf", "/config/libraryfolders.vdf"}) {
+            for (const std::string& path : ReadVdfPaths(FileText(root + list))) libraries.push_back(Expanded(path));
         }
         for (const std::string& library : libraries) {
             if (library != root && !firstTime(library)) continue;
