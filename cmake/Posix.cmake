@@ -79,6 +79,12 @@ install(CODE [[
   endif()
 ]])
 
+if(VO4_STATIC)
+  # For the portable archive: no C library of the player's system needed,
+  # whatever its version.
+  target_link_options(vo4launcher PRIVATE -static)
+endif()
+
 if(VO4_PACKAGE)
   # vo4launcher_<version>_<arch>.deb, made from what the rules above install.
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -90,5 +96,14 @@ if(VO4_PACKAGE)
       ${CMAKE_SOURCE_DIR}/packaging/debian/control.in ${CMAKE_SOURCE_DIR}/packaging/linux/vo4launcher.desktop
     COMMENT "Packaging ${VO4_DEB}")
   add_custom_target(deb ALL DEPENDS ${VO4_DEB})
+  # The portable archive, for any distribution, from the same install.
+  set(VO4_ARCHIVE ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-linux-x86_64.tar.gz)
+  add_custom_command(
+    OUTPUT ${VO4_ARCHIVE}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-archive.sh ${CMAKE_BINARY_DIR} ${VO4_VERSION_TEXT} ${VO4_ARCHIVE}
+    DEPENDS vo4launcher vo4_desktop_files ${CMAKE_SOURCE_DIR}/scripts/build-archive.sh
+      ${CMAKE_SOURCE_DIR}/packaging/linux/install.sh ${CMAKE_SOURCE_DIR}/packaging/linux/vo4launcher.desktop
+    COMMENT "Packing ${VO4_ARCHIVE}")
+  add_custom_target(archive ALL DEPENDS ${VO4_ARCHIVE})
   add_subdirectory(tests/package)
 endif()
