@@ -105,5 +105,18 @@ if(VO4_PACKAGE)
       ${CMAKE_SOURCE_DIR}/packaging/linux/install.sh ${CMAKE_SOURCE_DIR}/packaging/linux/vo4launcher.desktop
     COMMENT "Packing ${VO4_ARCHIVE}")
   add_custom_target(archive ALL DEPENDS ${VO4_ARCHIVE})
+  # The RPM package for Fedora, openSUSE and their kin, where rpmbuild is
+  # there (Debian's rpm package brings it).
+  find_program(VO4_RPMBUILD rpmbuild)
+  if(VO4_RPMBUILD)
+    set(VO4_RPM ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-1.x86_64.rpm)
+    add_custom_command(
+      OUTPUT ${VO4_RPM}
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-rpm.sh ${CMAKE_BINARY_DIR} ${VO4_VERSION_TEXT} ${VO4_RPM}
+      DEPENDS vo4launcher vo4_desktop_files ${CMAKE_SOURCE_DIR}/scripts/build-rpm.sh
+        ${CMAKE_SOURCE_DIR}/packaging/rpm/vo4launcher.spec
+      COMMENT "Packaging ${VO4_RPM}")
+    add_custom_target(rpm ALL DEPENDS ${VO4_RPM})
+  endif()
   add_subdirectory(tests/package)
 endif()

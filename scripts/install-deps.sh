@@ -16,7 +16,7 @@ posix=("${build[@]}" libgtest-dev)
 mingw=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 nsis)
 windows=("${mingw[@]}" googletest wine wine32:i386 wine64 xvfb xauth procps)
 fuzz=(clang libclang-rt-14-dev)
-package=(dpkg-dev lintian desktop-file-utils xdg-utils libglib2.0-bin man-db)
+package=(dpkg-dev lintian desktop-file-utils xdg-utils libglib2.0-bin man-db rpm rpmlint)
 # The package's tests in real browsers, clicked on a virtual display.
 browsers=(firefox-esr chromium xdotool xvfb)
 # The dialogs in the real zenity, on a virtual display.
@@ -33,7 +33,7 @@ for want in "${@:-all}"; do
     deb) packages+=("${posix[@]}" "${package[@]}") ;;
     all) packages+=("${posix[@]}" "${windows[@]}" "${fuzz[@]}" "${package[@]}" "${browsers[@]}" "${dialogs[@]}"
       "${release_tests[@]}") ;;
-    release) packages+=("${build[@]}" "${mingw[@]}" dpkg-dev) ;;
+    release) packages+=("${build[@]}" "${mingw[@]}" dpkg-dev rpm) ;;
     sign) packages+=(osslsigncode) ;;
     repo) packages+=(gnupg apt-utils) ;;
     bench) packages+=("${posix[@]}" "${bench[@]}") ;;

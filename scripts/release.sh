@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every release file of this commit into dist/, with their SHA256SUMS:
 #   VO4Launcher.exe, VO4Launcher-<version>-setup.exe, vo4launcher_<version>_<arch>.deb,
-#   vo4launcher-<version>-linux-x86_64.tar.gz
+#   vo4launcher-<version>-1.x86_64.rpm, vo4launcher-<version>-linux-x86_64.tar.gz
 # in fresh folders of its own, every option set here, never the developer's
 # build/. The same commit gives the same bytes anywhere: file times come from
 # SOURCE_DATE_EPOCH (the commit's time), and no build path, link time or
@@ -67,12 +67,12 @@ cmake --preset win32 -B "$work/win32" "${options[@]}" -DVO4_PACKAGE=OFF "${sign_
 version=$(cat "$work/win32/version.txt")
 arch=$(dpkg --print-architecture)
 exe=VO4Launcher.exe setup=VO4Launcher-$version-setup.exe deb=vo4launcher_${version}_$arch.deb
-archive=vo4launcher-$version-linux-x86_64.tar.gz
+archive=vo4launcher-$version-linux-x86_64.tar.gz rpm=vo4launcher-$version-1.x86_64.rpm
 echo "== $exe and $setup"
 cmake --build "$work/win32" --target installer -j "$(nproc)" >/dev/null
 echo "== $deb"
 cmake --preset deb -B "$work/deb" "${options[@]}" -DVO4_PACKAGE=ON >/dev/null
-cmake --build "$work/deb" --target deb -j "$(nproc)" >/dev/null
+cmake --build "$work/deb" --target deb rpm -j "$(nproc)" >/dev/null
 mkdir "$work/deb-contents"
 dpkg-deb -x "$work/deb/$deb" "$work/deb-contents"
 scripts/check-elf.sh "$work/deb-contents/usr/bin/vo4launcher"
@@ -88,8 +88,8 @@ fi
 # Only this commit's files: nothing of an earlier run or version stays.
 rm -rf dist
 mkdir dist
-cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" "$work/archive/$archive" dist/
-(cd dist && sha256sum -- "$exe" "$setup" "$deb" "$archive" >SHA256SUMS)
+cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" "$work/deb/$rpm" "$work/archive/$archive" dist/
+(cd dist && sha256sum -- "$exe" "$setup" "$deb" "$rpm" "$archive" >SHA256SUMS)
 
 if [ -n "${VO4_GPG_KEY:-}" ]; then
   # A fixed signing time, so that the same key gives the same bytes: the

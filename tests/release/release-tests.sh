@@ -184,7 +184,7 @@ echo "# changed" >>"$clone/README.md"
   tail -20 "$work/bump.log"
 }
 expect "after a version bump only the new files are in dist/" sh -c \
-  "cd '$clone/dist' && [ \"\$(LC_ALL=C ls | tr '\n' ' ')\" = 'SHA256SUMS VO4Launcher-1.01-setup.exe VO4Launcher.exe vo4launcher-1.01-linux-x86_64.tar.gz vo4launcher_1.01_amd64.deb ' ] && ! grep -q '1\.00' SHA256SUMS"
+  "cd '$clone/dist' && [ \"\$(LC_ALL=C ls | tr '\n' ' ')\" = 'SHA256SUMS VO4Launcher-1.01-setup.exe VO4Launcher.exe vo4launcher-1.01-1.x86_64.rpm vo4launcher-1.01-linux-x86_64.tar.gz vo4launcher_1.01_amd64.deb ' ] && ! grep -q '1\.00' SHA256SUMS"
 mkdir "$work/bumped"
 dpkg-deb -x "$clone/dist/vo4launcher_1.01_amd64.deb" "$work/bumped"
 expect "after a sanitizer configure of build/deb the release still needs only the C library" \
