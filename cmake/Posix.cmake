@@ -114,7 +114,7 @@ if(VO4_PACKAGE)
       OUTPUT ${VO4_RPM}
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-rpm.sh ${CMAKE_BINARY_DIR} ${VO4_VERSION_TEXT} ${VO4_RPM}
       DEPENDS vo4launcher vo4_desktop_files ${CMAKE_SOURCE_DIR}/scripts/build-rpm.sh
-        ${CMAKE_SOURCE_DIR}/packaging/rpm/vo4launcher.spec
+        ${CMAKE_SOURCE_DIR}/packaging/rpm/vo4launcher.rpmspec
       COMMENT "Packaging ${VO4_RPM}")
     add_custom_target(rpm ALL DEPENDS ${VO4_RPM})
   endif()

@@ -25,5 +25,5 @@ rpmbuild -bb --quiet --target x86_64 \
   --define "_buildhost reproducible" --define "use_source_date_epoch_as_buildtime 1" \
   --define "clamp_mtime_to_source_date_epoch 1" --define "_binary_payload w9.gzdio" \
   --define "_build_id_links none" \
-  "$top/packaging/rpm/vo4launcher.spec" >"$work/rpmbuild.log" 2>&1 || { cat "$work/rpmbuild.log" >&2; exit 1; }
+  "$top/packaging/rpm/vo4launcher.rpmspec" >"$work/rpmbuild.log" 2>&1 || { cat "$work/rpmbuild.log" >&2; exit 1; }
 cp "$work/rpmbuild/RPMS/x86_64/vo4launcher-$version-1.x86_64.rpm" "$out"
