@@ -86,37 +86,29 @@ if(VO4_STATIC)
 endif()
 
 if(VO4_PACKAGE)
-  # vo4launcher_<version>_<arch>.deb, made from what the rules above install.
+  # A release file made by scripts/<script> from what the rules above
+  # install: vo4_release_file(TARGET OUTPUT SCRIPT [INPUTS...]).
+  function(vo4_release_file target output script)
+    add_custom_command(
+      OUTPUT ${output}
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/${script} ${CMAKE_BINARY_DIR} ${VO4_VERSION_TEXT} ${output}
+      DEPENDS vo4launcher vo4_desktop_files ${CMAKE_SOURCE_DIR}/scripts/${script}
+        ${CMAKE_SOURCE_DIR}/packaging/linux/vo4launcher.desktop ${ARGN}
+      COMMENT "Making ${output}")
+    add_custom_target(${target} ALL DEPENDS ${output})
+  endfunction()
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(VO4_DEB ${CMAKE_BINARY_DIR}/vo4launcher_${VO4_VERSION_TEXT}_${deb_arch}.deb)
-  add_custom_command(
-    OUTPUT ${VO4_DEB}
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-deb.sh ${CMAKE_BINARY_DIR} ${VO4_VERSION_TEXT} ${VO4_DEB}
-    DEPENDS vo4launcher vo4_desktop_files ${CMAKE_SOURCE_DIR}/scripts/build-deb.sh
-      ${CMAKE_SOURCE_DIR}/packaging/debian/control.in ${CMAKE_SOURCE_DIR}/packaging/linux/vo4launcher.desktop
-    COMMENT "Packaging ${VO4_DEB}")
-  add_custom_target(deb ALL DEPENDS ${VO4_DEB})
-  # The portable archive, for any distribution, from the same install.
+  vo4_release_file(deb ${VO4_DEB} build-deb.sh ${CMAKE_SOURCE_DIR}/packaging/debian/control.in)
+  # The portable archive, for any distribution.
   set(VO4_ARCHIVE ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-linux-x86_64.tar.gz)
-  add_custom_command(
-    OUTPUT ${VO4_ARCHIVE}
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-archive.sh ${CMAKE_BINARY_DIR} ${VO4_VERSION_TEXT} ${VO4_ARCHIVE}
-    DEPENDS vo4launcher vo4_desktop_files ${CMAKE_SOURCE_DIR}/scripts/build-archive.sh
-      ${CMAKE_SOURCE_DIR}/packaging/linux/install.sh ${CMAKE_SOURCE_DIR}/packaging/linux/vo4launcher.desktop
-    COMMENT "Packing ${VO4_ARCHIVE}")
-  add_custom_target(archive ALL DEPENDS ${VO4_ARCHIVE})
+  vo4_release_file(archive ${VO4_ARCHIVE} build-archive.sh ${CMAKE_SOURCE_DIR}/packaging/linux/install.sh)
   # The RPM package for Fedora, openSUSE and their kin, where rpmbuild is
   # there (Debian's rpm package brings it).
   find_program(VO4_RPMBUILD rpmbuild)
   if(VO4_RPMBUILD)
     set(VO4_RPM ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-1.x86_64.rpm)
-    add_custom_command(
-      OUTPUT ${VO4_RPM}
-      COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-rpm.sh ${CMAKE_BINARY_DIR} ${VO4_VERSION_TEXT} ${VO4_RPM}
-      DEPENDS vo4launcher vo4_desktop_files ${CMAKE_SOURCE_DIR}/scripts/build-rpm.sh
-        ${CMAKE_SOURCE_DIR}/packaging/rpm/vo4launcher.rpmspec
-      COMMENT "Packaging ${VO4_RPM}")
-    add_custom_target(rpm ALL DEPENDS ${VO4_RPM})
+    vo4_release_file(rpm ${VO4_RPM} build-rpm.sh ${CMAKE_SOURCE_DIR}/packaging/rpm/vo4launcher.rpmspec)
   endif()
   add_subdirectory(tests/package)
 endif()
