@@ -186,8 +186,11 @@ def main():
                 command.insert(1, "--no-sandbox")
         version = subprocess.run([program, "--version"], env=env, capture_output=True, text=True).stdout.strip()
         print(f"browser: {version}; desktop: {desktop or '(none)'}")
-        children.append(subprocess.Popen(command, env=env, cwd=work, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL))
+        def start_browser():
+            children.append(subprocess.Popen(command, env=env, cwd=work, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL))
+
+        start_browser()
 
         def starts():
             return sorted(n for n in os.listdir(records) if n.endswith(".rec"))
@@ -203,7 +206,16 @@ def main():
         seen_starts, seen_boxes, seen_handed = [], [], []
         for index, (link, host_port, password) in enumerate(LINKS):
             shown = link if len(link) < 80 else link[:60] + "..."
-            if not wait_for(lambda: index in Pages.served, 120 if index == 0 else 60):
+            loaded = wait_for(lambda: index in Pages.served, 60)
+            if not loaded and index == 0:
+                # A first start on two busy cores now and then never shows
+                # its page: once more, from a browser started afresh.
+                print("the browser did not load the first page; starting it again")
+                children[-1].kill()
+                children[-1].wait(10)
+                start_browser()
+                loaded = wait_for(lambda: index in Pages.served, 90)
+            if not loaded:
                 print(f"FAILED: the browser never loaded the page of link {index}")
                 return 1
             time.sleep(1.0 if index == 0 else 0.4)  # painted and ready for input
