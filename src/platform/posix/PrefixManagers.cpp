@@ -17,11 +17,6 @@ namespace {
 // A manager's files are small; anything larger is not one of them.
 constexpr std::size_t kMaxManagerFileBytes = 4 << 20;
 
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string FileText(const std::string& path) {
     std::string bytes;
     return ReadRegularFile(path, bytes, kMaxManagerFileBytes) == FileRead::kRead ? bytes : std::string();
@@ -254,17 +249,10 @@ void Heroic(std::vector<PrefixCandidate>& found) {
     }
 }
 
-// Same folder, however it is reached (~/.steam/steam is mostly a link).
-std::string IdentityOfFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)
-                                          : std::string();
-}
-
 void Steam(std::vector<PrefixCandidate>& found) {
     std::vector<std::string> seen;
     const auto firstTime = [&](const std::string& folder) {
-        const std::string identity = IdentityOfFolder(folder);
+        const std::string identity = FolderIdentity(folder);
         if (identity.empty() || std::find(seen.begin(), seen.end(), identity) != seen.end()) return false;
         seen.push_back(identity);
         return true;

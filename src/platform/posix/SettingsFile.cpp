@@ -105,6 +105,17 @@ std::string FileIdentity(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? IdentityOf(info) : std::string();
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FolderIdentity(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)
+                                          : std::string();
+}
+
 const char* Environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? value : nullptr;

@@ -36,6 +36,13 @@ FileRead ReadRegularFile(const std::string& path, std::string& bytes, std::size_
 // The identity ReadRegularFile gives, from stat; empty when there is no file.
 std::string FileIdentity(const std::string& path);
 
+// Whether the path names a folder (or a link to one).
+bool IsFolder(const std::string& path);
+
+// What tells one folder from another however it is written or reached
+// (device and inode); empty when there is none.
+std::string FolderIdentity(const std::string& path);
+
 // ${XDG_CONFIG_HOME:-$HOME/.config}/<application>/settings.ini, or empty when
 // neither variable gives an absolute folder.
 std::string SettingsFilePath(const std::wstring& application);

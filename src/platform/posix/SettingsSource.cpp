@@ -27,18 +27,6 @@ Cached& Cache() {
     return cached;
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// What tells one folder from another, however it is written.
-std::string FolderIdentity(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)
-                                          : std::string();
-}
-
 // A value that may be written in double quotes, as wine= may.
 std::wstring Unquoted(const std::wstring& value) {
     if (value.size() < 2 || value.front() != L'"') return value;
