@@ -7,7 +7,8 @@
 #   all:     everything the test command builds and tests
 #   release: what scripts/release.sh builds with (no test tools, no Wine)
 #   sign:    Authenticode signing (osslsigncode)
-#   repo:    signed checksums and the APT repository (gnupg, apt-utils)
+#   repo:    signed checksums, the APT and RPM repositories (gnupg, apt-utils,
+#            createrepo-c)
 #   bench:   the POSIX build and the benchmarks' tools
 set -euo pipefail
 
@@ -16,14 +17,17 @@ posix=("${build[@]}" libgtest-dev)
 mingw=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 nsis)
 windows=("${mingw[@]}" googletest wine wine32:i386 wine64 xvfb xauth procps)
 fuzz=(clang libclang-rt-14-dev)
-package=(dpkg-dev lintian desktop-file-utils xdg-utils libglib2.0-bin man-db rpm rpmlint)
+package=(dpkg-dev lintian desktop-file-utils xdg-utils libglib2.0-bin man-db rpm rpmlint
+  # Links through the desktop portal and Plasma 5's opener, on a private
+  # display and session bus.
+  xvfb xdotool dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk kde-cli-tools)
 # The package's tests in real browsers, clicked on a virtual display.
 browsers=(firefox-esr chromium xdotool xvfb)
 # The dialogs in the real zenity, on a virtual display.
 dialogs=(zenity xdotool xvfb)
 # The release's own tests: reproducibility, signatures, the repository.
 release_tests=(reprotest diffoscope-minimal faketime disorderfs fuse3 osslsigncode openssl gnupg apt-utils
-  python3-yaml)
+  python3-yaml createrepo-c dnf)
 bench=(libbenchmark-dev hyperfine)
 
 packages=()
@@ -35,7 +39,7 @@ for want in "${@:-all}"; do
       "${release_tests[@]}") ;;
     release) packages+=("${build[@]}" "${mingw[@]}" dpkg-dev rpm) ;;
     sign) packages+=(osslsigncode) ;;
-    repo) packages+=(gnupg apt-utils) ;;
+    repo) packages+=(gnupg apt-utils createrepo-c) ;;
     bench) packages+=("${posix[@]}" "${bench[@]}") ;;
     *) echo "usage: $0 [posix|deb|all|release|sign|repo|bench]..." >&2; exit 2 ;;
   esac

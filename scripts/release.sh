@@ -10,7 +10,8 @@
 # With keys given (README, "Release"):
 #   VO4_SIGN_CERT, VO4_SIGN_KEY          Authenticode: the exe, the uninstaller, the installer
 #   VO4_SIGN_TSA_CERT, VO4_SIGN_TSA_KEY  an RFC 3161 time-stamp made with them (or VO4_SIGN_TSA_URL)
-#   VO4_GPG_KEY                          dist/SHA256SUMS.asc and a signed APT repository in dist/apt/
+#   VO4_GPG_KEY                          dist/SHA256SUMS.asc, the RPM signed, and signed APT and RPM
+#                                        repositories in dist/apt/ and dist/rpm/
 #   VO4_RELEASE_URL                      winget manifests in dist/winget/ for files downloadable there
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,12 +86,6 @@ if LC_ALL=C readelf -d "$work/archive/vo4launcher" 2>/dev/null | grep -q NEEDED;
   exit 1
 fi
 
-# Only this commit's files: nothing of an earlier run or version stays.
-rm -rf dist
-mkdir dist
-cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" "$work/deb/$rpm" "$work/archive/$archive" dist/
-(cd dist && sha256sum -- "$exe" "$setup" "$deb" "$rpm" "$archive" >SHA256SUMS)
-
 if [ -n "${VO4_GPG_KEY:-}" ]; then
   # A fixed signing time, so that the same key gives the same bytes: the
   # commit's, or the key's own when the key is younger than the commit.
@@ -102,7 +97,21 @@ if [ -n "${VO4_GPG_KEY:-}" ]; then
     gpg --batch --yes --quiet --local-user "$VO4_GPG_KEY" --digest-algo SHA256 \
       --faked-system-time "$signed_at!" "$@"
   }
-  echo "== SHA256SUMS.asc, and the APT repository dist/apt/"
+  echo "== $rpm signed"
+  # The signature goes into the package itself, before the sums are taken.
+  rpmsign --addsign --define "_gpg_name $VO4_GPG_KEY" --define "__gpg $(command -v gpg)" \
+    --define "_gpg_sign_cmd_extra_args --batch --digest-algo SHA256 --faked-system-time $signed_at!" \
+    "$work/deb/$rpm" >"$work/rpmsign.log" 2>&1 || { cat "$work/rpmsign.log" >&2; exit 1; }
+fi
+
+# Only this commit's files: nothing of an earlier run or version stays.
+rm -rf dist
+mkdir dist
+cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" "$work/deb/$rpm" "$work/archive/$archive" dist/
+(cd dist && sha256sum -- "$exe" "$setup" "$deb" "$rpm" "$archive" >SHA256SUMS)
+
+if [ -n "${VO4_GPG_KEY:-}" ]; then
+  echo "== SHA256SUMS.asc, the APT repository dist/apt/ and the RPM repository dist/rpm/"
   gpg_sign --armor --detach-sign --output dist/SHA256SUMS.asc dist/SHA256SUMS
   repo=dist/apt
   mkdir -p "$repo/pool/main" "$repo/dists/stable/main/binary-$arch"
@@ -118,8 +127,19 @@ if [ -n "${VO4_GPG_KEY:-}" ]; then
   gpg_sign --clearsign --output "$repo/dists/stable/InRelease" "$repo/dists/stable/Release"
   gpg_sign --armor --detach-sign --output "$repo/dists/stable/Release.gpg" "$repo/dists/stable/Release"
   gpg --batch --export "$VO4_GPG_KEY" >"$repo/vo4launcher-archive-keyring.gpg"
+
+  # What dnf and zypper take: repodata/ with a signed repomd.xml, every time
+  # in it the commit's.
+  repo=dist/rpm
+  mkdir -p "$repo"
+  cp "dist/$rpm" "$repo/"
+  touch -d "@$SOURCE_DATE_EPOCH" "$repo/$rpm"
+  createrepo_c --quiet --no-database --general-compress-type=gz --revision "$SOURCE_DATE_EPOCH" \
+    --set-timestamp-to-revision "$repo" >/dev/null
+  gpg_sign --armor --detach-sign --output "$repo/repodata/repomd.xml.asc" "$repo/repodata/repomd.xml"
+  gpg --batch --armor --export "$VO4_GPG_KEY" >"$repo/RPM-GPG-KEY-vo4launcher"
 else
-  echo "== No VO4_GPG_KEY: SHA256SUMS unsigned, no APT repository"
+  echo "== No VO4_GPG_KEY: SHA256SUMS and the RPM unsigned, no APT or RPM repository"
 fi
 
 if [ -n "${VO4_RELEASE_URL:-}" ]; then

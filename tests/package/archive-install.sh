@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The portable archive as a player on any distribution takes it: unpacked
 # into a folder with a blank, `sh install.sh` into a fresh home folder whose
-# path has a blank, a link through `gio open` starts the game, and
-# `sh install.sh --uninstall` leaves nothing of ours; each twice.
+# path has a blank, a link through `gio open` and through the desktop portal
+# starts the game, and `sh install.sh --uninstall` leaves nothing of ours;
+# each twice.
 #   archive-install.sh ARCHIVE
 set -euo pipefail
 archive=$(realpath "$1")
 . "$(dirname "$0")/../check.sh"
+. "$(dirname "$0")/desktop-session.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'session_stop; rm -rf "$work"' EXIT
 mkdir -p "$work/unpacked here" "$work/a home/.config/VO4Launcher"
 tar -xzf "$archive" -C "$work/unpacked here"
 top=$(echo "$work/unpacked here"/vo4launcher-*)
@@ -40,15 +42,23 @@ as_player gio open 'vo4://se%20cret@play.example.net:2302/1.24' >/dev/null 2>&1 
 for _ in $(seq 100); do [ -s "$work/record" ] && break; sleep 0.1; done
 check "a link through gio open starts the game" "$(cat "$work/record" 2>/dev/null)" \
   $'-connect\nplay.example.net:2302\n-password=se cret'
+# The portal starts handlers with its own PATH, which lacks ~/.local/bin.
+rm -f "$work/record"
+session_start "$work/session" as_player
+expect "the portal takes the link" portal_open 'vo4://se%20cret@play.example.net:2302/1.24'
+for _ in $(seq 100); do [ -s "$work/record" ] && break; sleep 0.1; done
+check "a link through the portal starts the game" "$(cat "$work/record" 2>/dev/null)" \
+  $'-connect\nplay.example.net:2302\n-password=se cret'
+session_stop
 
 for round in 1 2; do
   as_player sh "$top/install.sh" --uninstall >"$work/uninstall.log" 2>&1
   # What stays is the player's own: the settings, and mimeapps.list, the
-  # desktop database and the caches that the tools keep.
+  # desktop database, the caches that the tools keep and the portal's store.
   after=$(cd "$home" && find . | LC_ALL=C sort | grep -v -e '^./.config/mimeapps.list$' -e '^./.cache' \
     -e '^./.local/share/applications/mimeinfo.cache$' -e '^./.local/share/applications$' -e '^./.local/share$' \
     -e '^./.local/bin$' -e '^./.local$' -e '^./.local/share/man/man1$' -e '^./.local/share/man$' -e '^./.local/share/icons.*' \
-    -e '^./.config$')
+    -e '^./.local/share/flatpak' -e '^./.config$')
   check "uninstall ($round): nothing of ours left" "$after" "$(printf '%s\n' "$before" | grep -v '^./.config$')"
   check "uninstall ($round): no icon of ours left" "$(find "$home/.local/share/icons" -type f 2>/dev/null)" ""
   check "uninstall ($round): the default for vo4 is gone" \

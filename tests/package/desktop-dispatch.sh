@@ -7,12 +7,13 @@
 set -euo pipefail
 deb=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/desktop-session.sh"
+trap 'session_stop; rm -rf "$work"' EXIT
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 update-desktop-database "$root/usr/share/applications"
 
-mkdir -p "$work/home" "$work/data" "$work/config/VO4Launcher" "$work/xdg-config"
+mkdir -p "$work/home" "$work/data/applications" "$work/config/VO4Launcher" "$work/xdg-config"
 cat >"$work/game" <<'SH'
 #!/bin/sh
 printf '%s\0' "$@" >"$VO4_STANDIN_RECORD.part" && mv "$VO4_STANDIN_RECORD.part" "$VO4_STANDIN_RECORD"
@@ -36,7 +37,7 @@ check "xdg-mime names the package's desktop file" \
 # What the game received, one argument a line; empty after a few seconds
 # without it.
 record() {
-  for _ in $(seq 100); do [ -e "$work/record" ] && break; sleep 0.05; done
+  for _ in $(seq 200); do [ -e "$work/record" ] && break; sleep 0.05; done
   [ -e "$work/record" ] && tr '\0' '\n' <"$work/record"
   rm -f "$work/record"
 }
@@ -75,6 +76,64 @@ for desktop in LXDE LXQt X-Generic ENLIGHTENMENT Deepin ''; do
     "$said" "xdg-open: file '$link' does not exist"
   [ ! -e "$work/record" ] || { echo "FAILED: started on ${desktop:-no desktop}"; failures=$((failures + 1)); rm -f "$work/record"; }
 done
+
+# A Snap or Flatpak browser hands the link to the desktop portal
+# (OpenURI), which starts the one desktop file that claims the scheme
+# without asking. The links as browsers encode them.
+session_start "$work/session" desktop_env XDG_DATA_DIRS="$root/usr/share:/usr/share" XDG_CONFIG_DIRS=/etc/xdg
+portal_links=(
+  'vo4://se%20cret@play.example.net:2302/1.24'
+  "vo4://p%24(touch%20${work//\//%2F}%2Fpwned)%3B%60id%60%26x@play.example.net/1.24"
+)
+portal_expected=(
+  $'-connect\nplay.example.net:2302\n-password=se cret'
+  "${expected[1]}"
+)
+for i in "${!portal_links[@]}"; do
+  expect "the portal takes ${portal_links[$i]}" portal_open "${portal_links[$i]}"
+  check "the portal starts the game: ${portal_links[$i]}" "$(record)" "${portal_expected[$i]}"
+done
+session_stop
+
+# A second desktop file that claims vo4 (as Wine writes one when a Windows
+# installer registers the scheme in a prefix) makes the portal ask, even
+# with ours the player's default; once the player has chosen ours three
+# times it asks no more.
+cat >"$work/data/applications/wine-protocol-vo4.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=vo4 (Wine)
+Exec=$work/game wine %u
+NoDisplay=true
+MimeType=x-scheme-handler/vo4;
+DESKTOP
+update-desktop-database "$work/data/applications"
+desktop_env xdg-mime default vo4launcher.desktop x-scheme-handler/vo4
+session_start "$work/session" desktop_env XDG_DATA_DIRS="$root/usr/share:/usr/share" XDG_CONFIG_DIRS=/etc/xdg
+link=${portal_links[0]}
+portal_open "$link" >/dev/null 2>&1 || true
+for _ in $(seq 100); do [ "$(portal_choosers)" -gt 0 ] && break; sleep 0.1; done
+check "with two claimants the portal shows its chooser" "$(portal_choosers)" 1
+check "with two claimants the portal starts nothing by itself" "$(record)" ""
+expect "the portal keeps the player's choice" portal_remember vo4launcher
+portal_open "$link" >/dev/null 2>&1 || true
+check "once chosen three times, the portal starts the game" "$(record)" "${portal_expected[0]}"
+session_stop
+rm "$work/data/applications/wine-protocol-vo4.desktop"
+update-desktop-database "$work/data/applications"
+
+# Plasma 5: xdg-open hands the link to kde-open5, whose KIO gives the host
+# in lower case and the password decoded.
+session_start "$work/session" desktop_env XDG_DATA_DIRS="$root/usr/share:/usr/share" XDG_CONFIG_DIRS=/etc/xdg
+for i in "${!portal_links[@]}"; do
+  in_session XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 KDE_FULL_SESSION=true \
+    XDG_CACHE_HOME="$work/cache" xdg-open "${portal_links[$i]}" >/dev/null 2>&1 || true
+  check "xdg-open on Plasma 5 starts the game: ${portal_links[$i]}" "$(record)" "${portal_expected[$i]}"
+done
+in_session XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 KDE_FULL_SESSION=true \
+  XDG_CACHE_HOME="$work/cache" xdg-open 'vo4://secret@Play.Example.NET:2302/1.24' >/dev/null 2>&1 || true
+check "xdg-open on Plasma 5 gives the host in lower case" "$(record)" "${expected[0]}"
+session_stop
 
 [ ! -e "$work/pwned" ] || { echo "FAILED: a shell ran a link's text"; failures=$((failures + 1)); }
 exit $((failures > 0))

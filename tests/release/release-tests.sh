@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The release command, from a clean clone of this commit, checked as a
-# player's Windows and apt would take its files:
+# player's Windows, apt and dnf would take its files:
 #   1. reprotest: two unsigned releases under every variation this machine
 #      allows (build path, time, time zone, locale, umask, environment, home,
 #      file ordering through FUSE, kernel name, host name, CPUs; one of them
 #      with TMPDIR on tmpfs) give the same bytes; diffoscope shows any change;
 #   2. a signed release with throw-away keys made here: Authenticode on the
 #      exe, the installer and the uninstaller as installed (under Wine), a
-#      time-stamp, the signed checksums, the APT repository, the winget
-#      manifests;
+#      time-stamp, the signed checksums, the APT repository, the signed RPM
+#      and its repository as dnf takes it, the winget manifests;
 #   3. what the release refuses or leaves behind: a dirty tree, an earlier
 #      version's files, a sanitizer build folder.
 #   release-tests.sh WINE_PREFIX    a booted prefix (the win32 preset's)
@@ -147,6 +147,53 @@ cp -a "$signed/apt" "$work/tampered"
 sed -i 's/^Version: 1.00$/Version: 1.01/' "$work/tampered/dists/stable/main/binary-"*/Packages
 apt_root "$work/tampered" "$work/apt-tampered"
 expect_not "a tampered Packages file is refused" tampered_taken "$work/apt-tampered"
+
+# The RPM, signed in place: rpm -K with the release key, and the same
+# package as the unsigned release's but for the signature.
+rpm_file=$(cd "$signed" && ls vo4launcher-*.rpm)
+gpg --batch --armor --export "$gpg_key" >"$work/public.asc"
+rpm --dbpath "$work/rpmdb-empty" --initdb
+rpm --dbpath "$work/rpmdb" --initdb
+rpm --dbpath "$work/rpmdb" --import "$work/public.asc"
+rpm_k() { # DB FILE
+  local said
+  said=$(rpm --dbpath "$1" -K "$2" 2>&1)
+  echo "$said"
+  [ "$said" = "$2: digests signatures OK" ]
+}
+expect "rpm -K with the release key passes" rpm_k "$work/rpmdb" "$signed/$rpm_file"
+expect_not "rpm -K without the key does not pass" rpm_k "$work/rpmdb-empty" "$signed/$rpm_file"
+cp "$signed/$rpm_file" "$work/changed.rpm"
+printf 'X' | dd of="$work/changed.rpm" bs=1 seek=20000 conv=notrunc 2>/dev/null
+expect_not "a one-byte change to the RPM fails rpm -K" rpm_k "$work/rpmdb" "$work/changed.rpm"
+rpm_digests() { rpm -qp --nosignature --qf '%{SHA256HEADER} %{PAYLOADDIGEST}' "$1"; }
+check "the signed RPM's header and payload are the unsigned one's" \
+  "$(rpm_digests "$signed/$rpm_file")" "$(rpm_digests "$unsigned/$rpm_file")"
+
+# The RPM repository as a player's dnf takes it, with the .repo file the
+# README shows: both the metadata's and the package's signature checked.
+dnf_root() { # REPO_DIR STATE_DIR
+  rm -rf "$2"
+  mkdir -p "$2/root" "$2/repos"
+  printf '[vo4launcher]\nname=VO4 Launcher\nbaseurl=file://%s\nenabled=1\ngpgcheck=1\nrepo_gpgcheck=1\ngpgkey=file://%s\n' \
+    "$1" "$1/RPM-GPG-KEY-vo4launcher" >"$2/repos/vo4launcher.repo"
+}
+dnf_run() { # STATE_DIR ARGS...
+  local state=$1
+  shift
+  dnf -y -q --installroot="$state/root" --setopt=reposdir="$state/repos" --setopt=cachedir="$state/cache" \
+    --setopt=skip_if_unavailable=False --releasever=1 --disableplugin='*' "$@"
+}
+dnf_root "$signed/rpm" "$work/dnf"
+check "dnf finds vo4launcher 1.00 in the signed repository" \
+  "$(dnf_run "$work/dnf" repoquery --qf '%{name} %{version} %{arch}' vo4launcher 2>/dev/null)" "vo4launcher 1.00 x86_64"
+location=$(dnf_run "$work/dnf" repoquery --location vo4launcher 2>/dev/null)
+expect "the repository's package is the release's" cmp "${location#file://}" "$signed/$rpm_file"
+expect "rpm -K passes on the repository's package" rpm_k "$work/rpmdb" "${location#file://}"
+cp -a "$signed/rpm" "$work/rpm-tampered"
+sed -i 's|<revision>[0-9]*</revision>|<revision>1</revision>|' "$work/rpm-tampered/repodata/repomd.xml"
+dnf_root "$work/rpm-tampered" "$work/dnf-tampered"
+expect_not "a tampered repomd.xml is refused" dnf_run "$work/dnf-tampered" repoquery vo4launcher
 
 # The winget manifests, against the built installer.
 expect "the winget manifests parse and match the installer" python3 - "$signed" "$setup" <<'PY'
