@@ -133,6 +133,11 @@ done
 in_session XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 KDE_FULL_SESSION=true \
   XDG_CACHE_HOME="$work/cache" xdg-open 'vo4://secret@Play.Example.NET:2302/1.24' >/dev/null 2>&1 || true
 check "xdg-open on Plasma 5 gives the host in lower case" "$(record)" "${expected[0]}"
+# Debian 12's xdg-open (1.1.3) knows no Plasma 6: it opens nothing and
+# says all went well. A change here means the README is out of date.
+said=$(in_session XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=6 KDE_FULL_SESSION=true \
+  XDG_CACHE_HOME="$work/cache" xdg-open "$link" 2>&1; echo "exit $?")
+check "xdg-open on Plasma 6 loses the link without a word" "$said$(record)" "exit 0"
 session_stop
 
 [ ! -e "$work/pwned" ] || { echo "FAILED: a shell ran a link's text"; failures=$((failures + 1)); }
