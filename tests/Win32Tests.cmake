@@ -40,4 +40,12 @@ target_compile_definitions(win32_installer_tests PRIVATE
   SETUP="${VO4_SETUP}" NEWER_SETUP="${VO4_NEWER_SETUP}" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"
   LAUNCHER="$<TARGET_FILE:VO4Launcher>")
 add_dependencies(win32_installer_tests installer newer_installer win32_standin_game)
-gtest_discover_tests(win32_installer_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE)
+# A small drive for the full-disk cases, mounted where that is allowed.
+add_test(NAME Win32Installer.SmallDriveUp
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/small-drive.sh up ${VO4_WINEPREFIX} ${CMAKE_BINARY_DIR}/small-drive)
+add_test(NAME Win32Installer.SmallDriveDown
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/small-drive.sh down ${VO4_WINEPREFIX} ${CMAKE_BINARY_DIR}/small-drive)
+set_tests_properties(Win32Installer.SmallDriveUp PROPERTIES FIXTURES_SETUP small_drive)
+set_tests_properties(Win32Installer.SmallDriveDown PROPERTIES FIXTURES_CLEANUP small_drive)
+gtest_discover_tests(win32_installer_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  PROPERTIES RUN_SERIAL TRUE FIXTURES_REQUIRED small_drive)
