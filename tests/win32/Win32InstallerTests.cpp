@@ -472,6 +472,13 @@ TEST_F(Win32InstallerUnderStress, AnEmptyFolderOfThePlayersIsUsedAndLeftBehind) 
     EXPECT_FALSE(wintest::FileExists(own + L"\\VO4Launcher.install"));
     EXPECT_TRUE(wintest::FileExists(own));
     EXPECT_TRUE(NothingRegistered());
+
+    // Parents the install made go with the uninstall; the first that was
+    // there stays.
+    ASSERT_EQ(Install(L"/S /D=" + root_ + L"\\Made Parent\\Deeper"), 0u);
+    Uninstall();
+    EXPECT_FALSE(wintest::FileExists(root_ + L"\\Made Parent"));
+    EXPECT_TRUE(wintest::FileExists(root_));
 }
 
 TEST_F(Win32InstallerUnderStress, TheFolderIsNormalisedOnceSoTheUninstallFindsItsOwnRegistration) {
