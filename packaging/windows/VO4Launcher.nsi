@@ -891,15 +891,18 @@ FunctionEnd
 Function DirectoryLeave
   Push $INSTDIR
   Call CheckWritten
-  ${If} $R9 == ""
-    Push $INSTDIR
-    Call NormaliseFolder
-    Pop $0
-    Push $0
-    Call CheckFolder
-  ${EndIf}
   ${If} $R9 != ""
     MessageBox MB_OK|MB_ICONEXCLAMATION "Cannot install into $INSTDIR: $R9"
+    Abort
+  ${EndIf}
+  Push $INSTDIR
+  Call NormaliseFolder
+  Pop $0
+  Push $0
+  Call CheckFolder
+  ; These reasons name the folder themselves.
+  ${If} $R9 != ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$R9"
     Abort
   ${EndIf}
   StrCpy $INSTDIR $0

@@ -835,6 +835,20 @@ TEST_F(Win32InstallerUnderStress, AnotherProgramsVo4ComesBackByteForByte) {
         Snapshot(HKEY_CURRENT_USER, kClassKey, after);
         EXPECT_EQ(after, before);
     }
+
+    // What an earlier release kept (command, name and icon as values of its
+    // entry) still comes back.
+    RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+    ASSERT_EQ(Install(), 0u);
+    SetText(kUninstallKey, L"PreviousVo4Command", L"\"C:\\Other\\other.exe\" \"%1\"");
+    SetText(kUninstallKey, L"PreviousVo4Name", L"URL:Other");
+    SetText(kUninstallKey, L"PreviousVo4Icon", L"C:\\Other\\other.exe,0");
+    const DWORD saved = 1;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kUninstallKey.c_str(), L"PreviousVo4Saved", REG_DWORD, &saved, sizeof saved);
+    Uninstall();
+    EXPECT_EQ(ReadText(open, nullptr), L"\"C:\\Other\\other.exe\" \"%1\"");
+    EXPECT_EQ(ReadText(kClassKey, nullptr), L"URL:Other");
+    EXPECT_EQ(ReadText(kClassKey + L"\\DefaultIcon", nullptr), L"C:\\Other\\other.exe,0");
     RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
 }
 
