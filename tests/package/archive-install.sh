@@ -46,7 +46,8 @@ check "a link through gio open starts the game" "$(cat "$work/record" 2>/dev/nul
 rm -f "$work/record"
 session_start "$work/session" as_player
 expect "the portal takes the link" portal_open 'vo4://se%20cret@play.example.net:2302/1.24'
-for _ in $(seq 100); do [ -s "$work/record" ] && break; sleep 0.1; done
+# The session's services start on the first call: slow on two busy cores.
+for _ in $(seq 300); do [ -s "$work/record" ] && break; sleep 0.1; done
 check "a link through the portal starts the game" "$(cat "$work/record" 2>/dev/null)" \
   $'-connect\nplay.example.net:2302\n-password=se cret'
 session_stop

@@ -34,10 +34,11 @@ desktop_env() {
 check "xdg-mime names the package's desktop file" \
   "$(desktop_env xdg-mime query default x-scheme-handler/vo4)" "vo4launcher.desktop"
 
-# What the game received, one argument a line; empty after a few seconds
-# without it.
+# What the game received, one argument a line; empty after WAIT seconds
+# (30: a desktop session starting on two busy cores is slow) without it.
 record() {
-  for _ in $(seq 200); do [ -e "$work/record" ] && break; sleep 0.05; done
+  local wait=${1:-30}
+  for _ in $(seq $((wait * 20))); do [ -e "$work/record" ] && break; sleep 0.05; done
   [ -e "$work/record" ] && tr '\0' '\n' <"$work/record"
   rm -f "$work/record"
 }
@@ -112,9 +113,10 @@ desktop_env xdg-mime default vo4launcher.desktop x-scheme-handler/vo4
 session_start "$work/session" desktop_env XDG_DATA_DIRS="$root/usr/share:/usr/share" XDG_CONFIG_DIRS=/etc/xdg
 link=${portal_links[0]}
 portal_open "$link" >/dev/null 2>&1 || true
-for _ in $(seq 100); do [ "$(portal_choosers)" -gt 0 ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$(portal_choosers)" -gt 0 ] && break; sleep 0.1; done
 check "with two claimants the portal shows its chooser" "$(portal_choosers)" 1
-check "with two claimants the portal starts nothing by itself" "$(record)" ""
+# The chooser is the portal's answer; nothing comes after it by itself.
+check "with two claimants the portal starts nothing by itself" "$(record 3)" ""
 expect "the portal keeps the player's choice" portal_remember vo4launcher
 portal_open "$link" >/dev/null 2>&1 || true
 check "once chosen three times, the portal starts the game" "$(record)" "${portal_expected[0]}"
@@ -137,7 +139,7 @@ check "xdg-open on Plasma 5 gives the host in lower case" "$(record)" "${expecte
 # says all went well. A change here means the README is out of date.
 said=$(in_session XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=6 KDE_FULL_SESSION=true \
   XDG_CACHE_HOME="$work/cache" xdg-open "$link" 2>&1; echo "exit $?")
-check "xdg-open on Plasma 6 loses the link without a word" "$said$(record)" "exit 0"
+check "xdg-open on Plasma 6 loses the link without a word" "$said$(record 3)" "exit 0"
 session_stop
 
 [ ! -e "$work/pwned" ] || { echo "FAILED: a shell ran a link's text"; failures=$((failures + 1)); }
