@@ -93,6 +93,7 @@ if(VO4_PACKAGE)
       OUTPUT ${output}
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/${script} ${CMAKE_BINARY_DIR} ${VO4_VERSION_TEXT} ${output}
       DEPENDS vo4launcher vo4_desktop_files ${CMAKE_SOURCE_DIR}/scripts/${script}
+        ${CMAKE_SOURCE_DIR}/scripts/release-staging.sh
         ${CMAKE_SOURCE_DIR}/packaging/linux/vo4launcher.desktop ${ARGN}
       COMMENT "Making ${output}")
     add_custom_target(${target} ALL DEPENDS ${output})

@@ -6,18 +6,12 @@
 #   build-archive.sh BUILD_DIR VERSION OUTPUT.tar.gz
 set -euo pipefail
 build=$1 version=$2 out=$3
-top=$(cd "$(dirname "$0")/.." && pwd)
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct 2>/dev/null || echo 0)}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-DESTDIR=$work/stage cmake --install "$build" --prefix /usr >/dev/null
+. "$(dirname "$0")/release-staging.sh"
+stage "$work/stage"
 root=$work/vo4launcher-$version
 mv "$work/stage/usr" "$root"
 cp "$top/packaging/linux/install.sh" "$root/install.sh"
 cp "$top/LICENSE" "$root/LICENSE"
-find "$root" -type d -exec chmod 0755 {} +
-find "$root" -type f -exec chmod 0644 {} +
-chmod 0755 "$root/bin/vo4launcher" "$root/install.sh"
+fix_modes "$root" "$root/bin/vo4launcher" "$root/install.sh"
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --format=gnu \
   -C "$work" -cf - "vo4launcher-$version" | gzip -9n >"$out"

@@ -5,13 +5,9 @@
 #   build-deb.sh BUILD_DIR VERSION OUTPUT.deb
 set -euo pipefail
 build=$1 version=$2 out=$3
-top=$(cd "$(dirname "$0")/.." && pwd)
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct 2>/dev/null || echo 0)}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/release-staging.sh"
 root=$work/source/debian/vo4launcher
-DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+stage "$root"
 
 # What the program needs of the C library, as Debian's own tool reads it
 # (it finds the package's root by its DEBIAN folder).
@@ -19,9 +15,7 @@ mkdir -p "$root/DEBIAN"
 printf 'Source: vo4launcher\n\nPackage: vo4launcher\nArchitecture: any\n' >"$work/source/debian/control"
 depends=$(cd "$work/source" && dpkg-shlibdeps -O -e"$root/usr/bin/vo4launcher" | sed -n 's/^shlibs:Depends=//p')
 
-find "$root" -type d -exec chmod 0755 {} +
-find "$root" -type f -exec chmod 0644 {} +
-chmod 0755 "$root/usr/bin/vo4launcher"
+fix_modes "$root" "$root/usr/bin/vo4launcher"
 # Installed-Size as dpkg-gencontrol counts it, over the same tree (DEBIAN
 # still empty): each file or link in whole KiB, rounded up, and 1 for every
 # other entry. du would add what the filesystem reports for folders, which

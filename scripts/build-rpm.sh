@@ -5,23 +5,17 @@
 #   build-rpm.sh BUILD_DIR VERSION OUTPUT.rpm
 set -euo pipefail
 build=$1 version=$2 out=$3
-top=$(cd "$(dirname "$0")/.." && pwd)
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct 2>/dev/null || echo 0)}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-stage=$work/stage
-DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
+. "$(dirname "$0")/release-staging.sh"
+root=$work/stage
+stage "$root"
 # RPM's own places for the licence and the notes.
-mkdir -p "$stage/usr/share/licenses/vo4launcher"
-cp "$top/LICENSE" "$stage/usr/share/licenses/vo4launcher/LICENSE"
-rm -f "$stage/usr/share/doc/vo4launcher/copyright"
-find "$stage" -type d -exec chmod 0755 {} +
-find "$stage" -type f -exec chmod 0644 {} +
-chmod 0755 "$stage/usr/bin/vo4launcher"
-find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+mkdir -p "$root/usr/share/licenses/vo4launcher"
+cp "$top/LICENSE" "$root/usr/share/licenses/vo4launcher/LICENSE"
+rm -f "$root/usr/share/doc/vo4launcher/copyright"
+fix_modes "$root" "$root/usr/bin/vo4launcher"
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 rpmbuild -bb --quiet --target x86_64 \
-  --define "_topdir $work/rpmbuild" --define "vo4_stage $stage" --define "vo4_version $version" \
+  --define "_topdir $work/rpmbuild" --define "vo4_stage $root" --define "vo4_version $version" \
   --define "_buildhost reproducible" --define "use_source_date_epoch_as_buildtime 1" \
   --define "clamp_mtime_to_source_date_epoch 1" --define "_binary_payload w9.gzdio" \
   --define "_build_id_links none" \

@@ -219,6 +219,21 @@ FunctionEnd
 !insertmacro SAME_FILE ""
 !insertmacro SAME_FILE "un."
 
+; PATH without "\\?\" or "\\?\UNC\", which name the same folders without
+; them (SCRATCH is overwritten).
+!macro WITHOUT_LONG_PATH_PREFIX PATH SCRATCH
+  StrCpy ${SCRATCH} ${PATH} 8
+  ${If} ${SCRATCH} == "\\?\UNC\"
+    StrCpy ${PATH} ${PATH} "" 8
+    StrCpy ${PATH} "\\${PATH}"
+  ${Else}
+    StrCpy ${SCRATCH} ${PATH} 4
+    ${If} ${SCRATCH} == "\\?\"
+      StrCpy ${PATH} ${PATH} "" 4
+    ${EndIf}
+  ${EndIf}
+!macroend
+
 ; The folder as Windows would name it: full, backslashes only, no "." or
 ; "..", no doubled separator, no trailing backslash, no "\\?\". Empty when
 ; Windows cannot make a full path of it.
@@ -228,15 +243,7 @@ Function ${UN}NormaliseFolder
   Push $1
   Push $2
   Push $3
-  ; The long-path prefixes name the same folders without them.
-  StrCpy $1 $0 8
-  StrCpy $2 $0 4
-  ${If} $1 == "\\?\UNC\"
-    StrCpy $0 $0 "" 8
-    StrCpy $0 "\\$0"
-  ${ElseIf} $2 == "\\?\"
-    StrCpy $0 $0 "" 4
-  ${EndIf}
+  !insertmacro WITHOUT_LONG_PATH_PREFIX $0 $1
   ; GetFullPathNameW drops "." and ".." and turns "/" into "\"; runs of
   ; separators are folded here.
   System::Call 'kernel32::GetFullPathNameW(w r0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
@@ -623,14 +630,7 @@ Function CheckWritten
   Push $3
   Push $4
   StrCpy $R9 ""
-  StrCpy $1 $0 8
-  StrCpy $2 $0 4
-  ${If} $1 == "\\?\UNC\"
-    StrCpy $0 $0 "" 8
-    StrCpy $0 "\\$0"
-  ${ElseIf} $2 == "\\?\"
-    StrCpy $0 $0 "" 4
-  ${EndIf}
+  !insertmacro WITHOUT_LONG_PATH_PREFIX $0 $1
   ; A full path: a drive letter, a colon and a backslash, or \\server\share.
   StrCpy $1 $0 1 1
   StrCpy $2 $0 1 2
@@ -811,7 +811,6 @@ Function .onInit
     StrCpy $6 $3 1 -1
     ${If} $4 = 1
       ; "/D=..." quoted whole: up to its closing quote.
-      StrCpy $6 $3 1 -1
       ${If} $6 == '"'
         StrCpy $3 $3 -1
       ${EndIf}
@@ -922,13 +921,25 @@ FunctionEnd
 
 ; One of our files: the old one moved aside (FILE.old), the new one
 ; (FILE.new) put in its place; $SwapVar says how far it got.
+; A file that is held is waited for a few seconds: a launcher that is just
+; ending.
 !macro SWAP_IN NAME VAR
   ${If} ${FileExists} "$INSTDIR\${NAME}"
-    Delete "$INSTDIR\${NAME}.old"
-    ClearErrors
-    Rename "$INSTDIR\${NAME}" "$INSTDIR\${NAME}.old"
-    !insertmacro CHECKED "$INSTDIR\${NAME} is in use (is ${PRODUCT} still running?). Close it and run the setup again."
-    StrCpy ${VAR} 1
+    StrCpy $0 0
+    ${Do}
+      Delete "$INSTDIR\${NAME}.old"
+      ClearErrors
+      Rename "$INSTDIR\${NAME}" "$INSTDIR\${NAME}.old"
+      ${IfNot} ${Errors}
+        StrCpy ${VAR} 1
+        ${ExitDo}
+      ${EndIf}
+      IntOp $0 $0 + 1
+      ${If} $0 >= 25
+        !insertmacro FAIL "$INSTDIR\${NAME} is in use (is ${PRODUCT} still running?). Close it and run the setup again."
+      ${EndIf}
+      Sleep 200
+    ${Loop}
   ${EndIf}
   ClearErrors
   Rename "$INSTDIR\${NAME}.new" "$INSTDIR\${NAME}"
@@ -1096,32 +1107,8 @@ Section "${PRODUCT}"
   ${EndIf}
   !insertmacro CHECKED "$INSTDIR\${MARKER} could not be written."
 
-  ; The swap: the program first, as it is the one a running launcher holds;
-  ; the waiting covers a launcher that is just ending.
-  ${If} ${FileExists} "$INSTDIR\${APP}.exe"
-    StrCpy $0 0
-    ${Do}
-      Delete "$INSTDIR\${APP}.exe.old"
-      ClearErrors
-      Rename "$INSTDIR\${APP}.exe" "$INSTDIR\${APP}.exe.old"
-      ${IfNot} ${Errors}
-        StrCpy $SwapExe 1
-        ${ExitDo}
-      ${EndIf}
-      IntOp $0 $0 + 1
-      ${If} $0 >= 25
-        ${ExitDo}
-      ${EndIf}
-      Sleep 200
-    ${Loop}
-    ${If} $SwapExe = 0
-      !insertmacro FAIL "$INSTDIR\${APP}.exe is in use (is ${PRODUCT} still running?). Close it and run the setup again."
-    ${EndIf}
-  ${EndIf}
-  ClearErrors
-  Rename "$INSTDIR\${APP}.exe.new" "$INSTDIR\${APP}.exe"
-  !insertmacro CHECKED "$INSTDIR\${APP}.exe could not be written."
-  StrCpy $SwapExe 2
+  ; The swap: the program first, as it is the one a running launcher holds.
+  !insertmacro SWAP_IN "${APP}.exe" $SwapExe
   !insertmacro SWAP_IN "${UNINSTALLER}" $SwapUninstaller
   !insertmacro SWAP_IN "${MARKER}" $SwapMarker
 

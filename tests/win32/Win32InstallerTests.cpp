@@ -45,6 +45,20 @@ std::optional<DWORD> ReadNumber(const std::wstring& key, const wchar_t* name) {
     return value;
 }
 
+// A text value the registry must hold (name nullptr: the key's default).
+struct RegistryText {
+    std::wstring key;
+    const wchar_t* name;
+    std::wstring value;
+};
+
+template <size_t N>
+void ExpectTexts(const RegistryText (&texts)[N]) {
+    for (const RegistryText& t : texts) {
+        EXPECT_EQ(ReadText(t.key, t.name).value_or(L"<missing>"), t.value) << t.key << L" " << (t.name ? t.name : L"");
+    }
+}
+
 bool KeyExists(const std::wstring& key) {
     HKEY handle = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
@@ -137,11 +151,7 @@ TEST_F(Win32Installer, InstallsForTheUserRegistersVo4AndUninstallsWithoutATrace)
     EXPECT_TRUE(wintest::FileExists(exe_));
     EXPECT_TRUE(wintest::FileExists(folder_ + L"\\VO4Launcher-uninstall.exe"));
     const std::wstring quotedExe = L"\"" + exe_ + L"\"";
-    const struct {
-        std::wstring key;
-        const wchar_t* name;
-        std::wstring value;
-    } texts[] = {
+    const RegistryText texts[] = {
         {kClassKey, nullptr, L"URL:VO4 Protocol"},
         {kClassKey, L"URL Protocol", L""},
         {kClassKey + L"\\DefaultIcon", nullptr, quotedExe + L",0"},
@@ -154,9 +164,7 @@ TEST_F(Win32Installer, InstallsForTheUserRegistersVo4AndUninstallsWithoutATrace)
         {kUninstallKey, L"UninstallString", L"\"" + folder_ + L"\\VO4Launcher-uninstall.exe\""},
         {kUninstallKey, L"QuietUninstallString", L"\"" + folder_ + L"\\VO4Launcher-uninstall.exe\" /S"},
     };
-    for (const auto& t : texts) {
-        EXPECT_EQ(ReadText(t.key, t.name).value_or(L"<missing>"), t.value) << t.key << L" " << (t.name ? t.name : L"");
-    }
+    ExpectTexts(texts);
     EXPECT_EQ(ReadNumber(kUninstallKey, L"NoModify"), 1u);
     EXPECT_EQ(ReadNumber(kUninstallKey, L"NoRepair"), 1u);
     // In KiB: the program and the uninstaller.
@@ -982,11 +990,7 @@ TEST_F(Win32InstallerUnderStress, WindowsShowsItsNameAndListsItForVo4Links) {
     SetText(kRegisteredKey, L"Other Program", L"Software\\Other\\Capabilities");
     ASSERT_EQ(Install(), 0u);
     const std::wstring command = L"\"" + exe_ + L"\" \"%1\"";
-    const struct {
-        std::wstring key;
-        const wchar_t* name;
-        std::wstring value;
-    } texts[] = {
+    const RegistryText texts[] = {
         {kApplicationKey, L"FriendlyAppName", L"VO4 Launcher"},
         {kApplicationKey + L"\\shell\\open\\command", nullptr, command},
         {kRegisteredKey, L"VO4Launcher", L"Software\\VO4Launcher\\Capabilities"},
@@ -999,10 +1003,9 @@ TEST_F(Win32InstallerUnderStress, WindowsShowsItsNameAndListsItForVo4Links) {
         {kClassKey, L"URL Protocol", L""},
         {kClassKey + L"\\shell\\open\\command", nullptr, command},
     };
-    for (const auto& t : texts) {
-        EXPECT_EQ(ReadText(t.key, t.name).value_or(L"<missing>"), t.value) << t.key << L" " << (t.name ? t.name : L"");
-    }
-    // What the browsers' prompt names, and what stays as it was.
+    ExpectTexts(texts);
+    // What the browsers' prompt names, and what stays as it was, read off
+    // the installed program.
     const wintest::VersionResource version(exe_);
     ASSERT_TRUE(version.Found());
     EXPECT_EQ(version.String(L"FileDescription"), L"VO4 Launcher");

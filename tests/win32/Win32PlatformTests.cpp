@@ -323,7 +323,8 @@ TEST_F(Win32Resources, TheVersionResourceReadsBack) {
     EXPECT_EQ(version.String(L"FileVersion"), L"1.00");
     EXPECT_EQ(version.String(L"ProductVersion"), L"1.00");
     EXPECT_NE(version.String(L"CompanyName"), L"<missing>");
-    EXPECT_NE(version.String(L"FileDescription"), L"<missing>");
+    // The browsers' prompt: "Open VO4 Launcher?"
+    EXPECT_EQ(version.String(L"FileDescription"), L"VO4 Launcher");
     const VS_FIXEDFILEINFO fixed = version.Fixed();
     EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);
     EXPECT_EQ(fixed.dwFileVersionLS, 0u);

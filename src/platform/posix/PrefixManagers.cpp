@@ -69,6 +69,12 @@ std::string XdgFolder(const char* variable, const std::string& fallback) {
     return HomeFolder().empty() ? std::string() : HomeFolder() + "/" + fallback;
 }
 
+// A folder a Flatpak app keeps in the home folder (~/.var/app/APP/PATH);
+// empty without a home folder.
+std::string FlatpakFolder(const std::string& app, const std::string& path) {
+    return HomeFolder().empty() ? std::string() : HomeFolder() + "/.var/app/" + app + "/" + path;
+}
+
 std::string Parent(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -86,7 +92,7 @@ std::string DllOverrides(const EnvironmentPairs& overrides) {
 std::vector<std::string> SteamRoots() {
     if (HomeFolder().empty()) return {};
     return {XdgFolder("XDG_DATA_HOME", ".local/share") + "/Steam", HomeFolder() + "/.steam/steam",
-            HomeFolder() + "/.var/app/com.valvesoftware.Steam/data/Steam"};
+            FlatpakFolder("com.valvesoftware.Steam", "data/Steam")};
 }
 
 // Where Steam is, for Proton's STEAM_COMPAT_CLIENT_INSTALL_PATH; empty when
@@ -150,7 +156,7 @@ void Bottles(std::vector<PrefixCandidate>& found) {
         bool flatpak;
     } roots[] = {
         {XdgFolder("XDG_DATA_HOME", ".local/share") + "/bottles", false},
-        {HomeFolder().empty() ? std::string() : HomeFolder() + "/.var/app/com.usebottles.bottles/data/bottles", true},
+        {FlatpakFolder("com.usebottles.bottles", "data/bottles"), true},
     };
     for (const auto& [root, flatpak] : roots) {
         if (root.empty()) continue;
@@ -217,8 +223,7 @@ void Heroic(std::vector<PrefixCandidate>& found) {
         bool flatpak;
     } configs[] = {
         {XdgFolder("XDG_CONFIG_HOME", ".config") + "/heroic", false},
-        {HomeFolder().empty() ? std::string() : HomeFolder() + "/.var/app/com.heroicgameslauncher.hgl/config/heroic",
-         true},
+        {FlatpakFolder("com.heroicgameslauncher.hgl", "config/heroic"), true},
     };
     const std::string steamRoot = FirstSteamRoot();
     for (const auto& [folder, flatpak] : configs) {
