@@ -26,27 +26,16 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
             if (c < 0x20 || c == 0x7F) platform::RaiseError(platform::kInvalidArgument);
         }
     }
-    // A batch wrapper is run by cmd.exe, which no quoting protects a text
-    // from, and so is a line in which any word names cmd or a batch file
-    // (`wine "C:\Games\start.bat"`): there only texts that cmd reads nothing
-    // in may go.
-    const bool throughCmd = platform::MayReachCmd(gamePath);
-    if (throughCmd &&
-        !(platform::IsPlainForCmd(host) && platform::IsPlainForCmd(port) && platform::IsPlainForCmd(password))) {
-        platform::RaiseError(platform::kInvalidArgument);
-    }
     // The stored path is the installer's and goes in unchanged.
     std::wstring line = gamePath + L" -connect " + platform::QuoteArgument(host + L":" + port) + L" " +
                         platform::QuoteArgument(L"-password=" + password);
     // Refused rather than cut short, password and all. The game's line is a
     // Windows command line on every build (on POSIX it may well reach Wine),
-    // so Windows' limit holds everywhere; cmd's is shorter, and cmd would
-    // fail only after the start has been reported as a success. Counted with
-    // the two quotes that the start may put around an unquoted stored path,
-    // in UTF-16 units as Windows counts them.
+    // so Windows' limit holds everywhere. Counted with the two quotes that
+    // the start may put around an unquoted stored path, in UTF-16 units as
+    // Windows counts them.
     const std::size_t quotes = platform::QuotesMayBeAdded(gamePath) ? 2 : 0;
-    if (platform::Utf16Length(line) + quotes >
-        (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength)) {
+    if (platform::Utf16Length(line) + quotes > platform::kWindowsMaxLineLength) {
         platform::RaiseError(platform::kInvalidArgument);
     }
     return line;
@@ -66,7 +55,11 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
             return;
         }
         const std::wstring gamePath = LookUpGamePath(versionKey);
-        platform::StartProcess(BuildGameCommandLine(gamePath, host, port, password), kNormalFocus, gamePath.size());
+        // Which texts a route may carry is the start's to say: only it knows
+        // what the stored command's programs are.
+        platform::StartProcess(
+            {BuildGameCommandLine(gamePath, host, port, password), versionKey, gamePath.size(), {host, port, password}},
+            kNormalFocus);
         return;
     } catch (...) {
         failure = platform::CurrentError();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -83,45 +84,229 @@ TEST(WindowsArgv, QuotesOnlyWhatNeedsIt) {
     }
 }
 
-TEST(StoredCommand, KnowsWhenTheLineMayReachCmd) {
+// What a platform would say of each file: a table standing for a Windows
+// machine, a Linux one and one Wine prefix on it.
+class TableProbe {
+public:
+    struct File {
+        platform::FileKind kind;
+        bool system;
+    };
+    std::map<std::wstring, File> files;  // by full name; a Wine prefix's by "prefix|C:\..."
+
+    std::optional<std::wstring> Find(const std::wstring& name) const {
+        if (files.count(name) != 0) return name;
+        for (const wchar_t* folder : {L"/usr/bin/", L"/bin/", LR"(C:\windows\system32\)"}) {
+            if (files.count(folder + name) != 0) return folder + name;
+        }
+        return std::nullopt;
+    }
+    platform::ProgramFacts Facts(const std::wstring& file) const {
+        const auto found = files.find(file);
+        return found == files.end() ? platform::ProgramFacts{}
+                                    : platform::ProgramFacts{found->second.kind, found->second.system};
+    }
+    std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::wstring& prefix) const {
+        if (!name.empty() && name[0] == L'/') return Find(name);
+        const std::wstring key = (prefix.empty() ? L"/home/me/.wine" : prefix) + L"|" + name;
+        if (files.count(key) != 0) return key;
+        if (files.count(key + L".exe") != 0) return key + L".exe";
+        return std::nullopt;
+    }
+};
+
+TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
+    using platform::FileKind;
+    constexpr FileKind kPe = FileKind::kPortableExecutable, kElf = FileKind::kElf, kOther = FileKind::kOther;
+    TableProbe table;
+    table.files = {
+        // Windows, or a prefix as Wine sees it.
+        {LR"(C:\Games\VO4\vo4.exe)", {kPe, false}},
+        {LR"(C:\Games\VO4 1.24\vo4.exe)", {kPe, false}},
+        {LR"(C:\Games\VO4\run.bat)", {kOther, false}},
+        {LR"(C:\Games\VO4\VO4.PIF)", {kOther, false}},
+        {LR"(C:\Users\Public\Desktop\VO4 bat.lnk)", {kOther, false}},
+        {LR"(C:\Users\Public\Desktop\VO4.url)", {kOther, false}},
+        {LR"(C:\windows\system32\cmd.exe)", {kPe, true}},
+        {LR"(C:\windows\system32\start.exe)", {kPe, true}},
+        {LR"(C:\windows\command\start.exe)", {kPe, true}},
+        {LR"(C:\windows\system32\WindowsPowerShell\v1.0\powershell.exe)", {kPe, true}},
+        {LR"(C:\windows\system32\wscript.exe)", {kPe, true}},
+        {LR"(C:\Program Files\PowerShell\7\pwsh.exe)", {kPe, false}},
+        {LR"(C:\Program Files\Git\bin\bash.exe)", {kPe, false}},
+        {LR"(C:\Python311\python.exe)", {kPe, false}},
+        // Linux.
+        {L"/usr/bin/wine", {kOther, true}},  // Debian's is a shell script
+        {L"/usr/bin/wine64", {kElf, true}},
+        {L"/usr/bin/env", {kElf, true}},
+        {L"/usr/bin/gamemoderun", {kOther, true}},
+        {L"/usr/bin/mangohud", {kOther, true}},
+        {L"/usr/bin/prime-run", {kOther, true}},
+        {L"/usr/bin/obs-gamecapture", {kOther, true}},
+        {L"/usr/bin/nice", {kElf, true}},
+        {L"/usr/bin/taskset", {kElf, true}},
+        {L"/usr/bin/ionice", {kElf, true}},
+        {L"/usr/bin/bottles-cli", {kOther, true}},
+        {L"/usr/bin/xterm", {kElf, true}},
+        {L"/bin/sh", {kElf, true}},
+        {L"/bin/bash", {kElf, true}},
+        {L"/usr/bin/python3", {kElf, true}},
+        {L"/usr/lib/wine/i386-windows/cmd.exe", {kPe, true}},
+        {L"/opt/vo4/vo4", {kElf, false}},
+        {L"/opt/py/bin/python3.12", {kElf, false}},
+        {L"/home/me/bin/run-vo4.sh", {kOther, false}},
+        {L"/home/me/Games/vo4.exe", {kPe, false}},
+        {L"/home/me/Games/VO4 bat.lnk", {kOther, false}},
+        {L"/home/me/.local/share/lutris/runners/wine/lutris-8/bin/wine", {kElf, false}},
+        // The default prefix, and one named in the command.
+        {LR"(/home/me/.wine|C:\Games\VO4\vo4.exe)", {kPe, false}},
+        {LR"(/home/me/.wine|C:\Games\VO4\run.bat)", {kOther, false}},
+        {LR"(/home/me/.wine|C:\users\Public\Desktop\VO4 bat.lnk)", {kOther, false}},
+        {LR"(/home/me/.wine|C:\windows\command\start.exe)", {kPe, true}},
+        {LR"(/home/me/.wine|C:\windows\system32\cmd.exe)", {kPe, true}},
+        {LR"(/pfx|C:\Games\VO4\vo4.exe)", {kPe, false}},
+        {LR"(/pfx|C:\windows\command\start.exe)", {kPe, true}},
+    };
+    const auto find = [&](const std::wstring& name) { return table.Find(name); };
+    const auto facts = [&](const std::wstring& file) { return table.Facts(file); };
+    const auto findUnderWine = [&](const std::wstring& name, const std::wstring& prefix) {
+        return table.FindUnderWine(name, prefix);
+    };
+    const auto factsUnderWine = [&](const std::wstring& file, const std::wstring&) { return table.Facts(file); };
+    using Start = platform::LinkRouteProbe::Start;
+    const struct {
+        Start start;
+        const wchar_t* stored;
+        bool passesOn;
+    } cases[] = {
+        // Windows: CreateProcessW runs the program itself.
+        {Start::kCreateProcess, LR"(C:\Games\VO4\vo4.exe)", true},
+        {Start::kCreateProcess, LR"(C:\Games\VO4 1.24\vo4.exe)", true},
+        {Start::kCreateProcess, LR"("C:\Games\VO4\vo4.exe" -windowed)", true},
+        {Start::kCreateProcess, LR"(C:\Games\VO4\vo4)", true},
+        {Start::kCreateProcess, LR"(C:\Games\VO4\run.bat)", false},
+        {Start::kCreateProcess, LR"(C:\Games\VO4\run)", false},  // no .exe: the batch file as it stands
+        {Start::kCreateProcess, LR"("C:\Users\Public\Desktop\VO4 bat.lnk")", false},
+        {Start::kCreateProcess, LR"(C:\Users\Public\Desktop\VO4.url)", false},
+        {Start::kCreateProcess, LR"(C:\Games\VO4\VO4.PIF)", false},
+        {Start::kCreateProcess, LR"(C:\windows\command\start.exe "C:\Users\Public\Desktop\VO4 bat.lnk")", false},
+        {Start::kCreateProcess, LR"(start.exe /wait C:\Games\VO4\run)", false},
+        {Start::kCreateProcess, LR"(cmd.exe /c C:\Games\VO4\vo4.exe)", false},
+        {Start::kCreateProcess,
+         LR"(C:\windows\system32\WindowsPowerShell\v1.0\powershell.exe -Command "& 'C:\Games\VO4\vo4.exe'")", false},
+        {Start::kCreateProcess, LR"(powershell -Command "& 'C:\Games\VO4\vo4.exe'")", false},
+        {Start::kCreateProcess, LR"("C:\Program Files\PowerShell\7\pwsh.exe" -c "& 'C:\Games\VO4\vo4.exe'")", false},
+        {Start::kCreateProcess, LR"("C:\Program Files\Git\bin\bash.exe" -c x)", false},
+        {Start::kCreateProcess, LR"(C:\Python311\python.exe -c x)", false},
+        {Start::kCreateProcess, LR"(wscript.exe C:\Games\VO4\run.vbs)", false},
+        {Start::kCreateProcess, LR"(C:\Games\gone.exe)", false},
+        {Start::kCreateProcess, L"", false},
+        // A manager's runner hands the Windows program an argument list.
+        {Start::kArgumentList, LR"(C:\Games\VO4\vo4.exe)", true},
+        {Start::kArgumentList, LR"("C:\Users\Public\Desktop\VO4 bat.lnk")", false},
+        {Start::kArgumentList, LR"(C:\windows\system32\cmd.exe /c C:\Games\VO4\run.bat)", false},
+        // A runner that may read the words again.
+        {Start::kUnknown, LR"(C:\Games\VO4\vo4.exe)", false},
+        // POSIX: the game, Wine and the wrappers of the table, in any chain.
+        {Start::kSpawn, L"/opt/vo4/vo4", true},
+        {Start::kSpawn, LR"(wine "C:\Games\VO4\vo4.exe")", true},
+        {Start::kSpawn, LR"(wine C:\Games\VO4\vo4)", true},
+        {Start::kSpawn, LR"(wine64 "C:\Games\VO4\vo4.exe" -windowed)", true},
+        {Start::kSpawn, LR"(/home/me/.local/share/lutris/runners/wine/lutris-8/bin/wine C:\Games\VO4\vo4.exe)", true},
+        {Start::kSpawn, LR"(WINEDEBUG=-all wine "C:\Games\VO4\vo4.exe")", true},
+        {Start::kSpawn, LR"(WINEPREFIX=/pfx WINEDEBUG=-all wine "C:\Games\VO4\vo4.exe")", true},
+        {Start::kSpawn, LR"(env WINEPREFIX=/pfx wine C:\Games\VO4\vo4.exe)", true},
+        {Start::kSpawn, LR"(env WINEPREFIX=/elsewhere wine C:\Games\VO4\vo4.exe)", false},  // not there
+        {Start::kSpawn, LR"(gamemoderun mangohud wine "C:\Games\VO4\vo4.exe")", true},
+        {Start::kSpawn, LR"(mangohud --dlsym wine "C:\Games\VO4\vo4.exe")", true},
+        {Start::kSpawn,
+         LR"(prime-run nice -n 5 taskset -c 0,1 ionice -c 3 -n 7 obs-gamecapture env A=1 wine C:\Games\VO4\vo4.exe)",
+         true},
+        {Start::kSpawn, LR"(nice -5 taskset 0x3 /opt/vo4/vo4)", true},
+        {Start::kSpawn, LR"(wine start /unix /home/me/Games/vo4.exe)", true},
+        {Start::kSpawn, LR"(wine start /wait /Unix "/home/me/Games/vo4.exe")", true},
+        {Start::kSpawn, LR"(wine explorer /desktop=vo4,1024x768 C:\Games\VO4\vo4.exe)", true},
+        // The forms that reached cmd, PowerShell or a shell.
+        {Start::kSpawn, LR"(wine "C:\users\Public\Desktop\VO4 bat.lnk")", false},
+        {Start::kSpawn, LR"(env WINEPREFIX=/pfx wine C:\windows\command\start.exe /Unix "/home/me/Games/VO4 bat.lnk")",
+         false},
+        {Start::kSpawn, LR"(wine start /unix "/home/me/Games/VO4 bat.lnk")", false},
+        {Start::kSpawn, LR"(wine start /wait C:\Games\VO4\run)", false},
+        {Start::kSpawn, LR"(wine start C:\Games\VO4\vo4.exe)", false},
+        {Start::kSpawn, LR"(wine start /exec /home/me/Games/vo4.exe)", false},
+        {Start::kSpawn, LR"(env -S "wine C:\\Games\\VO4\\run.bat -windowed")", false},
+        {Start::kSpawn, LR"(env --split-string="wine C:\\Games\\VO4\\vo4.exe")", false},
+        {Start::kSpawn, LR"(env -i wine C:\Games\VO4\vo4.exe)", false},
+        {Start::kSpawn, LR"(sh -c "cd /tmp && exec wine C:/Games/VO4/run.bat \"$@\"" vo4)", false},
+        {Start::kSpawn, LR"(bash -c "wine C:/Games/VO4/run.bat \"$@\"" vo4)", false},
+        {Start::kSpawn, LR"(gamemoderun sh -c "wine C:\Games\VO4\vo4.exe")", false},
+        {Start::kSpawn, LR"(wine C:\Games\VO4\run.bat)", false},
+        {Start::kSpawn, LR"(wine cmd /c C:\Games\VO4\vo4.exe)", false},
+        {Start::kSpawn, LR"(wine C:\windows\system32\cmd.exe /c C:\Games\VO4\vo4.exe)", false},
+        {Start::kSpawn, LR"(wine /usr/lib/wine/i386-windows/cmd.exe /c x)", false},
+        {Start::kSpawn, LR"(wine explorer /desktop=vo4 C:\Games\VO4\run.bat)", false},
+        {Start::kSpawn, LR"(wine explorer C:\Games\VO4\vo4.exe)", false},
+        {Start::kSpawn, LR"(bottles-cli run -b VO4 -e C:\Games\VO4\vo4.exe --)", false},
+        {Start::kSpawn, L"/home/me/bin/run-vo4.sh", false},
+        {Start::kSpawn, L"/opt/py/bin/python3.12 -c x", false},
+        {Start::kSpawn, L"/usr/bin/xterm -e /opt/vo4/vo4", false},
+        {Start::kSpawn, L"/usr/bin/python3 /opt/vo4/vo4", false},
+        {Start::kSpawn, L"taskset -p 1 /opt/vo4/vo4", false},
+        {Start::kSpawn, L"nice --bogus /opt/vo4/vo4", false},
+        {Start::kSpawn, L"gamemoderun", false},
+        {Start::kSpawn, L"wine", false},
+        {Start::kSpawn, L"/opt/vo4/gone", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const platform::LinkRouteProbe probe{c.start, find, facts, findUnderWine, factsUnderWine};
+        EXPECT_EQ(platform::PassesLinkWordsOn(c.stored, probe), c.passesOn);
+    }
+}
+
+TEST(LinkRoute, KnowsAFileByItsHeaderNeverByItsName) {
+    using platform::FileKind;
+    std::vector<unsigned char> pe(0x200, 0);
+    pe[0] = 'M', pe[1] = 'Z', pe[0x3C] = 0x80;
+    pe[0x80] = 'P', pe[0x81] = 'E';
+    EXPECT_EQ(platform::KindOfHead(pe.data(), pe.size()), FileKind::kPortableExecutable);
+    EXPECT_EQ(platform::KindOfHead(pe.data(), 0x83), FileKind::kOther);  // the signature cut off
+    std::vector<unsigned char> dos = pe;
+    dos[0x80] = 'N';  // an NE or MZ-only file
+    EXPECT_EQ(platform::KindOfHead(dos.data(), dos.size()), FileKind::kOther);
+    std::vector<unsigned char> far = pe;
+    far[0x3C] = 0xFF, far[0x3D] = 0xFF, far[0x3E] = 0xFF, far[0x3F] = 0xFF;  // points past any file
+    EXPECT_EQ(platform::KindOfHead(far.data(), far.size()), FileKind::kOther);
+    const unsigned char elf[] = {0x7F, 'E', 'L', 'F', 1, 1, 1, 0};
+    EXPECT_EQ(platform::KindOfHead(elf, sizeof elf), FileKind::kElf);
+    const unsigned char script[] = "#!/bin/sh\nexec wine \"$@\"\n";
+    EXPECT_EQ(platform::KindOfHead(script, sizeof script - 1), FileKind::kOther);
+    EXPECT_EQ(platform::KindOfHead(script, 0), FileKind::kOther);
+}
+
+TEST(LinkRoute, LeadingNameValueWordsAreTheEnvironmentAsAShellReadsThem) {
     const struct {
         const wchar_t* stored;
-        bool throughCmd;
+        std::vector<std::pair<std::wstring, std::wstring>> variables;
+        const wchar_t* rest;
     } cases[] = {
-        {LR"(C:\Games\VO4\start-vo4.bat)", true},
-        {LR"(C:\Games\VO4\START.BAT)", true},
-        {LR"(C:\Games\VO4\start.Cmd)", true},
-        {LR"(C:\Games\VO4\start.bat.. .)", true},  // Windows drops trailing dots and blanks
-        {LR"("C:\Program Files\VO4\start.bat")", true},
-        {LR"("C:\Program Files\VO4\start.bat" -windowed)", true},
-        {LR"(C:\Program Files\VO4\start.bat)", true},
-        {LR"(C:\Games\a.bat b\vo4.exe)", true},  // Windows tries "C:\Games\a.bat" first
-        {LR"(C:\Windows\System32\CMD.EXE /c C:\Games\vo4.exe)", true},
-        {LR"(cmd /c vo4.exe)", true},
-        // A runner in front of a batch file or of cmd: the line reaches cmd
-        // all the same.
-        {LR"(wine "C:\Games\start-vo4.bat")", true},
-        {LR"(wine "C:\Games\START.CMD")", true},
-        {LR"(wine C:\Games\start-vo4.bat)", true},
-        {LR"(wine cmd /c "C:\Games\x.bat")", true},
-        {LR"(wine C:\windows\system32\cmd.exe /c C:\Games\x.bat)", true},
-        {LR"("/usr/bin/wine" "C:\Games\x.bat")", true},
-        {LR"(C:\windows\system32\start.exe /wait C:\Games\x.bat)", true},
-        {LR"(wine start /unix "/home/me/My Games/run.cmd")", true},
-        {LR"(/usr/bin/env wine "c:\games\x.bat.")", true},
-        {LR"(wine cmd.exe)", true},
-        {LR"(wine "C:\Games\VO4\vo4.exe")", false},
-        {LR"(wine "C:\cmd files\vo4.exe")", false},
-        {LR"(C:\Games\VO4\vo4.exe)", false},
-        {LR"("C:\Games\a.bat b\vo4.exe")", false},
-        {LR"(C:\Games\VO4\vo4.exe -log=start.bat)", true},  // a word naming a batch file
-        {LR"("C:\Games\VO4\vo4.exe" -log=start.bat)", true},
-        {LR"(C:\Games\batch\vo4.exe)", false},
-        {LR"(C:\Games\vo4.bat.exe)", false},
-        {LR"(C:\Games\mycmd.exe)", false},
-        {L"", false},
+        {LR"(WINEDEBUG=-all wine "C:\Games\VO4\vo4.exe")",
+         {{L"WINEDEBUG", L"-all"}},
+         LR"(wine "C:\Games\VO4\vo4.exe")"},
+        {LR"(A=1 B="two words" _c= wine x)", {{L"A", L"1"}, {L"B", L"two words"}, {L"_c", L""}}, L"wine x"},
+        {LR"(wine A=1)", {}, LR"(wine A=1)"},
+        {LR"(/opt/vo4/vo4 -x=1)", {}, LR"(/opt/vo4/vo4 -x=1)"},
+        {LR"(1A=x wine)", {}, LR"(1A=x wine)"},
+        {LR"("A=1" wine)", {}, LR"("A=1" wine)"},  // quoted before its "=": a program's name
+        {LR"(A=1)", {}, LR"(A=1)"},                // nothing after it: the program
+        {L"", {}, L""},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::MayReachCmd(c.stored), c.throughCmd) << c.stored;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::wstring rest;
+        EXPECT_EQ(platform::LeadingEnvironment(c.stored, rest), c.variables);
+        EXPECT_EQ(rest, c.rest);
+    }
 }
 
 // Which program a stored command starts, against a set of files that exist.
@@ -187,44 +372,68 @@ TEST(StoredCommand, FindsTheProgramAsCreateProcessWDoes) {
     }
 }
 
-TEST(GameCommandLine, ABatchWrapperGetsOnlyTextsThatCmdReadsNothingIn) {
-    const std::wstring wrapper = LR"(C:\Games\VO4\start-vo4.bat)";
-    // A plain link reaches the wrapper unchanged.
-    EXPECT_EQ(mdlLauncher::BuildGameCommandLine(wrapper, L"play-1.example_net", L"2302", L"Se.cr-et_42:x"),
-              wrapper + L" -connect play-1.example_net:2302 -password=Se.cr-et_42:x");
-    EXPECT_EQ(mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"", L"a/b@c+d~e#f$g"),
-              wrapper + L" -connect h: -password=a/b@c+d~e#f$g");
-    // Every other character in any of the three texts refuses the link.
-    std::wstring refused = L" \t\"&|<>^%!(),;=*?'`[]{}\\\u00e9\u4e16\U0001F600";
-    for (wchar_t c = 1; c < 0x20; ++c) refused += c;
-    refused += wchar_t{0x7F};
+TEST(LinkRoute, ARouteNotKnownToPassWordsOnTakesOnlySimpleTexts) {
+    fake::Reset();
+    fake::SetLauncherSetting(L"1.24", LR"(C:\Games\VO4\start-vo4.bat)");
+    fake::State().routePassesOn = false;
+    mdlLauncher::ReadVersionAvailability();
+    // A link with simple texts still reaches the wrapper, unchanged.
+    fake::State().argumentText = L"vo4://Se.cr-et_42+x@play-1.example_net:2302/1.24";
+    mdlLauncher::Main();
+    ASSERT_EQ(fake::State().starts.size(), 1u);
+    EXPECT_EQ(fake::State().starts[0].commandLine,
+              LR"(C:\Games\VO4\start-vo4.bat -connect play-1.example_net:2302 -password=Se.cr-et_42+x)");
+    EXPECT_EQ(fake::State().starts[0].settingKey, L"1.24");
+    // Every other character in any of the three texts refuses the link,
+    // decoded as it arrives: what cmd, PowerShell or a shell might read.
+    std::wstring refused = L" \t\"&|<>^%!(),;=*?'`[]{}\\:/@~#$\u00e9\u00a0\u4e16\U0001F600\uFF02\u202E";
     for (const wchar_t c : refused) {
-        const std::wstring text = std::wstring(L"a") + c + L"b";
         for (int which = 0; which < 3; ++which) {
+            const std::wstring text = std::wstring(L"a") + c + L"b";
             try {
-                mdlLauncher::BuildGameCommandLine(wrapper, which == 0 ? text : L"h", which == 1 ? text : L"1",
-                                                  which == 2 ? text : L"p");
-                ADD_FAILURE() << "built with " << testing::PrintToString(text) << " in text " << which;
+                platform::RequireSafeForRoute(
+                    false, {which == 0 ? text : L"h", which == 1 ? text : L"1", which == 2 ? text : L"p"}, L"x", 1);
+                ADD_FAILURE() << "taken with " << testing::PrintToString(text) << " in text " << which;
             } catch (const platform::RuntimeError& error) {
                 EXPECT_EQ(error.number, 5);
             }
         }
-        // The same text is fine for a program that cmd has no part in (a
-        // control character is refused anywhere).
-        if (c >= 0x20 && c != 0x7F) {
-            EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\vo4.exe)", L"h", L"1", text));
-        }
+        // A route that passes words on takes any of them.
+        EXPECT_NO_THROW(platform::RequireSafeForRoute(true, {std::wstring(1, c)}, L"x", 1));
+    }
+    for (const wchar_t* link : {L"vo4://x%26echo.PWNED%3E%3EC:%5Cvo4out%5Ccanary.txt@h.example/1.24",
+                                L"vo4://x;Start-Process%20calc@h.example/1.24", L"vo4://a$(touch%20PWNED)@h/1.24",
+                                L"vo4://p@h:2302%26calc/1.24", L"vo4://p@h%7Ccalc/1.24"}) {
+        SCOPED_TRACE(link);
+        fake::State().starts.clear();
+        fake::State().messages.clear();
+        fake::State().argumentText = link;
+        mdlLauncher::Main();
+        EXPECT_TRUE(fake::State().starts.empty());
+        ASSERT_EQ(fake::State().messages.size(), 1u);
+        EXPECT_EQ(fake::State().messages[0].prompt, L"Run-Time Error5\r\nInvalid procedure call or argument");
     }
 }
 
-TEST(GameCommandLine, ABatchWrapperGetsNoLineLongerThanCmdRuns) {
+TEST(LinkRoute, ARouteNotKnownToPassWordsOnGetsNoLineLongerThanCmdRuns) {
     const std::wstring wrapper = LR"(C:\Games\VO4\start-vo4.bat)";
     const std::wstring head = wrapper + L" -connect h:1 -password=";
     const std::wstring fits(platform::kCmdMaxLineLength - head.size(), L'p');
-    EXPECT_EQ(mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"1", fits).size(), platform::kCmdMaxLineLength);
-    EXPECT_THROW(mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"1", fits + L"p"), platform::RuntimeError);
-    // A program of its own takes it: Windows' own limit is far beyond.
-    EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(LR"(C:\Games\vo4.exe)", L"h", L"1", fits + L"pppp"));
+    const std::wstring line = mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"1", fits);
+    EXPECT_EQ(line.size(), platform::kCmdMaxLineLength);
+    EXPECT_NO_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", fits}, line, wrapper.size()));
+    const std::wstring longer = mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"1", fits + L"p");
+    EXPECT_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", fits + L"p"}, longer, wrapper.size()),
+                 platform::RuntimeError);
+    // Counted with the two quotes that a program with a blank gets.
+    const std::wstring blank = LR"(C:\Games\VO 4\start.bat)";
+    const std::wstring quoted = mdlLauncher::BuildGameCommandLine(
+        blank, L"h", L"1", std::wstring(platform::kCmdMaxLineLength - blank.size() - 25, L'p'));
+    ASSERT_EQ(quoted.size(), platform::kCmdMaxLineLength - 1);
+    EXPECT_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", L"p"}, quoted, blank.size()),
+                 platform::RuntimeError);
+    // A program that takes words as they are: Windows' own limit is far beyond.
+    EXPECT_NO_THROW(platform::RequireSafeForRoute(true, {L"h", L"1", fits + L"pppp"}, longer + L"ppp", wrapper.size()));
 }
 
 TEST(GameCommandLine, NoLineLongerThanWindowsTakesIsBuiltOnAnyPlatform) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/RuntimeError.h"
 
@@ -33,13 +34,26 @@ std::wstring GetSetting(const std::wstring& application, const std::wstring& sec
 // means the application's title.
 void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title = std::wstring());
 
-// Starts a command line, built by Windows' rules, as a new process that is
-// not waited for. Its first `storedLength` characters are the stored command
-// as the settings gave it; the program started is the one that
-// ResolveStoredCommand (StoredCommand.h) finds in it, on every platform. Raises 53 when the executable does
-// not exist, 70 when it may not be run, 5 otherwise (with the system's own
-// description).
-void StartProcess(const std::wstring& commandLine, int windowStyle, std::size_t storedLength);
+// A game's start: the line, built by Windows' rules, and what it was built
+// from, kept apart as the start needs them.
+struct GameStart {
+    std::wstring commandLine;
+    // The setting whose stored command begins the line ("1.23" or "1.24"),
+    // and that command's length in it.
+    std::wstring settingKey;
+    std::size_t storedLength = 0;
+    // Host, port and password as the link gave them (decoded): the texts in
+    // the line that any web page may choose.
+    std::vector<std::wstring> linkTexts;
+};
+
+// Starts a game's line as a new process that is not waited for. The program
+// started is the one that ResolveStoredCommand (StoredCommand.h) finds in
+// the stored command, on every platform; a route that is not known to pass
+// the link's words on unchanged takes only simple ones (RequireSafeForRoute).
+// Raises 53 when the executable does not exist, 70 when it may not be run,
+// 5 otherwise (with the system's own description).
+void StartProcess(const GameStart& start, int windowStyle);
 
 // Shows the report of a failure nobody handled (its text comes from
 // FormatUnhandledReport); the program then exits with 1.

@@ -1,8 +1,10 @@
 #include "platform/StoredCommand.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
+#include "platform/RuntimeError.h"
 #include "platform/WindowsCommandLine.h"
 
 namespace platform {
@@ -24,13 +26,6 @@ bool EndsWith(const std::wstring& text, const std::wstring& end) {
 std::size_t FilePartStart(const std::wstring& name) {
     const std::size_t separator = name.find_last_of(L"\\/:");
     return separator == std::wstring::npos ? 0 : separator + 1;
-}
-
-bool IsCmdOrBatch(std::wstring name) {
-    while (!name.empty() && (name.back() == L'.' || IsBlank(name.back()))) name.pop_back();
-    for (wchar_t& c : name) c = Lower(c);
-    const std::wstring file = name.substr(FilePartStart(name));
-    return EndsWith(name, L".bat") || EndsWith(name, L".cmd") || file == L"cmd" || file == L"cmd.exe";
 }
 
 // The names tried for one candidate: with ".exe" first when it has no
@@ -96,16 +91,290 @@ bool QuotesMayBeAdded(const std::wstring& storedCommand) {
            storedCommand.find_first_of(L" \t") != std::wstring::npos;
 }
 
-bool MayReachCmd(const std::wstring& storedCommand) {
-    for (const std::wstring& word : SplitCommandLine(storedCommand)) {
-        if (IsCmdOrBatch(word)) return true;
+FileKind KindOfHead(const unsigned char* head, std::size_t size) {
+    if (size >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return FileKind::kElf;
+    if (size < 0x40 || head[0] != 'M' || head[1] != 'Z') return FileKind::kOther;
+    const std::size_t at = static_cast<std::size_t>(head[0x3C]) | static_cast<std::size_t>(head[0x3D]) << 8 |
+                           static_cast<std::size_t>(head[0x3E]) << 16 | static_cast<std::size_t>(head[0x3F]) << 24;
+    if (at < 0x40 || at > size - 4) return FileKind::kOther;
+    return head[at] == 'P' && head[at + 1] == 'E' && head[at + 2] == 0 && head[at + 3] == 0
+               ? FileKind::kPortableExecutable
+               : FileKind::kOther;
+}
+
+bool IsSimpleLinkText(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        const bool simple = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                            c == L'.' || c == L'_' || c == L'-' || c == L'+';
+        if (!simple) return false;
     }
-    if (storedCommand.empty() || storedCommand[0] == L'"') return false;
-    // An unquoted name is tried at each blank, up to the first quote (no
-    // file's name holds one).
-    const std::size_t end = std::min(storedCommand.find(L'"'), storedCommand.size());
-    for (std::size_t at = 0; at <= end; ++at) {
-        if ((at == end || IsBlank(storedCommand[at])) && IsCmdOrBatch(storedCommand.substr(0, at))) return true;
+    return true;
+}
+
+void RequireSafeForRoute(bool passesOn, const std::vector<std::wstring>& linkTexts, const std::wstring& commandLine,
+                         std::size_t storedLength) {
+    if (passesOn) return;
+    for (const std::wstring& text : linkTexts) {
+        if (!IsSimpleLinkText(text)) RaiseError(kInvalidArgument);
+    }
+    // Counted with the two quotes that the start may put around an unquoted
+    // program with a blank.
+    const std::size_t quotes = QuotesMayBeAdded(commandLine.substr(0, storedLength)) ? 2 : 0;
+    if (Utf16Length(commandLine) + quotes > kCmdMaxLineLength) RaiseError(kInvalidArgument);
+}
+
+namespace {
+
+bool IsNameCharacter(wchar_t c, bool first) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_' || (!first && c >= L'0' && c <= L'9');
+}
+
+// The position of the "=" of a NAME=value word, or npos.
+std::size_t AssignmentAt(const std::wstring& word) {
+    const std::size_t equals = word.find(L'=');
+    if (equals == 0 || equals == std::wstring::npos) return std::wstring::npos;
+    for (std::size_t i = 0; i < equals; ++i) {
+        if (!IsNameCharacter(word[i], i == 0)) return std::wstring::npos;
+    }
+    return equals;
+}
+
+std::wstring Lowered(std::wstring text) {
+    for (wchar_t& c : text) c = Lower(c);
+    return text;
+}
+
+// A program's name as the tables know it: its file part in lower case,
+// without ".exe", and without a version (python3.11, pwsh-7).
+std::wstring TableName(const std::wstring& name) {
+    std::wstring base = Lowered(name.substr(FilePartStart(name)));
+    if (EndsWith(base, L".exe")) base.resize(base.size() - 4);
+    while (!base.empty() &&
+           ((base.back() >= L'0' && base.back() <= L'9') || base.back() == L'.' || base.back() == L'-'))
+        base.pop_back();
+    return base;
+}
+
+// Programs that take their arguments as a program or a script of their own,
+// wherever they are installed: they are never the game.
+bool IsKnownInterpreter(const std::wstring& name) {
+    static const wchar_t* const kInterpreters[] = {
+        L"sh",      L"bash",     L"dash",    L"zsh",     L"ksh",     L"mksh",        L"ash",        L"fish",
+        L"csh",     L"tcsh",     L"busybox", L"python",  L"pythonw", L"py",          L"pyw",        L"pypy",
+        L"perl",    L"ruby",     L"node",    L"nodejs",  L"deno",    L"bun",         L"php",        L"lua",
+        L"luajit",  L"tclsh",    L"wish",    L"java",    L"javaw",   L"pwsh",        L"powershell", L"wsl",
+        L"wslhost", L"bash-wsl", L"cmd",     L"command", L"wscript", L"cscript",     L"mshta",      L"rundll",
+        L"start",   L"explorer", L"conhost", L"wt",      L"xterm",   L"env",         L"sudo",       L"su",
+        L"pkexec",  L"flatpak",  L"snap",    L"steam",   L"lutris",  L"bottles-cli",
+    };
+    const std::wstring table = TableName(name);
+    for (const wchar_t* interpreter : kInterpreters) {
+        if (table == interpreter) return true;
+    }
+    return false;
+}
+
+bool IsGame(const std::wstring& written, const std::wstring& file, const ProgramFacts& facts, FileKind kind) {
+    return facts.kind == kind && !facts.system && !IsKnownInterpreter(written) && !IsKnownInterpreter(file);
+}
+
+// The words after a program, split as the start splits them.
+std::vector<std::wstring> WordsOf(const std::wstring& tail) {
+    std::vector<std::wstring> words = SplitCommandLine(L"x " + tail);
+    words.erase(words.begin());
+    return words;
+}
+
+bool IsWine(const std::wstring& name) {
+    const std::wstring base = Lowered(name.substr(FilePartStart(name)));
+    return base == L"wine" || base == L"wine64";
+}
+
+// Whether the word at `at` is one of `options`, and then steps past it.
+bool TakeOption(const std::vector<std::wstring>& words, std::size_t& at,
+                std::initializer_list<const wchar_t*> options) {
+    if (at >= words.size()) return false;
+    for (const wchar_t* option : options) {
+        if (words[at] == option) {
+            ++at;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsNumber(const std::wstring& text) {
+    return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
+}
+
+// The options of a wrapper in the table, stepped over; false for a wrapper
+// not in it, or an option it does not list. Each of these execs the program
+// after its options with its arguments as they are.
+bool SkipWrapperOptions(const std::wstring& wrapper, const std::vector<std::wstring>& words, std::size_t& at,
+                        std::wstring& prefix) {
+    const std::wstring name = Lowered(wrapper.substr(FilePartStart(wrapper)));
+    if (name == L"gamemoderun" || name == L"prime-run" || name == L"obs-gamecapture") return true;
+    if (name == L"mangohud") {
+        TakeOption(words, at, {L"--dlsym"});
+        return true;
+    }
+    if (name == L"env") {
+        // NAME=value words only: -S and --split-string would split a text
+        // into words of their own.
+        for (; at < words.size(); ++at) {
+            const std::size_t equals = AssignmentAt(words[at]);
+            if (equals == std::wstring::npos) break;
+            if (words[at].compare(0, equals, L"WINEPREFIX") == 0) prefix = words[at].substr(equals + 1);
+        }
+        TakeOption(words, at, {L"--"});
+        return true;
+    }
+    if (name == L"nice") {
+        if (TakeOption(words, at, {L"-n", L"--adjustment"})) {
+            if (at >= words.size()) return false;
+            ++at;
+        } else if (at < words.size() && ((words[at].size() > 1 && words[at][0] == L'-' &&
+                                          IsNumber(words[at].substr(words[at][1] == L'n' ? 2 : 1))) ||
+                                         words[at].rfind(L"--adjustment=", 0) == 0)) {
+            ++at;
+        }
+        TakeOption(words, at, {L"--"});
+        return true;
+    }
+    if (name == L"taskset") {
+        while (TakeOption(words, at, {L"-a", L"--all-tasks", L"-c", L"--cpu-list", L"-ac", L"-ca"})) {
+        }
+        if (at >= words.size() || words[at].empty() || words[at][0] == L'-') return false;
+        ++at;  // the mask or list
+        return true;
+    }
+    if (name == L"ionice") {
+        for (;;) {
+            if (TakeOption(words, at, {L"-t", L"--ignore"})) continue;
+            if (TakeOption(words, at, {L"-c", L"-n", L"--class", L"--classdata"})) {
+                if (at >= words.size()) return false;
+                ++at;
+                continue;
+            }
+            if (at < words.size() && words[at].size() > 2 && words[at][0] == L'-' &&
+                (words[at][1] == L'c' || words[at][1] == L'n') && IsNumber(words[at].substr(2))) {
+                ++at;
+                continue;
+            }
+            break;
+        }
+        TakeOption(words, at, {L"--"});
+        return true;
+    }
+    return false;
+}
+
+bool IsGameUnderWine(const std::wstring& name, const std::wstring& prefix, const LinkRouteProbe& probe) {
+    const std::optional<std::wstring> file = probe.findUnderWine(name, prefix);
+    return file && IsGame(name, *file, probe.factsUnderWine(*file, prefix), FileKind::kPortableExecutable);
+}
+
+// What Wine is given: the game, or Wine's start with /unix and the game, or
+// its explorer's virtual desktop with the game. Each of these builds the
+// game's line from an argument list by Windows' rules.
+bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, const std::wstring& prefix,
+                       const LinkRouteProbe& probe) {
+    if (at >= words.size()) return false;
+    const std::wstring program = words[at++];
+    const std::wstring name = TableName(program);
+    if (name == L"start") {
+        for (; at < words.size(); ++at) {
+            const std::wstring option = Lowered(words[at]);
+            if (option == L"/unix") {
+                return at + 1 < words.size() && !words[at + 1].empty() && words[at + 1][0] == L'/' &&
+                       IsGameUnderWine(words[at + 1], prefix, probe);
+            }
+            static const wchar_t* const kFlags[] = {
+                L"/b",           L"/min",         L"/max",      L"/low",    L"/normal", L"/high", L"/realtime",
+                L"/abovenormal", L"/belownormal", L"/separate", L"/shared", L"/w",      L"/wait"};
+            bool flag = false;
+            for (const wchar_t* known : kFlags) flag = flag || option == known;
+            if (flag) continue;
+            if (option == L"/d" && at + 1 < words.size()) {
+                ++at;
+                continue;
+            }
+            if (option.size() > 2 && option.compare(0, 2, L"/d") == 0) continue;
+            return false;
+        }
+        return false;
+    }
+    if (name == L"explorer") {
+        return at + 1 < words.size() && Lowered(words[at]).rfind(L"/desktop=", 0) == 0 &&
+               IsGameUnderWine(words[at + 1], prefix, probe);
+    }
+    return IsGameUnderWine(program, prefix, probe);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::wstring, std::wstring>> LeadingEnvironment(const std::wstring& storedCommand,
+                                                                      std::wstring& rest) {
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < storedCommand.size() && IsBlank(storedCommand[at])) ++at;
+        // One word, a quoted part's quotes removed.
+        std::wstring word;
+        std::size_t end = at;
+        bool quoted = false;
+        for (; end < storedCommand.size() && (quoted || !IsBlank(storedCommand[end])); ++end) {
+            if (storedCommand[end] == L'"') {
+                quoted = !quoted;
+                continue;
+            }
+            word += storedCommand[end];
+        }
+        const std::size_t equals = AssignmentAt(word);
+        // A word with a quote before its "=" is a program's name, not a
+        // variable; so is the last word.
+        if (equals == std::wstring::npos || storedCommand.find(L'"', at) < at + equals || end == storedCommand.size())
+            break;
+        pairs.emplace_back(word.substr(0, equals), word.substr(equals + 1));
+        at = end;
+    }
+    rest = pairs.empty() ? storedCommand : storedCommand.substr(at);
+    return pairs;
+}
+
+bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& probe) {
+    switch (probe.start) {
+        case LinkRouteProbe::Start::kUnknown: return false;
+        case LinkRouteProbe::Start::kCreateProcess:
+        case LinkRouteProbe::Start::kArgumentList: {
+            const StoredProgram program = ResolveStoredCommand(storedCommand, probe.find);
+            return program.Found() &&
+                   IsGame(program.written, program.file, probe.facts(program.file), FileKind::kPortableExecutable);
+        }
+        case LinkRouteProbe::Start::kSpawn: break;
+    }
+    std::wstring command;
+    std::wstring prefix;
+    for (const auto& [name, value] : LeadingEnvironment(storedCommand, command)) {
+        if (name == L"WINEPREFIX") prefix = value;
+    }
+    const StoredProgram first = ResolveStoredCommand(command, probe.find);
+    if (!first.Found()) return false;
+    const std::vector<std::wstring> words = WordsOf(first.arguments);
+    std::wstring written = first.written, file = first.file;
+    std::size_t at = 0;
+    // Each wrapper hands the rest on to the next program, which it finds on
+    // PATH; a chain longer than this is no one's.
+    for (int depth = 0; depth < 16; ++depth) {
+        if (IsWine(written)) return WineStartsTheGame(words, at, prefix, probe);
+        if (!SkipWrapperOptions(written, words, at, prefix)) {
+            return IsGame(written, file, probe.facts(file), FileKind::kElf);
+        }
+        if (at >= words.size()) return false;
+        written = words[at++];
+        const std::optional<std::wstring> next = probe.find(written);
+        if (!next || next->empty()) return false;
+        file = *next;
     }
     return false;
 }

@@ -1,39 +1,46 @@
-// Which program a stored command starts, and what of the line may reach
-// cmd.exe: one answer for both builds, both POSIX routes, the builder's cmd
-// check and its length count. Each platform supplies only the probe that
-// says whether a name is a file.
+// Which program a stored command starts, and whether what follows it
+// reaches the game unchanged: one answer for both builds and every POSIX
+// route. Each platform supplies only the probes that say whether a name is
+// a file and what that file is.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
-// The file that a name stands for, as the platform finds it (a bare name
-// may be looked up on a search path), or nothing when there is none. A
-// reference to a function or to a callable, for the length of one call: it
-// is a parameter, never kept. Not std::function, which would bring a part
-// of the C++ runtime along that the POSIX program links in.
-class FindFile {
+// A reference to a function or to a callable, for the length of one call: it
+// is a parameter, never kept. Not std::function, which would bring a part of
+// the C++ runtime along that the POSIX program links in.
+template <typename Signature>
+class FunctionRef;
+template <typename Result, typename... Arguments>
+class FunctionRef<Result(Arguments...)> {
 public:
-    using Function = std::optional<std::wstring> (*)(const std::wstring& name);
-    FindFile(Function function)  // NOLINT(google-explicit-constructor): as std::function takes one
+    using Function = Result (*)(Arguments...);
+    FunctionRef(Function function)  // NOLINT(google-explicit-constructor): as std::function takes one
         : function_(function) {}
     template <typename Callable>
-    FindFile(const Callable& callable)  // NOLINT(google-explicit-constructor)
-        : callable_(&callable), call_([](const void* object, const std::wstring& name) {
-              return (*static_cast<const Callable*>(object))(name);
+    FunctionRef(const Callable& callable)  // NOLINT(google-explicit-constructor)
+        : callable_(&callable), call_([](const void* object, Arguments... arguments) -> Result {
+              return (*static_cast<const Callable*>(object))(arguments...);
           }) {}
-    std::optional<std::wstring> operator()(const std::wstring& name) const {
-        return function_ != nullptr ? function_(name) : call_(callable_, name);
+    Result operator()(Arguments... arguments) const {
+        return function_ != nullptr ? function_(arguments...) : call_(callable_, arguments...);
     }
 
 private:
     Function function_ = nullptr;
     const void* callable_ = nullptr;
-    std::optional<std::wstring> (*call_)(const void*, const std::wstring&) = nullptr;
+    Result (*call_)(const void*, Arguments...) = nullptr;
 };
+
+// The file that a name stands for, as the platform finds it (a bare name
+// may be looked up on a search path), or nothing when there is none.
+using FindFile = FunctionRef<std::optional<std::wstring>(const std::wstring& name)>;
 
 struct StoredProgram {
     // The program's name as the stored command writes it, quotes removed.
@@ -67,11 +74,78 @@ std::wstring LineToStart(const StoredProgram& program, const std::wstring& rest)
 // program (see LineToStart): it is unquoted and has a blank.
 bool QuotesMayBeAdded(const std::wstring& storedCommand);
 
-// Whether a line with this stored command may reach cmd.exe, which no
-// quoting protects a text from: some word of it, quotes removed and letter
-// case ignored, names cmd or cmd.exe or a .bat or .cmd file, or one of the
-// names Windows tries at its blanks does. Trailing dots and blanks are
-// dropped first, as Windows drops them.
-bool MayReachCmd(const std::wstring& storedCommand);
+// What a file is, by its first bytes (never by its name).
+enum class FileKind {
+    kOther,               // a script, a shortcut, text, anything else
+    kPortableExecutable,  // "MZ", and "PE\0\0" where its header says
+    kElf,                 // "\x7FELF"
+};
+
+// The kind of a file whose first `size` bytes these are; a PE signature
+// beyond them counts as none.
+FileKind KindOfHead(const unsigned char* head, std::size_t size);
+
+// What a platform says of one program file.
+struct ProgramFacts {
+    FileKind kind = FileKind::kOther;
+    // In the system's own folders (the Windows folder; /usr/bin and the
+    // like), where the programs live that read a line again: cmd, start,
+    // PowerShell, the shells.
+    bool system = false;
+};
+
+// How a route's platform starts a stored command, and what it says of the
+// programs in it. Each probe is a reference for the length of one call.
+struct LinkRouteProbe {
+    enum class Start {
+        kCreateProcess,  // Windows: CreateProcessW runs its program with the line
+        kArgumentList,   // the program is a Windows one that a runner known to
+                         // pass an argument list on (Wine, Proton) is given
+        kSpawn,          // POSIX: posix_spawn, through wrappers and Wine
+        kUnknown,        // a runner that may read the words again (bottles-cli)
+    };
+    Start start = Start::kUnknown;
+    // The stored command's first program, as the start finds it, and what
+    // it is.
+    FindFile find;
+    FunctionRef<ProgramFacts(const std::wstring& file)> facts;
+    // kSpawn: a program that Wine is given, by its Windows or Unix name, in
+    // the prefix `prefix` (empty: the one Wine would use here): the file on
+    // this system, or nothing; and what it is in that prefix.
+    FunctionRef<std::optional<std::wstring>(const std::wstring& name, const std::wstring& prefix)> findUnderWine;
+    FunctionRef<ProgramFacts(const std::wstring& file, const std::wstring& prefix)> factsUnderWine;
+};
+
+// Whether this stored command hands the words that follow it to the game
+// exactly as they are: its chain of programs is, word by word, made of
+// programs known to pass their arguments on unchanged, ending in the game
+// (a PE file under Windows or Wine, an ELF one started directly, outside the
+// system's folders and not a known interpreter). Anything else (cmd and
+// batch files, start with anything but a PE file, shortcuts, PowerShell,
+// script hosts, shells, env -S, a script not in the wrappers' table) may
+// read a link's text as a command of its own.
+bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& probe);
+
+// A text from a link that no interpreter reads anything in: ASCII letters
+// and digits and . _ - + only.
+bool IsSimpleLinkText(const std::wstring& text);
+
+// The longest line that cmd.exe runs: its own limit of 8,191 characters,
+// less the two quotes that Windows puts around a batch file's line for it.
+// A line for a route not known to pass words on is held to it: cmd may be
+// at its end, and would fail only after the start has been reported.
+constexpr std::size_t kCmdMaxLineLength = 8189;
+
+// Raises 5 unless the route passes the link's words on unchanged, or every
+// one of the link's texts is simple and the line fits cmd's limit.
+void RequireSafeForRoute(bool passesOn, const std::vector<std::wstring>& linkTexts, const std::wstring& commandLine,
+                         std::size_t storedLength);
+
+// NAME=value words at the start of a stored command, as a shell reads
+// them (a quoted part's quotes removed); `rest` gets the command after
+// them. Used by the POSIX start, where a stored command is read as a shell
+// would read its environment words.
+std::vector<std::pair<std::wstring, std::wstring>> LeadingEnvironment(const std::wstring& storedCommand,
+                                                                      std::wstring& rest);
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/WindowsCommandLine.h"
 
 #include <cstdint>
-#include <string_view>
 
 namespace platform {
 
@@ -17,15 +16,6 @@ std::size_t Utf16Length(const std::wstring& text) {
     std::size_t units = text.size();
     for (const wchar_t c : text) units += static_cast<std::uint32_t>(c) >> 16 != 0 ? 1 : 0;
     return units;
-}
-
-bool IsPlainForCmd(const std::wstring& text) {
-    for (const wchar_t c : text) {
-        const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-                           std::wstring_view(L".-_:/@+~#$").find(c) != std::wstring_view::npos;
-        if (!plain) return false;
-    }
-    return true;
 }
 
 std::wstring QuoteArgument(const std::wstring& argument) {

@@ -18,19 +18,9 @@ std::wstring QuoteArgument(const std::wstring& argument);
 // terminating NUL.
 constexpr std::size_t kWindowsMaxLineLength = 32766;
 
-// The longest line that cmd.exe runs: its own limit of 8,191 characters, less
-// the two quotes that Windows puts around a batch file's line for it. A longer
-// one it refuses, or Wine's crashes on, after the start has succeeded.
-constexpr std::size_t kCmdMaxLineLength = 8189;
-
 // A text's length as Windows counts it, in UTF-16 units: a character
 // outside the Basic Multilingual Plane counts two on every build.
 std::size_t Utf16Length(const std::wstring& text);
-
-// Whether cmd.exe reads nothing in this text: ASCII letters and digits and
-// . - _ : / @ + ~ # $ only. Anything else (blanks, quotes, & | < > ^ % !
-// ( ) , ; = and every character outside ASCII) may mean something to cmd.
-bool IsPlainForCmd(const std::wstring& text);
 
 // The arguments of a command line, the program's name first, by the rules
 // that CommandLineToArgvW documents: the name ends at the first blank or tab,

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "mdlLauncher.h"
+#include "platform/StoredCommand.h"
 
 namespace fake {
 
@@ -45,12 +46,13 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
     state.messages.push_back({prompt, style, title});
 }
 
-void StartProcess(const std::wstring& commandLine, int windowStyle, std::size_t storedLength) {
+void StartProcess(const GameStart& start, int windowStyle) {
     auto& state = fake::State();
     if (state.startThrowsBadAlloc) throw std::bad_alloc();
     if (state.startThrowsForeign) throw std::runtime_error("not ours");
     if (state.startFailure) throw *state.startFailure;
-    state.starts.push_back({commandLine, windowStyle, storedLength});
+    RequireSafeForRoute(state.routePassesOn, start.linkTexts, start.commandLine, start.storedLength);
+    state.starts.push_back({start.commandLine, windowStyle, start.storedLength, start.settingKey});
 }
 
 void ShowUnhandledReport(const RuntimeError& error) {

@@ -21,6 +21,7 @@ struct Start {
     std::wstring commandLine;
     int windowStyle;
     std::size_t storedLength;
+    std::wstring settingKey;
 };
 
 struct Platform {
@@ -33,6 +34,10 @@ struct Platform {
     std::vector<Start> starts;
     std::vector<platform::RuntimeError> reports;
 
+    // Whether the route of every stored command passes a link's words on
+    // unchanged; when not, the start holds the link to simple texts, by the
+    // platforms' own rule.
+    bool routePassesOn = true;
     // Thrown by the next StartProcess, if set.
     std::optional<platform::RuntimeError> startFailure;
     bool startThrowsBadAlloc = false;

@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring path = installs[(choice >> 2) & 15].path;
     const bool throughCmd = installs[(choice >> 2) & 15].throughCmd;
     fake::Reset();
+    fake::State().routePassesOn = !throughCmd;
     fake::SetLauncherSetting(L"1.23", choice & 1 ? path : L"not-available");
     fake::SetLauncherSetting(L"1.24", choice & 2 ? path : L"not-available");
     const std::wstring text = TextOf(data + 1, size - 1);
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool refused = !expected.Host.empty() && expected.Host[0] == L'-';
     for (const std::wstring& t : texts) {
         for (const wchar_t c : t) refused = refused || c < 0x20 || c == 0x7F;
-        refused = refused || (throughCmd && !platform::IsPlainForCmd(t));
+        refused = refused || (throughCmd && !platform::IsSimpleLinkText(t));
     }
     const std::size_t length = platform::Utf16Length(path) + (platform::QuotesMayBeAdded(path) ? 2 : 0) + 10 +
                                platform::Utf16Length(platform::QuoteArgument(expected.Host + L":" + expected.Port)) +

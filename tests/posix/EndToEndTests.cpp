@@ -341,8 +341,9 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(prefix_ / "dosdevices");
         std::filesystem::create_directories(prefix_ / "drive_c/Program Files/Velvet Orbit 4");
+        std::filesystem::create_directories(prefix_ / "drive_c/windows/system32");
         ASSERT_EQ(symlink("../drive_c", (prefix_ / "dosdevices/c:").c_str()), 0);
-        WriteFile(prefix_ / "drive_c/Program Files/Velvet Orbit 4/vo4.exe", "MZ");
+        WriteFile(prefix_ / "drive_c/Program Files/Velvet Orbit 4/vo4.exe", posixtest::WindowsProgramBytes());
         WriteFile(bin_ / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);
         WriteFile(prefix_ / "system.reg",
                   "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1\n"
@@ -376,9 +377,9 @@ TEST_F(WinePrefix, StartsTheGameThroughWineWithItsPrefix) {
 
 TEST_F(WinePrefix, FindsTheProgramAsWindowsDoesAndNeverAPlantedOne) {
     std::filesystem::create_directories(prefix_ / "drive_c/Games/VO4 1.24");
-    WriteFile(prefix_ / "drive_c/Games/VO4 1.24/vo4.exe", "MZ");
-    WriteFile(prefix_ / "drive_c/Games/VO4.exe", "MZ planted");
-    WriteFile(prefix_ / "drive_c/Games/runner.exe", "MZ");
+    WriteFile(prefix_ / "drive_c/Games/VO4 1.24/vo4.exe", posixtest::WindowsProgramBytes());
+    WriteFile(prefix_ / "drive_c/Games/VO4.exe", posixtest::WindowsProgramBytes() + "planted");
+    WriteFile(prefix_ / "drive_c/Games/runner.exe", posixtest::WindowsProgramBytes());
     const std::string tail = "-connect\nh:1\n-password=se cret";
     const struct {
         std::string stored;
@@ -472,7 +473,7 @@ TEST_F(WinePrefix, SaysWhyItCannotStartTheGame) {
 // 32-bit program sees of a 64-bit prefix.
 TEST_F(WinePrefix, ReadsTheStoredPathAsWineAndWindowsDo) {
     std::filesystem::create_directories(prefix_ / "drive_c/Program Files (x86)/Velvet Orbit 4");
-    WriteFile(prefix_ / "drive_c/Program Files (x86)/Velvet Orbit 4/vo4.exe", "MZ");
+    WriteFile(prefix_ / "drive_c/Program Files (x86)/Velvet Orbit 4/vo4.exe", posixtest::WindowsProgramBytes());
     const std::string win64 =
         "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
         "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1\n\"ProgramFilesDir\"=\"C:\\\\Program Files\"\n"

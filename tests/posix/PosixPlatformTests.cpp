@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "GameStartOf.h"
 #include "platform/Platform.h"
 #include "platform/posix/PosixPlatform.h"
 #include "posix/TestSupport.h"
@@ -171,7 +172,7 @@ TEST(PosixArguments, JoinsArgvWithBlanksAndNeverFailsOnBadUtf8) {
 // Starts a line whose stored command is everything before " -connect".
 void Start(const std::wstring& line) {
     const std::size_t connect = line.find(L" -connect");
-    platform::StartProcess(line, 1, connect == std::wstring::npos ? line.size() : connect);
+    platform::StartProcess(testlinks::GameStartOf(line, connect == std::wstring::npos ? line.size() : connect), 1);
 }
 
 class PosixProcessStart : public testing::Test {

@@ -33,9 +33,11 @@ protected:
                     const std::string& stored = R"(C:\\Program Files\\Velvet Orbit 4\\vo4.exe)") {
         std::filesystem::create_directories(prefix + "/dosdevices");
         std::filesystem::create_directories(prefix + "/drive_c/Program Files/Velvet Orbit 4");
+        std::filesystem::create_directories(prefix + "/drive_c/windows/system32");
         std::filesystem::remove(prefix + "/dosdevices/c:");
         std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
-        if (withGame) WriteFile(prefix + "/drive_c/Program Files/Velvet Orbit 4/vo4.exe", "MZ");
+        if (withGame)
+            WriteFile(prefix + "/drive_c/Program Files/Velvet Orbit 4/vo4.exe", posixtest::WindowsProgramBytes());
         std::string reg =
             "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n"
             "\n#arch=" +
@@ -50,7 +52,7 @@ protected:
     }
     // A recording stand-in for a runner or a tool.
     void Tool(const std::string& path) { WriteFile(path, posixtest::ReadFile(GAME_STANDIN), 0755); }
-    Outcome Open(std::map<std::string, std::string> environment = {}) {
+    Outcome Open(std::map<std::string, std::string> environment = {}, const std::string& link = kLink) {
         environment.insert({{"XDG_CONFIG_HOME", dir_ / "config"},
                             {"HOME", home_},
                             {"XDG_DATA_HOME", ""},
@@ -60,7 +62,7 @@ protected:
                             {"DISPLAY", ""},
                             {"WAYLAND_DISPLAY", ""}});
         unlink(record_.c_str());
-        return posixtest::Run({LAUNCHER, kLink}, environment);
+        return posixtest::Run({LAUNCHER, link}, environment);
     }
     Args Started() const { return posixtest::WaitForRecord(record_); }
     // The game's variable, or "(unset)".
@@ -109,6 +111,11 @@ TEST_F(PrefixManagers, LutrisInEitherOfItsFoldersWithItsRunnerAndSettings) {
     EXPECT_EQ(Started(), With({"wine", kGame}));
 }
 
+// bottles-cli may read the words again: up to Bottles 64.1 it joins them
+// with blanks and runs the result through a shell (bottles/frontend/cli/cli.py
+// run_program, bottles/backend/wine/winecommand.py: subprocess.Popen with
+// shell=True); 65.0 quotes each (shlex.quote, bottles/frontend/cli/utils.py).
+// The stand-ins do exactly that, then run the recording runner.
 TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
     const std::string bottles = home_ + "/.local/share/bottles";
     MakePrefix(bottles + "/bottles/VO4");
@@ -116,9 +123,36 @@ TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
               "Arch: win64\nCustom_Path: false\nDLL_Overrides: {}\nEnvironment_Variables: {}\nName: Velvet Orbit\n"
               "Path: VO4\nRunner: soda-7.0-9\n");
     Tool(bottles + "/runners/soda-7.0-9/bin/wine");
+    const std::string simple = "vo4://Se.cr-et_4+2@h:1/1.24";
+    const Args simpleTail = {"-connect", "h:1", "-password=Se.cr-et_4+2"};
+    const std::string canary = dir_ / "PWNED";
+    for (const char* joined : {"' '.join(words)", "' '.join(shlex.quote(w) for w in words)"}) {
+        SCOPED_TRACE(joined);
+        WriteFile(
+            bin_ / "bottles-cli",
+            std::string("#!/usr/bin/python3\nimport os, shlex, subprocess, sys\n"
+                        "a = sys.argv[1:]\nexe = a[a.index('-e') + 1]\nwords = a[a.index('--') + 1:]\n"
+                        "subprocess.Popen(shlex.quote(os.environ['VO4_RUNNER']) + ' ' + shlex.quote(exe) + ' ' + ") +
+                joined + ", shell=True).wait()\n",
+            0755);
+        EXPECT_EQ(Open({{"VO4_RUNNER", GAME_STANDIN}}, simple).standardError, "");
+        const Args started = Started();
+        ASSERT_GE(started.size(), 3u);
+        EXPECT_EQ(Args(started.end() - 4, started.end()), With({kGame}, simpleTail));
+        // Anything else is refused before bottles-cli sees it.
+        for (const std::string& link :
+             {kLink, "vo4://a;touch%20" + canary + "@h:1/1.24", "vo4://x$(touch${IFS}" + canary + ")@h:1/1.24",
+              "vo4://y%60touch%20" + canary + "%60@h:1/1.24", "vo4://p@h:1%26touch%20" + canary + "/1.24"}) {
+            SCOPED_TRACE(link);
+            EXPECT_EQ(Open({{"VO4_RUNNER", GAME_STANDIN}}, link).standardError,
+                      "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n");
+            EXPECT_TRUE(Started().empty());
+            EXPECT_FALSE(std::filesystem::exists(canary));
+        }
+    }
     Tool(bin_ / "bottles-cli");
-    EXPECT_EQ(Open().standardError, "");
-    EXPECT_EQ(Started(), With({"bottles-cli", "run", "-b", "Velvet Orbit", "-e", kGame, "--"}));
+    EXPECT_EQ(Open({}, simple).standardError, "");
+    EXPECT_EQ(Started(), With({"bottles-cli", "run", "-b", "Velvet Orbit", "-e", kGame, "--"}, simpleTail));
 
     // A Flatpak bottle kept elsewhere: a placeholder says where.
     std::filesystem::remove_all(bottles);
@@ -129,9 +163,10 @@ TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
     WriteFile(home_ + "/.var/app/com.usebottles.bottles/data/bottles/bottles/VO4/placeholder.yml",
               "Path: " + elsewhere + "\n");
     Tool(bin_ / "flatpak");
-    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Open({}, simple).standardError, "");
     EXPECT_EQ(Started(), With({"flatpak", "run", "--command=bottles-cli", "com.usebottles.bottles", "run", "-b", "VO4",
-                               "-e", kGame, "--"}));
+                               "-e", kGame, "--"},
+                              simpleTail));
     // Without its tool: named, with the prefix; never plain Wine instead.
     Tool(bin_ / "wine");
     unlink((bin_ / "flatpak").c_str());

@@ -46,6 +46,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::string WindowsProgramBytes() {
+    std::string bytes(0x200, '\0');
+    bytes[0] = 'M', bytes[1] = 'Z';
+    bytes[0x3C] = static_cast<char>(0x80);  // e_lfanew
+    bytes.replace(0x80, 4, std::string("PE\0\0", 4));
+    bytes[0x84] = 0x4C, bytes[0x85] = 0x01;  // IMAGE_FILE_MACHINE_I386
+    bytes[0x94] = static_cast<char>(0xE0);   // SizeOfOptionalHeader
+    bytes[0x96] = 0x02, bytes[0x97] = 0x01;  // executable, 32-bit machine
+    bytes[0x98] = 0x0B, bytes[0x99] = 0x01;  // PE32
+    return bytes;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes, int mode) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     {

@@ -22,6 +22,12 @@ private:
 };
 
 void WriteFile(const std::string& path, const std::string& bytes, int mode = 0644);
+
+// The head of a 32-bit Windows program, as a linker writes it: a DOS header
+// whose e_lfanew points at "PE\0\0", an i386 COFF header and a PE32
+// optional header. What the launcher reads of a stand-in Windows game that
+// Wine (a stand-in here too) never runs.
+std::string WindowsProgramBytes();
 std::string ReadFile(const std::string& path);
 
 // The NUL-ended arguments that the stand-in game recorded, once the file is

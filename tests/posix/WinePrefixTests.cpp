@@ -42,9 +42,10 @@ TEST(WinePrefixPaths, MakesAWindowsPathFullAsWindowsDoes) {
 TEST(WinePrefixPaths, MapsADrivePathThroughDosdevicesWithoutLetterCase) {
     TempDir prefix;
     std::filesystem::create_directories(prefix / "drive_c/Program Files/Velvet Orbit 4");
+    std::filesystem::create_directories(prefix / "drive_c/windows/system32");
     std::filesystem::create_directories(prefix / "dosdevices");
     ASSERT_EQ(symlink("../drive_c", (prefix / "dosdevices/c:").c_str()), 0);
-    WriteFile(prefix / "drive_c/Program Files/Velvet Orbit 4/vo4.exe", "MZ");
+    WriteFile(prefix / "drive_c/Program Files/Velvet Orbit 4/vo4.exe", posixtest::WindowsProgramBytes());
     const std::string game = prefix / "dosdevices/c:/Program Files/Velvet Orbit 4/vo4.exe";
     const struct {
         const wchar_t* path;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "GameStartOf.h"
 #include "GameLineProperty.h"
 #include "LinkGenerator.h"
 #include "mdlLauncher.h"
@@ -89,7 +90,7 @@ TEST(Win32Settings, AMissingBranchGivesTheDefaultAndIsNotCreated) {
 // Starts a line whose stored command is everything before " -connect".
 void Start(const std::wstring& line) {
     const std::size_t connect = line.find(L" -connect");
-    platform::StartProcess(line, 1, connect == std::wstring::npos ? line.size() : connect);
+    platform::StartProcess(testlinks::GameStartOf(line, connect == std::wstring::npos ? line.size() : connect), 1);
 }
 
 class Win32ProcessStart : public testing::Test {
@@ -102,7 +103,7 @@ protected:
 TEST_F(Win32ProcessStart, TheGameGetsTheLineAsBuiltAndItsRuntimeSplitsItAsWeDo) {
     const std::wstring line =
         mdlLauncher::BuildGameCommandLine(game_, L"h \"x\" \\\\", L"1", L"a b\\ \u00e9 \U0001F600");
-    platform::StartProcess(line, 1, game_.size());
+    platform::StartProcess(testlinks::GameStartOf(line, game_.size()), 1);
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_FALSE(record.empty());
     EXPECT_EQ(record[0], wintest::AsStarted(game_, line.substr(game_.size())));

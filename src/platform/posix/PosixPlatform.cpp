@@ -16,6 +16,7 @@
 #include "platform/StoredCommand.h"
 #include "platform/WindowsCommandLine.h"
 #include "platform/posix/Dialogs.h"
+#include "platform/posix/ProgramFacts.h"
 #include "platform/posix/SettingsFile.h"
 #include "platform/posix/SettingsSource.h"
 #include "platform/posix/Spawn.h"
@@ -60,14 +61,43 @@ std::vector<std::wstring> ArgumentsOf(const std::wstring& tail) {
     RaiseError(kFileNotFound);
 }
 
-// The game on this system: the stored command's program as the resolver
-// finds it here, its own arguments, then the line's.
-void StartHere(const std::wstring& stored, const std::wstring& rest) {
-    const StoredProgram program = ResolveStoredCommand(stored, FindPosixFile);
-    if (!program.Found()) RaiseNotFound(program, false, stored);
+// The probe of a route that posix_spawn starts, through wrappers and Wine;
+// `prefix` is the one Wine uses when the command names none (empty: Wine's
+// default here).
+std::optional<std::wstring> FindUnderWineIn(const std::wstring& name, const std::wstring& named,
+                                            const std::wstring& prefix) {
+    return FindUnderWine(name, named.empty() ? prefix : named);
+}
+
+bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix) {
+    const auto find = [&](const std::wstring& name, const std::wstring& named) {
+        return FindUnderWineIn(name, named, prefix);
+    };
+    const auto facts = [&](const std::wstring& file, const std::wstring& named) {
+        return FactsUnderWine(file, named.empty() ? prefix : named);
+    };
+    return PassesLinkWordsOn(command, {LinkRouteProbe::Start::kSpawn, FindPosixFile, HostProgramFacts, find, facts});
+}
+
+// The game on this system: leading NAME=value words as its environment, then
+// the stored command's program as the resolver finds it here, its own
+// arguments, then the line's.
+void StartHere(const GameStart& start, const std::wstring& stored, const std::wstring& rest) {
+    std::wstring command;
+    EnvironmentPairs variables;
+    for (const auto& [name, value] : LeadingEnvironment(stored, command)) {
+        variables.emplace_back(ToUtf8(name), ToUtf8(value));
+    }
+    const StoredProgram program = ResolveStoredCommand(command, FindPosixFile);
+    if (!program.Found()) RaiseNotFound(program, false, command);
+    // A program that may not be run gets nothing: its start says why.
+    if (IsRunnable(ToUtf8(program.file))) {
+        RequireSafeForRoute(SpawnPassesLinkWordsOn(stored, L""), start.linkTexts, start.commandLine,
+                            start.storedLength);
+    }
     std::vector<std::string> arguments = Utf8Arguments(ArgumentsOf(program.arguments + rest));
     arguments.insert(arguments.begin(), ToUtf8(program.written));
-    StartDetached(ToUtf8(program.file), arguments, EnvironmentWith({}), program.runner);
+    StartDetached(ToUtf8(program.file), arguments, EnvironmentWith(variables), program.runner);
 }
 
 [[noreturn]] void RaiseUnusable(const std::string& what) {
@@ -97,12 +127,13 @@ std::string RequireOnPath(const std::string& name, const PrefixCandidate& candid
 // (plain Wine when none records it): the Windows program path as the
 // resolver finds it in the prefix (Wine maps it itself), the stored
 // command's own arguments, then the line's.
-void StartFromPrefix(const SettingsSource& source, const SourcePrefix& prefix, const std::wstring& stored,
-                     const std::wstring& rest) {
+void StartFromPrefix(const GameStart& start, const SettingsSource& source, const SourcePrefix& prefix,
+                     const std::wstring& stored, const std::wstring& rest) {
     const PrefixCandidate& candidate = prefix.candidate;
     const StoredProgram game =
         ResolveStoredCommand(stored, [&](const std::wstring& name) { return FindFileIn(candidate.prefix, name); });
     if (!game.Found()) RaiseError(kFileNotFound);
+    const std::wstring prefixFolder = FromUtf8(candidate.prefix);
     std::vector<std::wstring> windowsArguments = ArgumentsOf(game.arguments + rest);
     windowsArguments.insert(windowsArguments.begin(), game.file);
     // Wine builds the game's line again from these; it must still fit.
@@ -130,6 +161,12 @@ void StartFromPrefix(const SettingsSource& source, const SourcePrefix& prefix, c
                     : (launch.runner.empty() ? std::wstring(L"wine") : QuoteArgument(FromUtf8(launch.runner)));
             const StoredProgram runner = ResolveStoredCommand(runnerText, FindPosixFile);
             if (!runner.Found()) RaiseNotFound(runner, true, runnerText);
+            // The runner's chain, as a stored command of its own, with the
+            // game after it.
+            if (IsRunnable(ToUtf8(runner.file))) {
+                RequireSafeForRoute(SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(game.file), prefixFolder),
+                                    start.linkTexts, start.commandLine, start.storedLength);
+            }
             program = ToUtf8(runner.file);
             arguments = Utf8Arguments(ArgumentsOf(runner.arguments));
             arguments.insert(arguments.begin(), ToUtf8(runner.written));
@@ -138,9 +175,14 @@ void StartFromPrefix(const SettingsSource& source, const SourcePrefix& prefix, c
             break;
         }
         case PrefixLaunch::Kind::kBottles: {
-            // bottles-cli applies the bottle's own settings.
+            // bottles-cli applies the bottle's own settings. Up to 64.1 it
+            // joins the words with blanks and runs them through a shell
+            // (bottles/frontend/cli/cli.py, bottles/backend/wine/winecommand.py);
+            // 65.0 quotes each; a bottle with gamescope writes them into a
+            // script unquoted. Which one is installed cannot be told.
             RequireRunner(candidate, launch.runner);
             program = RequireOnPath(launch.flatpak ? "flatpak" : "bottles-cli", candidate);
+            RequireSafeForRoute(false, start.linkTexts, start.commandLine, start.storedLength);
             arguments = launch.flatpak ? std::vector<std::string>{"flatpak", "run", "--command=bottles-cli",
                                                                   "com.usebottles.bottles"}
                                        : std::vector<std::string>{"bottles-cli"};
@@ -150,6 +192,14 @@ void StartFromPrefix(const SettingsSource& source, const SourcePrefix& prefix, c
             break;
         }
         case PrefixLaunch::Kind::kProton: {
+            // umu-run and Proton's own script hand an argument list to Wine.
+            const auto find = [&](const std::wstring& name) { return FindFileIn(candidate.prefix, name); };
+            const auto facts = [&](const std::wstring& name) {
+                return FactsUnderWine(FromUtf8(UnixPathIn(candidate.prefix, name)), prefixFolder);
+            };
+            RequireSafeForRoute(PassesLinkWordsOn(stored, {LinkRouteProbe::Start::kArgumentList, find, facts,
+                                                           FindUnderWine, FactsUnderWine}),
+                                start.linkTexts, start.commandLine, start.storedLength);
             // Never one that umu-run would fetch in its place.
             if (launch.runner.empty() || !FindProgramFile(launch.runner + "/proton")) {
                 RaiseUnusable("Wine prefix " + candidate.prefix + ": its Proton " +
@@ -213,14 +263,15 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
     ShowBox(prompt, style == kMbIconInformation ? BoxKind::kInformation : BoxKind::kPlain, title);
 }
 
-void StartProcess(const std::wstring& commandLine, int /*windowStyle: no meaning here*/, std::size_t storedLength) {
-    const std::size_t length = std::min(storedLength, commandLine.size());
-    const std::wstring stored = commandLine.substr(0, length), rest = commandLine.substr(length);
+void StartProcess(const GameStart& start, int /*windowStyle: no meaning here*/) {
+    const std::size_t length = std::min(start.storedLength, start.commandLine.size());
+    const std::wstring stored = start.commandLine.substr(0, length), rest = start.commandLine.substr(length);
     const SettingsSource& source = RunSource();
     switch (source.kind) {
         case SettingsSource::Kind::kUnusable: throw RuntimeError{kInvalidArgument, source.problem};
-        case SettingsSource::Kind::kPrefix: return StartFromPrefix(source, PrefixOf(source, stored), stored, rest);
-        default: return StartHere(stored, rest);
+        case SettingsSource::Kind::kPrefix:
+            return StartFromPrefix(start, source, PrefixOf(source, start.settingKey), stored, rest);
+        default: return StartHere(start, stored, rest);
     }
 }
 

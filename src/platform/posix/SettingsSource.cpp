@@ -214,13 +214,13 @@ std::optional<std::wstring> PrefixSetting(const SettingsSource& source, const st
         if (!first) first = {text, i};
     }
     if (!first) return std::nullopt;
-    source.given.push_back(*first);
+    source.given.emplace_back(key, first->second);
     return first->first;
 }
 
-const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& stored) {
-    for (const auto& [text, index] : source.given) {
-        if (text == stored) return source.prefixes[index];
+const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& key) {
+    for (const auto& [given, index] : source.given) {
+        if (given == key) return source.prefixes[index];
     }
     return source.prefixes.front();
 }

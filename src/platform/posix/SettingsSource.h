@@ -35,7 +35,8 @@ struct SettingsSource {
     std::wstring runner;                 // [Wine] wine=, which overrides every manager's
     EnvironmentPairs environment;        // [Wine] env=, for any prefix's game
     std::wstring problem;                // kUnusable: why, naming the prefix
-    // kPrefix: the values GetSetting gave, and the prefix each came from.
+    // kPrefix: the keys GetSetting gave a value for, and the prefix each
+    // came from.
     mutable std::vector<std::pair<std::wstring, std::size_t>> given;
 };
 
@@ -53,7 +54,7 @@ const SettingsSource& RunSource();
 // it. Remembered for PrefixOf.
 std::optional<std::wstring> PrefixSetting(const SettingsSource& source, const std::wstring& key);
 
-// The prefix that gave this stored command (the first one, when none did).
-const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& stored);
+// The prefix that gave this key's value (the first one, when none did).
+const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& key);
 
 }  // namespace platform

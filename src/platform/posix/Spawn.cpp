@@ -134,6 +134,10 @@ std::optional<std::string> FindProgramFile(const std::string& name) {
     return deniedOne;
 }
 
+bool IsRunnable(const std::string& path) {
+    return access(path.c_str(), X_OK) == 0;
+}
+
 std::optional<std::wstring> FindPosixFile(const std::wstring& name) {
     const std::optional<std::string> file = FindProgramFile(ToUtf8(name));
     return file ? std::optional<std::wstring>(FromUtf8(*file)) : std::nullopt;

@@ -16,6 +16,9 @@ namespace platform {
 // so that the start says why). Nothing when there is none.
 std::optional<std::string> FindProgramFile(const std::string& name);
 
+// Whether this user may run the file (it is there and executable).
+bool IsRunnable(const std::string& path);
+
 // The same, for the shared resolver.
 std::optional<std::wstring> FindPosixFile(const std::wstring& name);
 

@@ -102,6 +102,91 @@ std::optional<std::wstring> FindWindowsFile(const std::wstring& name) {
     return name;
 }
 
+// A file's or folder's identity: its volume's serial number and its index.
+struct FileId {
+    DWORD volume = 0, high = 0, low = 0;
+    bool operator==(const FileId& other) const {
+        return volume == other.volume && high == other.high && low == other.low;
+    }
+};
+
+std::optional<FileId> IdOf(const std::wstring& path) {
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const BOOL got = GetFileInformationByHandle(handle, &information);
+    CloseHandle(handle);
+    if (!got) return std::nullopt;
+    return FileId{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    std::vector<wchar_t> full(MAX_PATH);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return path;
+        if (length < full.size()) return std::wstring(full.data(), length);
+        full.resize(length + 1);
+    }
+    return path;
+}
+
+// Whether a file lies in the Windows folder or below it, by what the file
+// system says of each folder above it (never by how the path is spelt).
+bool InWindowsFolder(const std::wstring& file) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length > MAX_PATH) return true;  // unknown: the strict side
+    const std::optional<FileId> windows = IdOf(folder);
+    if (!windows) return true;
+    std::wstring path = FullPath(file);
+    for (;;) {
+        const std::size_t separator = path.find_last_of(L"\\/");
+        if (separator == std::wstring::npos || separator + 1 == path.size()) return false;
+        path.resize(separator);
+        // A drive root keeps its separator.
+        const std::wstring parent = path.size() == 2 && path[1] == L':' ? path + L"\\" : path;
+        if (IdOf(parent) == windows) return true;
+        if (parent != path) return false;
+    }
+}
+
+ProgramFacts FactsOf(const std::wstring& file) {
+    ProgramFacts facts;
+    const HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        unsigned char head[4096];
+        DWORD got = 0;
+        if (ReadFile(handle, head, sizeof head, &got, nullptr)) facts.kind = KindOfHead(head, got);
+        CloseHandle(handle);
+    }
+    facts.system = InWindowsFolder(file);
+    return facts;
+}
+
+// What CreateProcessW starts as it is: a PE file, or a batch file through
+// cmd (and a .com file, which Windows still knows). Anything else, such as
+// a shortcut, it refuses; Wine instead may start nothing and say success.
+bool CreateProcessRuns(const std::wstring& file, FileKind kind) {
+    if (kind == FileKind::kPortableExecutable) return true;
+    std::wstring name = file.substr(std::min(file.find_last_of(L"\\/:") + 1, file.size()));
+    for (wchar_t& c : name) c = static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+    const std::size_t dot = name.find_last_of(L'.');
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
+    return extension == L".bat" || extension == L".cmd" || extension == L".com";
+}
+
+// No Wine on Windows itself.
+std::optional<std::wstring> NoWineFile(const std::wstring&, const std::wstring&) {
+    return std::nullopt;
+}
+ProgramFacts NoWineFacts(const std::wstring&, const std::wstring&) {
+    return ProgramFacts{};
+}
+
 }  // namespace
 
 std::wstring FillInserts(const std::wstring& raw, const std::wstring& program) {
@@ -161,13 +246,30 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
     MessageBoxW(nullptr, prompt.c_str(), title.empty() ? kApplicationTitle.c_str() : title.c_str(), style);
 }
 
-void StartProcess(const std::wstring& commandLine, int windowStyle, std::size_t storedLength) {
+void StartProcess(const GameStart& start, int windowStyle) {
     // The program is the one the shared resolver finds, quoted when it has
     // blanks: quoted, Windows searches nothing, so no program planted at one
     // of its blanks (C:\Games\VO4.exe for C:\Games\VO4 1.24\vo4.exe) starts in
     // its place.
-    const std::size_t length = std::min(storedLength, commandLine.size());
-    const StoredProgram program = ResolveStoredCommand(commandLine.substr(0, length), FindWindowsFile);
+    const std::wstring& commandLine = start.commandLine;
+    const std::size_t length = std::min(start.storedLength, commandLine.size());
+    const std::wstring stored = commandLine.substr(0, length);
+    const StoredProgram program = ResolveStoredCommand(stored, FindWindowsFile);
+    if (program.Found()) {
+        const ProgramFacts facts = FactsOf(program.file);
+        if (!CreateProcessRuns(program.file, facts.kind)) {
+            throw RuntimeError{kInvalidArgument, SystemMessage(ERROR_BAD_EXE_FORMAT, program.file)};
+        }
+        RequireSafeForRoute(PassesLinkWordsOn(stored, {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf,
+                                                       NoWineFile, NoWineFacts}),
+                            start.linkTexts, commandLine, length);
+    } else {
+        // Nothing there to start. CreateProcessW says exactly why, given a
+        // line that nothing could read a command in.
+        bool simple = true;
+        for (const std::wstring& text : start.linkTexts) simple = simple && IsSimpleLinkText(text);
+        if (!simple) RaiseError(kFileNotFound);
+    }
     const std::wstring toStart = program.Found() ? LineToStart(program, commandLine.substr(length)) : commandLine;
     // CreateProcessW may write into the line it is given.
     std::vector<wchar_t> line(toStart.begin(), toStart.end());
