@@ -62,7 +62,12 @@ if(VO4_MINGW_CXX AND VO4_WINE)
     COMMAND ${VO4_MINGW_CXX} -O2 -std=c++20 -static -municode -o ${wine_pieces}/write-settings.exe
       ${CMAKE_CURRENT_SOURCE_DIR}/win32/WriteSettings.cpp
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/WriteSettings.cpp)
-  add_custom_target(posix_wine_pieces ALL DEPENDS ${wine_pieces}/standin-game.exe ${wine_pieces}/write-settings.exe)
+  add_custom_command(OUTPUT ${wine_pieces}/make-shortcut.exe
+    COMMAND ${VO4_MINGW_CXX} -O2 -std=c++20 -static -municode -o ${wine_pieces}/make-shortcut.exe
+      ${CMAKE_CURRENT_SOURCE_DIR}/win32/MakeShortcut.cpp -lole32 -luuid
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/MakeShortcut.cpp)
+  add_custom_target(posix_wine_pieces ALL DEPENDS ${wine_pieces}/standin-game.exe ${wine_pieces}/write-settings.exe
+    ${wine_pieces}/make-shortcut.exe)
 endif()
 vo4_script_test(WinePrefix.ARealPrefixStartsTheWindowsGameWithTheLinksTexts "mingw-w64 and Wine"
   REQUIRES VO4_MINGW_CXX VO4_WINE COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/real-prefix.sh $<TARGET_FILE:vo4launcher> ${CMAKE_CURRENT_BINARY_DIR}/wine-pieces

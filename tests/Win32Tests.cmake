@@ -4,6 +4,11 @@ add_executable(win32_standin_game WIN32 win32/StandInGame.cpp)
 target_link_libraries(win32_standin_game PRIVATE vo4_warnings vo4_win32)
 target_link_options(win32_standin_game PRIVATE -municode)
 
+# Writes a shortcut through the shell, as an installer does.
+add_executable(win32_make_shortcut win32/MakeShortcut.cpp)
+target_link_libraries(win32_make_shortcut PRIVATE vo4_warnings vo4_win32 ole32 uuid)
+target_link_options(win32_make_shortcut PRIVATE -municode)
+
 add_library(vo4_win32_test_support OBJECT win32/WinTestSupport.cpp)
 target_include_directories(vo4_win32_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # shell32 for CommandLineToArgvW, version for the version resource.
@@ -11,7 +16,7 @@ target_link_libraries(vo4_win32_test_support PUBLIC vo4_warnings vo4_win32 gtest
 
 set(win32_test_paths
   LAUNCHER="$<TARGET_FILE:VO4Launcher>" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"
-  CMAKE_CACHE="${CMAKE_BINARY_DIR}/CMakeCache.txt")
+  MAKE_SHORTCUT="$<TARGET_FILE:win32_make_shortcut>" CMAKE_CACHE="${CMAKE_BINARY_DIR}/CMakeCache.txt")
 
 add_executable(win32_platform_tests win32/Win32PlatformTests.cpp)
 target_include_directories(win32_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -23,7 +28,7 @@ add_dependencies(win32_platform_tests VO4Launcher win32_standin_game)
 add_executable(win32_end_to_end_tests win32/Win32EndToEndTests.cpp)
 target_link_libraries(win32_end_to_end_tests PRIVATE vo4_win32_test_support gtest_main)
 target_compile_definitions(win32_end_to_end_tests PRIVATE ${win32_test_paths})
-add_dependencies(win32_end_to_end_tests VO4Launcher win32_standin_game)
+add_dependencies(win32_end_to_end_tests VO4Launcher win32_standin_game win32_make_shortcut)
 
 # Message boxes are read off the one virtual display: one test at a time.
 gtest_discover_tests(win32_platform_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE)

@@ -196,36 +196,82 @@ TEST_F(EndToEnd, RefusesALinkThatNoCommandLineCanCarry) {
     }
 }
 
-// Any stored form through which the line may reach cmd.exe, on this build's
-// settings.ini route: a link that cmd would read is refused and nothing
-// starts; a plain link still reaches the wrapper.
-TEST_F(EndToEnd, ALineThatMayReachCmdGetsOnlyPlainTexts) {
+// The link-safety rule on this build's settings.ini route, both ways, with
+// a stand-in `wine` and wrappers (the real ones run in real-prefix.sh): a
+// chain known to pass words on gives the game any text unchanged; any other
+// form is refused a text that is not simple, starting nothing, and still
+// takes a simple one.
+TEST_F(EndToEnd, OnlyAChainKnownToPassWordsOnGetsAnyTextFromALink) {
     TempDir bin;
-    WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+    const std::string wine = bin / "wine";
+    WriteFile(wine, posixtest::ReadFile(GAME_STANDIN), 0755);
+    for (const char* wrapper : {"gamemoderun", "mangohud", "prime-run", "obs-gamecapture"}) {
+        WriteFile(bin / wrapper, "#!/bin/sh\n[ \"$1\" = --dlsym ] && shift\nexec \"$@\"\n", 0755);
+    }
+    // The default prefix, with the game and the Windows folder in it.
+    const std::string prefix = dir_ / "home/.wine";
+    std::filesystem::create_directories(prefix + "/drive_c/Games/VO4");
+    std::filesystem::create_directories(prefix + "/drive_c/windows/command");
+    std::filesystem::create_directories(prefix + "/dosdevices");
+    ASSERT_EQ(symlink("../drive_c", (prefix + "/dosdevices/c:").c_str()), 0);
+    WriteFile(prefix + "/drive_c/Games/VO4/vo4.exe", posixtest::WindowsProgramBytes());
+    WriteFile(prefix + "/drive_c/Games/VO4/run.bat", "@\"C:\\Games\\VO4\\vo4.exe\" %*\r\n");
+    WriteFile(prefix + "/drive_c/windows/command/start.exe", posixtest::WindowsProgramBytes());
+    WriteFile(prefix + "/drive_c/VO4 bat.lnk", "L\0\0\0", 0644);
     const std::map<std::string, std::string> environment{{"PATH", bin.path() + ":/usr/bin:/bin"}};
-    const std::string forms[] = {
-        R"(wine "C:\Games\start-vo4.bat")",
-        R"(wine "C:\Games\START.CMD")",
-        R"(wine C:\Games\start-vo4.bat)",
-        R"(wine cmd /c "C:\Games\x.bat")",
-        R"(wine C:\windows\system32\cmd.exe /c C:\Games\x.bat)",
-        "\"" + bin / "wine" + R"(" "C:\Games\x.bat")",
-        R"(wine C:\windows\system32\start.exe /wait C:\Games\x.bat)",
-        R"(wine start /unix "/home/me/My Games/run.Bat.")",
-    };
-    for (const std::string& form : forms) {
+    const std::string game = R"("C:\Games\VO4\vo4.exe")";
+
+    const std::string hostile = "vo4://a%22b%20c%26d$(touch%20X);e%5C%22%60x%60@play.example.net:2302/1.24";
+    const Args anyText = {"-connect", "play.example.net:2302", "-password=a\"b c&d$(touch X);e\\\"`x`"};
+    for (const std::string& form : {
+             "wine " + game,
+             "WINEDEBUG=-all wine " + game,
+             "WINEPREFIX=\"" + prefix + "\" wine " + game,
+             "env WINEPREFIX=" + prefix + " WINEDEBUG=-all wine " + game,
+             "gamemoderun mangohud --dlsym prime-run obs-gamecapture nice -n 5 taskset -c 0 wine " + game,
+             "wine start /unix \"" + prefix + "/drive_c/Games/VO4/vo4.exe\"",
+             "wine explorer /desktop=vo4,800x600 " + game,
+             "\"" + std::string(GAME_STANDIN) + "\" -windowed",
+         }) {
         SCOPED_TRACE(form);
         Install(kNotInstalled, form);
         unlink(record_.c_str());
-        const Outcome attack = Launch({"vo4://x&echo.PWNED%3E%3EZ:%5Ctmp%5Ccanary.txt@h/1.24"}, environment);
-        EXPECT_EQ(attack.standardError, "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n");
-        EXPECT_FALSE(GameStarted());
-        const Outcome plain = Launch({"vo4://Se.cr-et_42@play.example.net:2302/1.24"}, environment);
-        EXPECT_EQ(plain.standardError, "");
+        EXPECT_EQ(Launch({hostile}, environment).standardError, "");
+        const Args record = posixtest::WaitForRecord(record_);
+        ASSERT_GE(record.size(), 3u);
+        EXPECT_EQ(Args(record.end() - 3, record.end()), anyText);
+    }
+
+    const std::string canary = dir_ / "PWNED";
+    for (const std::string& form : {
+             std::string(R"(wine "C:\Games\VO4\run.bat")"), std::string(R"(wine C:\Games\VO4\run)"),
+             std::string(R"(wine "C:\VO4 bat.lnk")"),
+             "env WINEPREFIX=\"" + prefix + "\" wine C:\\windows\\command\\start.exe /Unix \"" + prefix +
+                 "/drive_c/VO4 bat.lnk\"",
+             std::string(R"(wine start /wait C:\Games\VO4\run)"), std::string(R"(wine cmd /c C:\Games\VO4\vo4.exe)"),
+             std::string(R"(env -S "wine C:\\Games\\VO4\\run.bat -windowed")"),
+             std::string(R"(sh -c "cd /tmp && exec wine C:/Games/VO4/run.bat \"$@\"" vo4)"),
+             std::string(R"(bash -c "wine C:/Games/VO4/run.bat \"$@\"" vo4)"),
+             std::string(R"(gamemoderun sh -c "wine C:/Games/VO4/vo4.exe \"$@\"" vo4)"),
+             "wine " + game + "x",  // gone: Wine would say so, not the launcher
+         }) {
+        SCOPED_TRACE(form);
+        Install(kNotInstalled, form);
+        for (const std::string& link :
+             {hostile, "vo4://a;touch%20" + canary + "@h/1.24", "vo4://x$(touch${IFS}" + canary + ")@h/1.24",
+              "vo4://p@h:1%26touch%20" + canary + "/1.24", std::string("vo4://se%20cret@h/1.24")}) {
+            SCOPED_TRACE(link);
+            unlink(record_.c_str());
+            EXPECT_EQ(Launch({link}, environment).standardError,
+                      "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n");
+            EXPECT_FALSE(GameStarted());
+        }
+        EXPECT_FALSE(std::filesystem::exists(canary));
+        EXPECT_EQ(Launch({"vo4://Se.cr-et_42+x@play.example.net:2302/1.24"}, environment).standardError, "");
         const Args record = posixtest::WaitForRecord(record_);
         ASSERT_GE(record.size(), 3u);
         EXPECT_EQ(Args(record.end() - 3, record.end()),
-                  (Args{"-connect", "play.example.net:2302", "-password=Se.cr-et_42"}));
+                  (Args{"-connect", "play.example.net:2302", "-password=Se.cr-et_42+x"}));
     }
 }
 

@@ -146,7 +146,8 @@ TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
             SCOPED_TRACE(link);
             EXPECT_EQ(Open({{"VO4_RUNNER", GAME_STANDIN}}, link).standardError,
                       "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n");
-            EXPECT_TRUE(Started().empty());
+            EXPECT_TRUE(posixtest::WaitForEveryProcessStarted());
+            EXPECT_FALSE(std::filesystem::exists(record_));
             EXPECT_FALSE(std::filesystem::exists(canary));
         }
     }

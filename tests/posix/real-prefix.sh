@@ -115,28 +115,87 @@ rm -f "$(unix_path 'C:\Program Files\Velvet Örbit 4\vo4.exe')"
 launch 'vo4://h/1.24' || true
 check "the game's file gone" "$(head -1 "$work/launcher.out")" \
   "VO4 Launcher - Error: The Velvet Orbit 4 .exe file doesn't exist anymore"
-# A batch wrapper run by Wine's own cmd, stored as settings.ini writes it and
-# as the prefix holds it: a link that cmd would read is refused and nothing
-# runs; a plain link reaches the game through the wrapper.
-mkdir -p "$prefix/drive_c/Games"
+# Stored forms that reach Wine's cmd, start or a shell, on both routes: a
+# link that any of them would read is refused and nothing runs; a simple link
+# reaches the game through the form. The batch file and a shortcut to it as
+# players keep them.
+mkdir -p "$prefix/drive_c/Games" "$prefix/drive_c/users/Public/Desktop"
 printf '@"C:\\Program Files\\Velvet Orbit 4\\vo4.exe" %%*\r\n' >"$prefix/drive_c/Games/start-vo4.bat"
+shortcut='C:\users\Public\Desktop\VO4 bat.lnk'
+run "$pieces/make-shortcut.exe" "$shortcut" 'C:\Games\start-vo4.bat'
+wineserver -w 2>/dev/null || true
 canary=$work/canary.txt
-attack="vo4://x&echo.PWNED%3E%3EZ:$(printf '%s' "$canary" | sed 's|/|%5C|g')@h/1.24"
-for route in settings.ini prefix; do
-  if [ $route = settings.ini ]; then
-    mkdir -p "$work/config/VO4Launcher"
-    printf '[Settings]\n1.24=wine "C:\\Games\\start-vo4.bat"\n' >"$work/config/VO4Launcher/settings.ini"
-  else
-    rm -f "$work/config/VO4Launcher/settings.ini"
-    install_game 'C:\Program Files\Velvet Orbit 4\vo4.exe' 'C:\windows\system32\start.exe /wait C:\Games\start-vo4.bat'
-  fi
-  launch "$attack" || true
+attacks=(
+  "vo4://x&echo.PWNED%3E%3EZ:$(printf '%s' "$canary" | sed 's|/|%5C|g')@h/1.24"
+  "vo4://a;touch%20$canary@h/1.24"
+  "vo4://x\$(touch\${IFS}$canary)@h/1.24"
+  "vo4://se%20cret@h/1.24"
+)
+settings_forms=(
+  'wine "C:\Games\start-vo4.bat"'
+  "wine \"$shortcut\""
+  "env WINEPREFIX=\"$prefix\" wine C:\\windows\\command\\start.exe /Unix \"$prefix/drive_c/users/Public/Desktop/VO4 bat.lnk\""
+  'wine start /wait C:\Games\start-vo4'
+  'env -S "wine C:\\Games\\start-vo4.bat"'
+  'sh -c "cd /tmp && exec wine C:/Games/start-vo4.bat \"$@\"" vo4'
+  'bash -c "wine C:/Games/start-vo4.bat \"$@\"" vo4'
+)
+prefix_forms=(
+  'C:\windows\system32\start.exe /wait C:\Games\start-vo4.bat'
+  "\"$shortcut\""
+)
+mkdir -p "$work/config/VO4Launcher"
+try_form() { # ROUTE FORM
+  local link
+  for link in "${attacks[@]}"; do
+    launch "$link" || true
+    check "refused ($1: $2; $link)" "$(cat "$work/launcher.out")" \
+      $'VO4Launcher: Run-Time Error5\nInvalid procedure call or argument'
+  done
   sleep 2
-  check "cmd reads no link ($route)" "$(cat "$work/launcher.out"; [ -e "$canary" ] && echo written)" \
-    $'VO4Launcher: Run-Time Error5\nInvalid procedure call or argument'
-  launch 'vo4://Se.cr-et_42@play.example.net:2302/1.24'
-  check "a plain link through the wrapper ($route)" "$(game_arguments)" \
-    $'-connect\nplay.example.net:2302\n-password=Se.cr-et_42'
+  check "nothing ran ($1: $2)" "$([ -e "$canary" ] && echo written; [ -e "$work/record" ] && echo started)" ""
+  launch 'vo4://Se.cr-et_42+x@play.example.net:2302/1.24'
+  check "a simple link through the form ($1: $2)" "$(game_arguments)" \
+    $'-connect\nplay.example.net:2302\n-password=Se.cr-et_42+x'
+}
+for form in "${settings_forms[@]}"; do
+  printf '[Settings]\n1.24=%s\n' "$form" >"$work/config/VO4Launcher/settings.ini"
+  try_form settings.ini "$form"
 done
+rm -f "$work/config/VO4Launcher/settings.ini"
+for form in "${prefix_forms[@]}"; do
+  install_game 'C:\Program Files\Velvet Orbit 4\vo4.exe' "$form"
+  try_form prefix "$form"
+done
+
+# Chains known to pass words on: the game's own file through Wine, its start
+# /unix and its explorer's desktop, behind the wrappers of the table (those
+# not installed here are stand-ins that do what the real ones do: exec "$@").
+# Quotes, blanks, &, $(…) and ; reach the game as the link gave them.
+install_game 'C:\Program Files\Velvet Orbit 4\vo4.exe' 'C:\Program Files\Velvet Orbit 4\vo4.exe'
+for wrapper in gamemoderun mangohud prime-run obs-gamecapture; do
+  # mangohud also takes --dlsym before the program.
+  printf '#!/bin/sh\n[ "$1" = --dlsym ] && shift\nexec "$@"\n' >"$work/no-dialogs/$wrapper"
+  chmod +x "$work/no-dialogs/$wrapper"
+done
+game='"C:\Program Files\Velvet Orbit 4\vo4.exe"'
+safe_forms=(
+  "wine $game"
+  "WINEDEBUG=-all wine $game"
+  "env WINEPREFIX=\"$prefix\" WINEDEBUG=-all wine $game"
+  "gamemoderun mangohud --dlsym prime-run obs-gamecapture nice -n 5 taskset -c 0 ionice -c 3 wine $game -windowed"
+  "wine start /unix \"$prefix/drive_c/Program Files/Velvet Orbit 4/vo4.exe\""
+  "wine explorer /desktop=vo4,800x600 $game"
+)
+hostile='vo4://a%22b%20c%26d$(touch%20X);e%5C%22@play.example.net:2302/1.24'
+for form in "${safe_forms[@]}"; do
+  printf '[Settings]\n1.24=%s\n' "$form" >"$work/config/VO4Launcher/settings.ini"
+  launch "$hostile"
+  check "any text through $form" "$(game_arguments | tail -3)" \
+    $'-connect\nplay.example.net:2302\n-password=a"b c&d$(touch X);e\\"'
+done
+# explorer's desktop stays open after the game; it is this test's only.
+wineserver -k 2>/dev/null || true
+rm -f "$work/config/VO4Launcher/settings.ini"
 
 exit $((failures > 0))

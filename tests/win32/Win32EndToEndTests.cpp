@@ -204,30 +204,92 @@ TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
     }
 }
 
-TEST_F(Win32EndToEnd, ABatchWrapperGetsAPlainLinkAndNothingThatCmdWouldRead) {
+// Every stored form that reaches cmd, start or PowerShell, against Wine's
+// own: a link with anything but simple texts is refused before anything
+// starts, and a simple one still reaches the game through the form.
+TEST_F(Win32EndToEnd, AFormThatMayReadTheLinkAgainGetsOnlySimpleTexts) {
     const wintest::ScopedBatchWrapper wrapper(L"vo4wrapper", game_);
-    Install(kNotInstalled, wrapper.path());
-    const wintest::Outcome plain = Open(L"\"vo4://secret@play.example.net:2302/1.24\"");
-    EXPECT_TRUE(plain.boxes.empty());
-    const Args record = wintest::WaitForRecord(record_.path());
-    ASSERT_EQ(record.size(), 5u);
-    EXPECT_EQ(Args(record.begin() + 2, record.end()),
-              (Args{L"-connect", L"play.example.net:2302", L"-password=secret"}));
-    DeleteFileW(record_.path().c_str());
-
-    // Plain, but longer than cmd runs: refused, not left to fail unseen.
+    const std::wstring folder = wrapper.path().substr(0, wrapper.path().find_last_of(L'\\'));
+    const std::wstring shortcut = folder + L"\\VO4 bat.lnk";
+    ASSERT_EQ(wintest::RunAndWatch(L"\"" + wintest::WindowsPath(MAKE_SHORTCUT) + L"\" \"" + shortcut + L"\" \"" +
+                                   wrapper.path() + L"\"")
+                  .exitCode,
+              0u);
+    const struct {
+        std::wstring stored;
+        bool reachesGame;  // Wine's PowerShell is a stub that starts nothing
+    } forms[] = {
+        {wrapper.path(), true},
+        {L"\"" + wrapper.path() + L"\" -windowed", true},
+        {L"C:\\windows\\command\\start.exe \"" + shortcut + L"\"", true},
+        {L"start.exe /wait " + folder + L"\\start-vo4", true},
+        {L"C:\\windows\\system32\\cmd.exe /c \"" + wrapper.path() + L"\"", true},
+        {L"powershell.exe -Command \"& '" + game_ + L"'\"", false},
+    };
     const std::wstring tooLong = L"vo4://" + std::wstring(9000, L'a') + L"@h:1/1.24";
-    for (const std::wstring& link :
-         {L"vo4://x&echo pwned>" + wrapper.canary() + L"&@h/1.24", std::wstring(L"vo4://%PATH%@h/1.24"),
-          L"vo4://h:1|echo>" + wrapper.canary() + L"/1.24", tooLong}) {
-        SCOPED_TRACE(testing::PrintToString(link));
-        const wintest::Outcome outcome = Open(link);
-        ASSERT_EQ(outcome.boxes.size(), 1u);
-        EXPECT_EQ(outcome.boxes[0].title, L"VO4Launcher");
-        EXPECT_EQ(outcome.boxes[0].text, L"Run-Time Error5\r\nInvalid procedure call or argument");
+    std::wstring encodedCanary;  // as a browser sends it
+    for (const wchar_t c : wrapper.canary()) encodedCanary += c == L'\\' ? std::wstring(L"%5C") : std::wstring(1, c);
+    // Each form gets the first three; the batch file, which every other
+    // form ends in here, all of them.
+    const std::wstring attacks[] = {
+        L"vo4://x%26echo.PWNED%3E%3E" + encodedCanary + L"@h.example/1.24",
+        L"vo4://x;Start-Process%20calc@h.example/1.24",
+        L"vo4://se%20cret@h/1.24",
+        L"vo4://x&echo pwned>" + wrapper.canary() + L"&@h/1.24",
+        L"vo4://%25PATH%25@h/1.24",
+        L"vo4://h:1|echo>" + wrapper.canary() + L"/1.24",
+        tooLong,
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(testing::PrintToString(form.stored));
+        Install(kNotInstalled, form.stored);
+        for (std::size_t i = 0; i < std::size(attacks) && (i < 3 || &form == &forms[0]); ++i) {
+            const std::wstring& link = attacks[i];
+            SCOPED_TRACE(testing::PrintToString(link.substr(0, 60)));
+            const wintest::Outcome outcome = Open(link);
+            ASSERT_EQ(outcome.boxes.size(), 1u);
+            EXPECT_EQ(outcome.boxes[0].title, L"VO4Launcher");
+            EXPECT_EQ(outcome.boxes[0].text, L"Run-Time Error5\r\nInvalid procedure call or argument");
+        }
         EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
         EXPECT_FALSE(wintest::FileExists(wrapper.canary()));  // after the wait above
+        if (!form.reachesGame) continue;
+        const wintest::Outcome plain = Open(L"\"vo4://Se.cr-et_42+x@play.example.net:2302/1.24\"");
+        EXPECT_TRUE(plain.boxes.empty());
+        const Args record = wintest::WaitForRecord(record_.path());
+        ASSERT_GE(record.size(), 4u);
+        EXPECT_EQ(Args(record.end() - 3, record.end()),
+                  (Args{L"-connect", L"play.example.net:2302", L"-password=Se.cr-et_42+x"}));
+        DeleteFileW(record_.path().c_str());
     }
+    DeleteFileW(shortcut.c_str());
+}
+
+// What CreateProcessW cannot start as it is, a shortcut or a text file, is
+// said so, as Windows says it; Wine would start nothing and say success.
+TEST_F(Win32EndToEnd, AStoredShortcutOrOtherFileThatIsNoProgramIsSaidSo) {
+    const wintest::ScopedBatchWrapper wrapper(L"vo4shortcut", game_);
+    const std::wstring folder = wrapper.path().substr(0, wrapper.path().find_last_of(L'\\'));
+    const std::wstring shortcut = folder + L"\\VO4.lnk", text = folder + L"\\readme.txt";
+    ASSERT_EQ(wintest::RunAndWatch(L"\"" + wintest::WindowsPath(MAKE_SHORTCUT) + L"\" \"" + shortcut + L"\" \"" +
+                                   game_ + L"\"")
+                  .exitCode,
+              0u);
+    CloseHandle(CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    for (const std::wstring& stored : {L"\"" + shortcut + L"\"", text}) {
+        SCOPED_TRACE(testing::PrintToString(stored));
+        Install(kNotInstalled, stored);
+        const wintest::Outcome outcome = Open(L"vo4://secret@h/1.24");
+        EXPECT_EQ(outcome.exitCode, 0u);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_EQ(outcome.boxes[0].title, L"VO4Launcher");
+        EXPECT_EQ(outcome.boxes[0].text.rfind(L"Run-Time Error5\r\n", 0), 0u) << outcome.boxes[0].text;
+        EXPECT_NE(outcome.boxes[0].text.find(stored.front() == L'"' ? shortcut : text), std::wstring::npos)
+            << outcome.boxes[0].text;
+        EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
+    }
+    DeleteFileW(shortcut.c_str());
+    DeleteFileW(text.c_str());
 }
 
 TEST_F(Win32EndToEnd, WithoutAnySettingsNoVersionIsInstalled) {
