@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "platform/RuntimeError.h"
@@ -158,20 +160,21 @@ std::wstring TableName(const std::wstring& name) {
 // Programs that take their arguments as a program or a script of their own,
 // wherever they are installed: they are never the game.
 bool IsKnownInterpreter(const std::wstring& name) {
-    static const wchar_t* const kInterpreters[] = {
-        L"sh",      L"bash",     L"dash",    L"zsh",     L"ksh",     L"mksh",        L"ash",        L"fish",
-        L"csh",     L"tcsh",     L"busybox", L"python",  L"pythonw", L"py",          L"pyw",        L"pypy",
-        L"perl",    L"ruby",     L"node",    L"nodejs",  L"deno",    L"bun",         L"php",        L"lua",
-        L"luajit",  L"tclsh",    L"wish",    L"java",    L"javaw",   L"pwsh",        L"powershell", L"wsl",
-        L"wslhost", L"bash-wsl", L"cmd",     L"command", L"wscript", L"cscript",     L"mshta",      L"rundll",
-        L"start",   L"explorer", L"conhost", L"wt",      L"xterm",   L"env",         L"sudo",       L"su",
-        L"pkexec",  L"flatpak",  L"snap",    L"steam",   L"lutris",  L"bottles-cli",
+    using namespace std::literals;
+    static constexpr std::wstring_view kInterpreters[] = {
+        L"sh"sv,         L"bash"sv,    L"dash"sv,       L"zsh"sv,     L"ksh"sv,         L"mksh"sv,     L"ash"sv,
+        L"fish"sv,       L"csh"sv,     L"tcsh"sv,       L"busybox"sv, L"python"sv,      L"pythonw"sv,  L"py"sv,
+        L"pyw"sv,        L"pypy"sv,    L"perl"sv,       L"ruby"sv,    L"node"sv,        L"nodejs"sv,   L"deno"sv,
+        L"bun"sv,        L"php"sv,     L"lua"sv,        L"luajit"sv,  L"tclsh"sv,       L"wish"sv,     L"java"sv,
+        L"javaw"sv,      L"pwsh"sv,    L"powershell"sv, L"wsl"sv,     L"wslhost"sv,     L"bash-wsl"sv, L"cmd"sv,
+        L"command"sv,    L"wscript"sv, L"cscript"sv,    L"mshta"sv,   L"rundll"sv,      L"start"sv,    L"explorer"sv,
+        L"conhost"sv,    L"wt"sv,      L"xterm"sv,      L"env"sv,     L"sudo"sv,        L"su"sv,       L"pkexec"sv,
+        L"flatpak"sv,    L"snap"sv,    L"steam"sv,      L"lutris"sv,  L"bottles-cli"sv, L"git-bash"sv, L"mintty"sv,
+        L"autohotkey"sv, L"autoit"sv,  L"hh"sv,
     };
     const std::wstring table = TableName(name);
-    for (const wchar_t* interpreter : kInterpreters) {
-        if (table == interpreter) return true;
-    }
-    return false;
+    return std::find(std::begin(kInterpreters), std::end(kInterpreters), std::wstring_view(table)) !=
+           std::end(kInterpreters);
 }
 
 bool IsGame(const std::wstring& written, const std::wstring& file, const ProgramFacts& facts, FileKind kind) {

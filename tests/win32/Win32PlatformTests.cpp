@@ -186,6 +186,40 @@ TEST(Win32SystemText, EveryInsertIsFilledOrDropped) {
     for (const auto& c : cases) EXPECT_EQ(platform::FillInserts(c.raw, L"C:\\vo4.exe"), c.filled) << c.raw;
 }
 
+// The Windows folder holds the programs that read a line again (cmd, start,
+// PowerShell): a program there, however its path is written, takes simple
+// texts only, and still starts with them. The same file elsewhere takes any.
+TEST_F(Win32ProcessStart, AProgramInTheWindowsFolderTakesOnlySimpleTextsHoweverItIsWritten) {
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_GT(GetSystemWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::wstring copy =
+        std::wstring(windows) + L"\\system32\\vo4standin" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+    ASSERT_TRUE(CopyFileW(game_.c_str(), copy.c_str(), FALSE));
+    std::wstring upper = copy, slashes = copy;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c);
+    for (wchar_t& c : slashes) c = c == L'\\' ? L'/' : c;
+    wchar_t shortName[MAX_PATH] = {};
+    GetShortPathNameW(copy.c_str(), shortName, MAX_PATH);
+    for (const std::wstring& stored : {copy, upper, slashes, L"\"" + copy + L"\" -windowed", std::wstring(shortName)}) {
+        if (stored.empty()) continue;
+        SCOPED_TRACE(testing::PrintToString(stored));
+        for (const wchar_t* password : {L"se cret", L"x&calc", L"a\"b"}) {
+            try {
+                Start(mdlLauncher::BuildGameCommandLine(stored, L"h", L"1", password));
+                ADD_FAILURE() << "started with " << testing::PrintToString(password);
+            } catch (const platform::RuntimeError& error) {
+                EXPECT_EQ(error.number, 5);
+            }
+        }
+    }
+    EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
+    Start(mdlLauncher::BuildGameCommandLine(copy, L"h", L"1", L"Se.cr-et"));
+    const Args record = wintest::WaitForRecord(record_.path());
+    ASSERT_GE(record.size(), 3u);
+    EXPECT_EQ(Args(record.end() - 3, record.end()), (Args{L"-connect", L"h:1", L"-password=Se.cr-et"}));
+    for (int attempt = 0; attempt < 50 && !DeleteFileW(copy.c_str()); ++attempt) Sleep(100);
+}
+
 // The builder refuses anything longer (see the logic's tests); what it lets
 // through must reach the game whole.
 TEST_F(Win32ProcessStart, ALineOfWindowsFullLengthReachesTheGameWhole) {

@@ -79,6 +79,17 @@ bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& pre
     return PassesLinkWordsOn(command, {LinkRouteProbe::Start::kSpawn, FindPosixFile, HostProgramFacts, find, facts});
 }
 
+// A stored Windows command that a runner known to pass an argument list on
+// (a manager's Wine, umu-run, Proton) is given, in this prefix.
+bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix) {
+    const auto find = [&](const std::wstring& name) { return FindFileIn(prefix, name); };
+    const auto facts = [&](const std::wstring& name) {
+        return FactsUnderWine(FromUtf8(UnixPathIn(prefix, name)), FromUtf8(prefix));
+    };
+    return PassesLinkWordsOn(stored,
+                             {LinkRouteProbe::Start::kArgumentList, find, facts, FindUnderWine, FactsUnderWine});
+}
+
 // The game on this system: leading NAME=value words as its environment, then
 // the stored command's program as the resolver finds it here, its own
 // arguments, then the line's.
@@ -161,11 +172,14 @@ void StartFromPrefix(const GameStart& start, const SettingsSource& source, const
                     : (launch.runner.empty() ? std::wstring(L"wine") : QuoteArgument(FromUtf8(launch.runner)));
             const StoredProgram runner = ResolveStoredCommand(runnerText, FindPosixFile);
             if (!runner.Found()) RaiseNotFound(runner, true, runnerText);
-            // The runner's chain, as a stored command of its own, with the
-            // game after it.
+            // A manager's Wine binary hands the game an argument list; a
+            // runner of settings.ini's is a chain of its own, the game after it.
             if (IsRunnable(ToUtf8(runner.file))) {
-                RequireSafeForRoute(SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(game.file), prefixFolder),
-                                    start.linkTexts, start.commandLine, start.storedLength);
+                const bool passesOn =
+                    explicitRunner || launch.runner.empty()
+                        ? SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(game.file), prefixFolder)
+                        : GamePassesLinkWordsOn(stored, candidate.prefix);
+                RequireSafeForRoute(passesOn, start.linkTexts, start.commandLine, start.storedLength);
             }
             program = ToUtf8(runner.file);
             arguments = Utf8Arguments(ArgumentsOf(runner.arguments));
@@ -193,13 +207,8 @@ void StartFromPrefix(const GameStart& start, const SettingsSource& source, const
         }
         case PrefixLaunch::Kind::kProton: {
             // umu-run and Proton's own script hand an argument list to Wine.
-            const auto find = [&](const std::wstring& name) { return FindFileIn(candidate.prefix, name); };
-            const auto facts = [&](const std::wstring& name) {
-                return FactsUnderWine(FromUtf8(UnixPathIn(candidate.prefix, name)), prefixFolder);
-            };
-            RequireSafeForRoute(PassesLinkWordsOn(stored, {LinkRouteProbe::Start::kArgumentList, find, facts,
-                                                           FindUnderWine, FactsUnderWine}),
-                                start.linkTexts, start.commandLine, start.storedLength);
+            RequireSafeForRoute(GamePassesLinkWordsOn(stored, candidate.prefix), start.linkTexts, start.commandLine,
+                                start.storedLength);
             // Never one that umu-run would fetch in its place.
             if (launch.runner.empty() || !FindProgramFile(launch.runner + "/proton")) {
                 RaiseUnusable("Wine prefix " + candidate.prefix + ": its Proton " +

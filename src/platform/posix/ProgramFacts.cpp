@@ -5,8 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/Utf8.h"
 #include "platform/posix/SettingsFile.h"
@@ -29,16 +30,35 @@ std::string RealPath(const std::string& path) {
     return result;
 }
 
-// Whether a folder that `identity` names holds the file, at any depth: each
-// folder above the file's real path compared by device and inode.
-bool InFolder(const std::string& realFile, const std::string& identity) {
-    if (identity.empty()) return false;
+// What tells one folder from another: device and inode.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity& other) const { return device == other.device && inode == other.inode; }
+};
+
+std::optional<Identity> IdentityOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return Identity{info.st_dev, info.st_ino};
+}
+
+// The identities of every folder above a file's real path, nearest first.
+std::vector<Identity> FoldersAbove(const std::string& realFile) {
+    std::vector<Identity> identities;
     std::string path = realFile;
-    for (std::size_t slash; (slash = path.find_last_of('/')) != std::string::npos && !path.empty();) {
+    for (std::size_t slash; !path.empty() && (slash = path.find_last_of('/')) != std::string::npos;) {
         path.resize(slash);
-        if (FolderIdentity(path.empty() ? "/" : path) == identity) return true;
+        if (const std::optional<Identity> identity = IdentityOf(path.empty() ? "/" : path)) {
+            identities.push_back(*identity);
+        }
     }
-    return false;
+    return identities;
+}
+
+bool Holds(const std::vector<Identity>& above, const std::string& folder) {
+    const std::optional<Identity> identity = IdentityOf(folder);
+    return identity && std::find(above.begin(), above.end(), *identity) != above.end();
 }
 
 FileKind KindOf(const std::string& path) {
@@ -54,12 +74,12 @@ FileKind KindOf(const std::string& path) {
     return KindOfHead(head, got);
 }
 
-bool InSystemFolder(const std::string& realFile) {
+bool InSystemFolder(const std::vector<Identity>& above) {
     static const char* const kFolders[] = {"/bin",     "/sbin",          "/usr/bin",       "/usr/sbin",
                                            "/usr/lib", "/usr/lib64",     "/usr/libexec",   "/lib",
                                            "/lib64",   "/usr/local/bin", "/usr/local/sbin"};
     for (const char* folder : kFolders) {
-        if (InFolder(realFile, FolderIdentity(folder))) return true;
+        if (Holds(above, folder)) return true;
     }
     return false;
 }
@@ -82,12 +102,12 @@ std::string DefaultWinePrefix() {
 
 ProgramFacts HostProgramFacts(const std::wstring& file) {
     const std::string path = ToUtf8(file);
-    ProgramFacts facts;
-    facts.kind = KindOf(path);
+    const FileKind kind = KindOf(path);
+    // Neither a game nor a wrapper is told by where it lies.
+    if (kind == FileKind::kOther) return {kind, false};
     const std::string real = RealPath(path);
     // A file that cannot be named is on the strict side.
-    facts.system = real.empty() || InSystemFolder(real);
-    return facts;
+    return {kind, real.empty() || InSystemFolder(FoldersAbove(real))};
 }
 
 std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::wstring& prefix) {
@@ -108,12 +128,16 @@ std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::w
 }
 
 ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix) {
-    ProgramFacts facts = HostProgramFacts(file);
-    if (facts.system) return facts;
+    const std::string path = ToUtf8(file);
+    const FileKind kind = KindOf(path);
+    if (kind == FileKind::kOther) return {kind, false};
+    const std::string real = RealPath(path);
+    if (real.empty()) return {kind, true};
+    const std::vector<Identity> above = FoldersAbove(real);
     const std::string folder = PrefixOrDefault(prefix);
     const std::string windows = folder.empty() ? std::string() : UnixPathIn(folder, L"C:\\windows");
-    facts.system = windows.empty() || InFolder(RealPath(ToUtf8(file)), FolderIdentity(windows));
-    return facts;
+    // No Windows folder to tell it from: the strict side.
+    return {kind, windows.empty() || InSystemFolder(above) || Holds(above, windows)};
 }
 
 }  // namespace platform

@@ -152,19 +152,21 @@ bool InWindowsFolder(const std::wstring& file) {
     }
 }
 
-ProgramFacts FactsOf(const std::wstring& file) {
-    ProgramFacts facts;
+// A file's kind by its first bytes; nothing when they cannot be read.
+std::optional<FileKind> HeadKindOf(const std::wstring& file) {
     const HANDLE handle =
         CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, 0, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-        unsigned char head[4096];
-        DWORD got = 0;
-        if (ReadFile(handle, head, sizeof head, &got, nullptr)) facts.kind = KindOfHead(head, got);
-        CloseHandle(handle);
-    }
-    facts.system = InWindowsFolder(file);
-    return facts;
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    unsigned char head[4096];
+    DWORD got = 0;
+    const BOOL read = ReadFile(handle, head, sizeof head, &got, nullptr);
+    CloseHandle(handle);
+    return read ? std::optional<FileKind>(KindOfHead(head, got)) : std::nullopt;
+}
+
+ProgramFacts FactsOf(const std::wstring& file) {
+    return {HeadKindOf(file).value_or(FileKind::kOther), InWindowsFolder(file)};
 }
 
 // What CreateProcessW starts as it is: a PE file, or a batch file through
@@ -256,8 +258,10 @@ void StartProcess(const GameStart& start, int windowStyle) {
     const std::wstring stored = commandLine.substr(0, length);
     const StoredProgram program = ResolveStoredCommand(stored, FindWindowsFile);
     if (program.Found()) {
-        const ProgramFacts facts = FactsOf(program.file);
-        if (!CreateProcessRuns(program.file, facts.kind)) {
+        // One that cannot be read is CreateProcessW's to refuse (access
+        // denied), on the strict side below.
+        if (const std::optional<FileKind> kind = HeadKindOf(program.file);
+            kind && !CreateProcessRuns(program.file, *kind)) {
             throw RuntimeError{kInvalidArgument, SystemMessage(ERROR_BAD_EXE_FORMAT, program.file)};
         }
         RequireSafeForRoute(PassesLinkWordsOn(stored, {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf,
