@@ -421,6 +421,26 @@ TEST_F(WinePrefix, StartsTheGameThroughWineWithItsPrefix) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "config"));
 }
 
+// One version in each prefix, at the game's default folder: each link starts
+// the game in the prefix that holds its version.
+TEST_F(WinePrefix, EachVersionStartsInThePrefixThatHoldsIt) {
+    const std::string home = dir_ / "home/.wine";
+    std::filesystem::create_directories(dir_ / "home");
+    std::filesystem::copy(prefix_.path(), home,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    const std::string game = "\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n";
+    Store("\"1.23\"=" + game);
+    Store("\"1.24\"=" + game, home);
+    for (const auto& [link, prefix] :
+         {std::pair{"vo4://se%20cret@h:1/1.24", home}, std::pair{"vo4://se%20cret@h:1/1.23", prefix_.path()}}) {
+        SCOPED_TRACE(link);
+        unlink(record_.c_str());
+        EXPECT_EQ(Open(link).standardError, "");
+        EXPECT_EQ(posixtest::WaitForRecord(record_), started_);
+        EXPECT_EQ(posixtest::ReadFile(record_ + ".wineprefix"), prefix);
+    }
+}
+
 TEST_F(WinePrefix, FindsTheProgramAsWindowsDoesAndNeverAPlantedOne) {
     std::filesystem::create_directories(prefix_ / "drive_c/Games/VO4 1.24");
     WriteFile(prefix_ / "drive_c/Games/VO4 1.24/vo4.exe", posixtest::WindowsProgramBytes());
