@@ -18,11 +18,11 @@ check "the archive holds what a player needs" "$(cd "$top" && find . -type f | L
   "./LICENSE ./bin/vo4launcher ./install.sh ./share/applications/vo4launcher.desktop ./share/doc/vo4launcher/changelog.gz ./share/doc/vo4launcher/copyright ./share/icons/hicolor/16x16/apps/vo4launcher.png ./share/icons/hicolor/24x24/apps/vo4launcher.png ./share/icons/hicolor/256x256/apps/vo4launcher.png ./share/icons/hicolor/32x32/apps/vo4launcher.png ./share/icons/hicolor/48x48/apps/vo4launcher.png ./share/man/man1/vo4launcher.1.gz "
 
 home="$work/a home"
+# The game: a native program that records what it got in $VO4_STANDIN_RECORD.
 game=$work/game
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\n' "$work/record" >"$game"
-chmod +x "$game"
+cp "$VO4_STANDIN_GAME" "$game"
 printf '[Settings]\n1.23=not-available\n1.24="%s"\n' "$game" >"$home/.config/VO4Launcher/settings.ini"
-as_player() { env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"; }
+as_player() { env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 VO4_STANDIN_RECORD="$work/record" "$@"; }
 before=$(cd "$home" && find . | LC_ALL=C sort)
 
 for round in 1 2; do
@@ -40,7 +40,7 @@ check "install: nothing outside the home folder" \
 rm -f "$work/record"
 as_player gio open 'vo4://se%20cret@play.example.net:2302/1.24' >/dev/null 2>&1 || true
 for _ in $(seq 100); do [ -s "$work/record" ] && break; sleep 0.1; done
-check "a link through gio open starts the game" "$(cat "$work/record" 2>/dev/null)" \
+check "a link through gio open starts the game" "$(tr '\0' '\n' <"$work/record" 2>/dev/null | tail -n +2)" \
   $'-connect\nplay.example.net:2302\n-password=se cret'
 # The portal starts handlers with its own PATH, which lacks ~/.local/bin.
 rm -f "$work/record"
@@ -48,7 +48,7 @@ session_start "$work/session" as_player
 expect "the portal takes the link" portal_open 'vo4://se%20cret@play.example.net:2302/1.24'
 # The session's services start on the first call: slow on two busy cores.
 for _ in $(seq 300); do [ -s "$work/record" ] && break; sleep 0.1; done
-check "a link through the portal starts the game" "$(cat "$work/record" 2>/dev/null)" \
+check "a link through the portal starts the game" "$(tr '\0' '\n' <"$work/record" 2>/dev/null | tail -n +2)" \
   $'-connect\nplay.example.net:2302\n-password=se cret'
 session_stop
 

@@ -14,16 +14,14 @@ Exit status 77 (CTest's skip) only when the browser is not installed.
 """
 import html
 import http.server
-import json
 import os
-import shutil
-import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import urllib.parse
+
+from browser_session import Session, free_port, missing_tools, wait_for
 
 REFUSED = "Run-Time Error5\nInvalid procedure call or argument"
 NOTHING = "nothing started; the refusal shown if the launcher was reached"
@@ -62,12 +60,6 @@ document.getElementById("link").addEventListener("click", () =>
 </script></body></html>"""
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 class Pages(http.server.BaseHTTPRequestHandler):
     served = []
 
@@ -88,119 +80,34 @@ class Pages(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def wait_for(condition, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
-
-
 def main():
     deb, browser = sys.argv[1], sys.argv[2]
     desktop = sys.argv[3] if len(sys.argv) > 3 else "GNOME"
-    program = {"firefox": "firefox-esr", "chromium": "chromium"}[browser]
-    for tool in (program, "xdotool", "Xvfb"):
-        if shutil.which(tool) is None:
-            print(f"SKIPPED: {tool} is not installed (scripts/install-deps.sh deb installs it)")
-            return 77
+    missing = missing_tools(browser)
+    if missing:
+        print(f"SKIPPED: {missing} is not installed (scripts/install-deps.sh deb installs it)")
+        return 77
 
-    work = tempfile.mkdtemp(prefix="vo4browser.")
-    children = []
+    session = Session(deb, browser, desktop)
     try:
-        root = os.path.join(work, "root")
-        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
-        subprocess.run(["update-desktop-database", os.path.join(root, "usr/share/applications")], check=True)
-        home, records, bin_dir = (os.path.join(work, d) for d in ("home", "records", "bin"))
-        config = os.path.join(home, ".config")
-        for d in (records, bin_dir, os.path.join(config, "VO4Launcher"), os.path.join(home, ".local/share")):
-            os.makedirs(d)
-        game = os.path.join(bin_dir, "game")
-        with open(game, "w") as f:
-            f.write('#!/bin/sh\nr=$(mktemp "$VO4_RECORDS/start.XXXXXX")\n'
-                    'printf \'%s\\0\' "$@" >"$r.part" && mv "$r.part" "$r.rec" && rm -f "$r"\n')
-        # The launcher's dialogs, recorded instead of shown.
-        with open(os.path.join(bin_dir, "zenity"), "w") as f:
-            f.write('#!/bin/sh\nr=$(mktemp "$VO4_RECORDS/dialog.XXXXXX")\n'
-                    'printf \'%s\\0\' "$@" >"$r.part" && mv "$r.part" "$r.box" && rm -f "$r"\n')
-        # What the browser handed over, recorded on the way to the real program.
-        with open(os.path.join(bin_dir, "vo4launcher"), "w") as f:
-            f.write('#!/bin/sh\nr=$(mktemp "$VO4_RECORDS/handler.XXXXXX")\n'
-                    'printf \'%s\\0\' "$@" >"$r.part" && mv "$r.part" "$r.arg" && rm -f "$r"\n'
-                    f'exec "{root}/usr/bin/vo4launcher" "$@"\n')
-        for name in ("game", "zenity", "vo4launcher"):
-            os.chmod(os.path.join(bin_dir, name), 0o755)
-        with open(os.path.join(config, "VO4Launcher/settings.ini"), "w") as f:
-            f.write(f'[Settings]\n1.23=not-available\n1.24="{game}"\n')
-        canaries = [os.path.join(d, "vo4-pwned") for d in (work, home, records)]
-
-        # A display of our own: Xvfb picks a free one and says which.
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                                 "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        children.append(xvfb)
-        os.close(write_end)
-        display = ":" + os.read(read_end, 16).decode().strip()
-        os.close(read_end)
-
+        records = session.records
+        canaries = [os.path.join(d, "vo4-pwned") for d in (session.work, session.home, records)]
         port = free_port()
         server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Pages)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         origin = f"http://127.0.0.1:{port}"
-
-        env = {
-            "HOME": home, "PATH": f"{bin_dir}:{root}/usr/bin:/usr/bin:/bin", "DISPLAY": display,
-            "XDG_CONFIG_HOME": config, "XDG_DATA_HOME": os.path.join(home, ".local/share"),
-            "XDG_DATA_DIRS": f"{root}/usr/share:/usr/share", "XDG_CONFIG_DIRS": os.path.join(work, "xdg-config"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"), "XDG_RUNTIME_DIR": os.path.join(work, "runtime"),
-            "VO4_RECORDS": records, "LANG": "C.UTF-8",
-        }
-        if desktop:
-            env["XDG_CURRENT_DESKTOP"] = desktop
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        profile = os.path.join(work, "profile")
-        os.makedirs(os.path.join(profile, "Default"))
-        if browser == "firefox":
-            with open(os.path.join(profile, "user.js"), "w") as f:
-                for pref, value in {
-                    # The one pref that opens vo4:// without asking; it goes through GIO.
-                    "network.protocol-handler.external.vo4": True,
-                    "browser.shell.checkDefaultBrowser": False,
-                    "browser.aboutwelcome.enabled": False,
-                    "datareporting.policy.dataSubmissionEnabled": False,
-                    "toolkit.telemetry.reportingpolicy.firstRun": False,
-                    "browser.startup.homepage_override.mstone": "ignore",
-                    "app.update.disabledForTesting": True,
-                }.items():
-                    f.write(f"user_pref({json.dumps(pref)}, {json.dumps(value)});\n")
-            command = [program, "--no-remote", "--profile", profile, "--kiosk", origin + "/?i=0"]
-        else:
-            # The external-protocol dialog skipped for this page's origin only.
-            with open(os.path.join(profile, "Default/Preferences"), "w") as f:
-                json.dump({"protocol_handler": {"allowed_origin_protocol_pairs": {origin: {"vo4": True}}}}, f)
-            command = [program, f"--user-data-dir={profile}", "--no-first-run", "--disable-gpu", "--disable-quic",
-                       "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                       "--no-default-browser-check", "--password-store=basic", "--kiosk", origin + "/?i=0"]
-            if os.geteuid() == 0:
-                command.insert(1, "--no-sandbox")
-        version = subprocess.run([program, "--version"], env=env, capture_output=True, text=True).stdout.strip()
-        print(f"browser: {version}; desktop: {desktop or '(none)'}")
-        def start_browser():
-            children.append(subprocess.Popen(command, env=env, cwd=work, stdout=subprocess.DEVNULL,
-                                             stderr=subprocess.DEVNULL))
-
-        start_browser()
+        session.prepare(origin + "/?i=0", origin)
+        print(f"browser: {session.version()}; desktop: {desktop or '(none)'}")
+        session.start()
 
         def starts():
-            return sorted(n for n in os.listdir(records) if n.endswith(".rec"))
+            return session.records_ending(".rec")
 
         def boxes():
-            return sorted(n for n in os.listdir(records) if n.endswith(".box"))
+            return session.records_ending(".box")
 
-        def read(name):
-            with open(os.path.join(records, name), "rb") as f:
-                return [a.decode("utf-8", "surrogateescape") for a in f.read().split(b"\0")[:-1]]
+        read = session.read
+        env = session.env
 
         failures = 0
         seen_starts, seen_boxes, seen_handed = [], [], []
@@ -211,9 +118,8 @@ def main():
                 # A first start on two busy cores now and then never shows
                 # its page: once more, from a browser started afresh.
                 print("the browser did not load the first page; starting it again")
-                children[-1].kill()
-                children[-1].wait(10)
-                start_browser()
+                session.stop_browser()
+                session.start()
                 loaded = wait_for(lambda: index in Pages.served, 90)
             if not loaded:
                 print(f"FAILED: the browser never loaded the page of link {index}")
@@ -260,13 +166,7 @@ def main():
             failures += 1
         return 1 if failures else 0
     finally:
-        for child in reversed(children):
-            child.terminate()
-            try:
-                child.wait(10)
-            except subprocess.TimeoutExpired:
-                child.kill()
-        shutil.rmtree(work, ignore_errors=True)
+        session.close()
 
 
 if __name__ == "__main__":

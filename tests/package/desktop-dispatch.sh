@@ -14,11 +14,8 @@ dpkg-deb -x "$deb" "$root"
 update-desktop-database "$root/usr/share/applications"
 
 mkdir -p "$work/home" "$work/data/applications" "$work/config/VO4Launcher" "$work/xdg-config"
-cat >"$work/game" <<'SH'
-#!/bin/sh
-printf '%s\0' "$@" >"$VO4_STANDIN_RECORD.part" && mv "$VO4_STANDIN_RECORD.part" "$VO4_STANDIN_RECORD"
-SH
-chmod 755 "$work/game"
+# The game: a native program that records what it got in $VO4_STANDIN_RECORD.
+cp "$VO4_STANDIN_GAME" "$work/game"
 printf '[Settings]\n1.23=not-available\n1.24="%s"\n' "$work/game" >"$work/config/VO4Launcher/settings.ini"
 
 # Only the unpacked package's files count, never this machine's own.
@@ -34,12 +31,13 @@ desktop_env() {
 check "xdg-mime names the package's desktop file" \
   "$(desktop_env xdg-mime query default x-scheme-handler/vo4)" "vo4launcher.desktop"
 
-# What the game received, one argument a line; empty after WAIT seconds
+# What the game received after its name, one argument a line; empty after WAIT seconds
 # (30: a desktop session starting on two busy cores is slow) without it.
 record() {
   local wait=${1:-30}
   for _ in $(seq $((wait * 20))); do [ -e "$work/record" ] && break; sleep 0.05; done
-  [ -e "$work/record" ] && tr '\0' '\n' <"$work/record"
+  # After the game's own name.
+  [ -e "$work/record" ] && tr '\0' '\n' <"$work/record" | tail -n +2
   rm -f "$work/record"
 }
 

@@ -19,13 +19,13 @@ failures=0
   { echo "FAILED: a staged install wrote a cache that belongs to the package's triggers"; failures=1; }
 
 mkdir -p "$work/home" "$work/config/VO4Launcher"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/record"\n' "$work" >"$work/game"
-chmod 755 "$work/game"
+cp "$VO4_STANDIN_GAME" "$work/game"
 printf '[Settings]\n1.24="%s"\n' "$work/game" >"$work/config/VO4Launcher/settings.ini"
 env -i HOME="$work/home" PATH="$work/prefix/bin:/usr/bin:/bin" XDG_DATA_DIRS="$work/prefix/share" \
-  XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/config" gio open 'vo4://pw@h:1/1.24' || true
+  XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/config" VO4_STANDIN_RECORD="$work/record" \
+  gio open 'vo4://pw@h:1/1.24' || true
 for _ in $(seq 100); do [ -e "$work/record" ] && break; sleep 0.05; done
-if [ "$(cat "$work/record" 2>/dev/null)" = $'-connect\nh:1\n-password=pw' ]; then
+if [ "$(tr '\0' '\n' <"$work/record" 2>/dev/null | tail -n +2)" = $'-connect\nh:1\n-password=pw' ]; then
   echo "ok: gio open starts the game right after the install"
 else
   echo "FAILED: gio open did not start the game after the install"

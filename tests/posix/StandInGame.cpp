@@ -3,7 +3,9 @@
 // the signal lines of its /proc status (what it inherited) to <file>.signals
 // and its open descriptors, one "<number> <target>" a line, to <file>.fds,
 // its process id to <file>.pid, its WINEPREFIX to <file>.wineprefix and its
-// whole environment, a variable a line, to <file>.environ.
+// whole environment, a variable a line, to <file>.environ. With
+// VO4_STANDIN_RECORDS set instead, each start records into a file of its own
+// there, start.<pid>.rec.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -14,8 +16,15 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    const char* record = std::getenv("VO4_STANDIN_RECORD");
-    if (record == nullptr) return 2;
+    std::string recordName;
+    if (const char* folder = std::getenv("VO4_STANDIN_RECORDS"); folder != nullptr) {
+        recordName = std::string(folder) + "/start." + std::to_string(getpid()) + ".rec";
+    } else if (const char* file = std::getenv("VO4_STANDIN_RECORD"); file != nullptr) {
+        recordName = file;
+    } else {
+        return 2;
+    }
+    const char* record = recordName.c_str();
     {
         std::ifstream status("/proc/self/status");
         std::ofstream signals(std::string(record) + ".signals");

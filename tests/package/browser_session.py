@@ -1,0 +1,187 @@
+"""A real browser on a display of its own, with the Debian package as a player's desktop has it.
+
+The package is unpacked into a private root and found through private XDG
+folders (or left out: then no program opens vo4:// links); a stand-in game
+(native, as a game is) records every start, a stand-in zenity every dialog, and a recording
+wrapper what the browser handed the launcher.
+"""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+PROGRAMS = {"firefox": "firefox-esr", "chromium": "chromium"}
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(condition, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
+def missing_tools(browser, *more):
+    """The first of the tools this browser's test needs that is not installed."""
+    for tool in (PROGRAMS[browser], "xdotool", "Xvfb") + more:
+        if shutil.which(tool) is None:
+            return tool
+    return None
+
+
+class Session:
+    def __init__(self, deb, browser, desktop="GNOME", handler=True):
+        self.browser, self.program = browser, PROGRAMS[browser]
+        self.work = tempfile.mkdtemp(prefix="vo4browser.")
+        self.children = []
+        work = self.work
+        self.root = os.path.join(work, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, self.root], check=True)
+        applications = os.path.join(self.root, "usr/share/applications")
+        if not handler:
+            os.remove(os.path.join(applications, "vo4launcher.desktop"))
+        subprocess.run(["update-desktop-database", applications], check=True)
+        self.home, self.records, bin_dir = (os.path.join(work, d) for d in ("home", "records", "bin"))
+        config = os.path.join(self.home, ".config")
+        for d in (self.records, bin_dir, os.path.join(config, "VO4Launcher"), os.path.join(self.home, ".local/share")):
+            os.makedirs(d)
+        # The game: a native program, as a game is, recording each start
+        # into a file of its own.
+        game = os.path.join(bin_dir, "game")
+        shutil.copy(os.environ["VO4_STANDIN_GAME"], game)
+        # The launcher's dialogs, recorded instead of shown.
+        with open(os.path.join(bin_dir, "zenity"), "w") as f:
+            f.write('#!/bin/sh\nr=$(mktemp "$VO4_RECORDS/dialog.XXXXXX")\n'
+                    'printf \'%s\\0\' "$@" >"$r.part" && mv "$r.part" "$r.box" && rm -f "$r"\n')
+        # What the browser handed over, recorded on the way to the real program.
+        with open(os.path.join(bin_dir, "vo4launcher"), "w") as f:
+            f.write('#!/bin/sh\nr=$(mktemp "$VO4_RECORDS/handler.XXXXXX")\n'
+                    'printf \'%s\\0\' "$@" >"$r.part" && mv "$r.part" "$r.arg" && rm -f "$r"\n'
+                    f'exec "{self.root}/usr/bin/vo4launcher" "$@"\n')
+        for name in ("zenity", "vo4launcher"):
+            os.chmod(os.path.join(bin_dir, name), 0o755)
+        with open(os.path.join(config, "VO4Launcher/settings.ini"), "w") as f:
+            f.write(f'[Settings]\n1.23=not-available\n1.24="{game}"\n')
+
+        # A display of our own: Xvfb picks a free one and says which.
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                                 "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        self.children.append(xvfb)
+        os.close(write_end)
+        display = ":" + os.read(read_end, 16).decode().strip()
+        os.close(read_end)
+
+        self.env = {
+            "HOME": self.home, "PATH": f"{bin_dir}:{self.root}/usr/bin:/usr/bin:/bin", "DISPLAY": display,
+            "XDG_CONFIG_HOME": config, "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_DATA_DIRS": f"{self.root}/usr/share:/usr/share", "XDG_CONFIG_DIRS": os.path.join(work, "xdg-config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"), "XDG_RUNTIME_DIR": os.path.join(work, "runtime"),
+            "VO4_RECORDS": self.records, "VO4_STANDIN_RECORDS": self.records, "LANG": "C.UTF-8",
+        }
+        if desktop:
+            self.env["XDG_CURRENT_DESKTOP"] = desktop
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
+        self.command = None
+
+    def prepare(self, url, origin, user_agent=None, scale=None, scripts=True):
+        """The browser's command for a fresh profile that opens vo4:// from `origin` without asking.
+
+        `scale` zooms every page (2: as at 200%); `scripts` False runs none."""
+        profile = os.path.join(self.work, "profile")
+        shutil.rmtree(profile, ignore_errors=True)
+        os.makedirs(os.path.join(profile, "Default"))
+        if self.browser == "firefox":
+            prefs = {
+                # The one pref that opens vo4:// without asking; it goes through GIO.
+                "network.protocol-handler.external.vo4": True,
+                "browser.shell.checkDefaultBrowser": False,
+                "browser.aboutwelcome.enabled": False,
+                "datareporting.policy.dataSubmissionEnabled": False,
+                "toolkit.telemetry.reportingpolicy.firstRun": False,
+                "browser.startup.homepage_override.mstone": "ignore",
+                "app.update.disabledForTesting": True,
+            }
+            if user_agent:
+                prefs["general.useragent.override"] = user_agent
+            if scale:
+                prefs["layout.css.devPixelsPerPx"] = str(scale)
+            if not scripts:
+                prefs["javascript.enabled"] = False
+            with open(os.path.join(profile, "user.js"), "w") as f:
+                for pref, value in prefs.items():
+                    f.write(f"user_pref({json.dumps(pref)}, {json.dumps(value)});\n")
+            self.command = [self.program, "--no-remote", "--profile", profile, "--kiosk", url]
+        else:
+            # The external-protocol dialog skipped for this page's origin only.
+            with open(os.path.join(profile, "Default/Preferences"), "w") as f:
+                json.dump({"protocol_handler": {"allowed_origin_protocol_pairs": {origin: {"vo4": True}}}}, f)
+            self.command = [self.program, f"--user-data-dir={profile}", "--no-first-run", "--disable-gpu",
+                            "--disable-quic", "--disable-background-networking", "--disable-component-update",
+                            "--disable-sync", "--no-default-browser-check", "--password-store=basic", "--kiosk", url]
+            if user_agent:
+                self.command.insert(1, f"--user-agent={user_agent}")
+            if scale:
+                self.command.insert(1, f"--force-device-scale-factor={scale}")
+            if not scripts:
+                self.command.insert(1, "--blink-settings=scriptEnabled=false")
+            if os.geteuid() == 0:
+                self.command.insert(1, "--no-sandbox")
+
+    def version(self):
+        return subprocess.run([self.program, "--version"], env=self.env, capture_output=True, text=True).stdout.strip()
+
+    def start(self):
+        self.children.append(subprocess.Popen(self.command, env=self.env, cwd=self.work, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL))
+
+    def stop_browser(self):
+        browser = self.children.pop()
+        browser.terminate()
+        try:
+            browser.wait(10)
+        except subprocess.TimeoutExpired:
+            browser.kill()
+            browser.wait(10)
+
+    def records_ending(self, suffix):
+        return sorted(n for n in os.listdir(self.records) if n.endswith(suffix))
+
+    def read(self, name):
+        with open(os.path.join(self.records, name), "rb") as f:
+            return [a.decode("utf-8", "surrogateescape") for a in f.read().split(b"\0")[:-1]]
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True)
+
+    def window_names(self):
+        """The names of the display's visible windows: a page's title among them."""
+        found = self.xdotool("search", "--onlyvisible", "--name", ".")
+        names = []
+        for window in found.stdout.split():
+            name = self.xdotool("getwindowname", window).stdout.strip()
+            if name:
+                names.append(name)
+        return names
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+
+    def close(self):
+        for child in reversed(self.children):
+            child.terminate()
+            try:
+                child.wait(10)
+            except subprocess.TimeoutExpired:
+                child.kill()
+        shutil.rmtree(self.work, ignore_errors=True)
