@@ -21,8 +21,9 @@ package=(dpkg-dev lintian desktop-file-utils xdg-utils libglib2.0-bin man-db rpm
   # Links through the desktop portal and Plasma 5's opener, on a private
   # display and session bus.
   xvfb xdotool dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk kde-cli-tools)
-# The package's tests in real browsers, clicked on a virtual display.
-browsers=(firefox-esr chromium xdotool xvfb)
+# The package's tests in real browsers, clicked on a virtual display, and
+# screenshots of the join page (ImageMagick's import).
+browsers=(firefox-esr chromium xdotool xvfb imagemagick)
 # The dialogs in the real zenity, on a virtual display.
 dialogs=(zenity xdotool xvfb)
 # The release's own tests: reproducibility, signatures, the repository.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every release file of this commit into dist/, with their SHA256SUMS:
+# Builds every release file of this commit into dist/, with their SHA256SUMS
+# (and the join page for server operators, web/join.html):
 #   VO4Launcher.exe, VO4Launcher-<version>-setup.exe, vo4launcher_<version>_<arch>.deb,
 #   vo4launcher-<version>-1.x86_64.rpm, vo4launcher-<version>-linux-x86_64.tar.gz
 # in fresh folders of its own, every option set here, never the developer's
@@ -107,8 +108,15 @@ fi
 # Only this commit's files: nothing of an earlier run or version stays.
 rm -rf dist
 mkdir dist
-cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" "$work/deb/$rpm" "$work/archive/$archive" dist/
-(cd dist && sha256sum -- "$exe" "$setup" "$deb" "$rpm" "$archive" >SHA256SUMS)
+# The join page for server operators links to exactly these files.
+for file in "$setup" "$deb" "$rpm" "$archive"; do
+  grep -q "href=\"$file\"" web/join.html || {
+    echo "release: web/join.html does not link to $file (change its file names with the version)" >&2
+    exit 1
+  }
+done
+cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" "$work/deb/$rpm" "$work/archive/$archive" web/join.html dist/
+(cd dist && sha256sum -- "$exe" "$setup" "$deb" "$rpm" "$archive" join.html >SHA256SUMS)
 
 if [ -n "${VO4_GPG_KEY:-}" ]; then
   echo "== SHA256SUMS.asc, the APT repository dist/apt/ and the RPM repository dist/rpm/"

@@ -225,13 +225,14 @@ echo "# changed" >>"$clone/README.md"
 (cd "$clone" && git checkout -q README.md)
 # A version bump, and a sanitizer configure of the developer's deb folder.
 (cd "$clone" && sed -i 's/^project(VO4Launcher VERSION 1\.0\.0\.0/project(VO4Launcher VERSION 1.1.0.0/' CMakeLists.txt &&
+  sed -i 's/1\.00/1.01/g' web/join.html &&
   git -c user.name=t -c user.email=t@example.org commit -qam "version bump" &&
   cmake --preset deb -DVO4_SANITIZE=ON >/dev/null && scripts/release.sh >"$work/bump.log" 2>&1) || {
   fail "a release after a version bump"
   tail -20 "$work/bump.log"
 }
 expect "after a version bump only the new files are in dist/" sh -c \
-  "cd '$clone/dist' && [ \"\$(LC_ALL=C ls | tr '\n' ' ')\" = 'SHA256SUMS VO4Launcher-1.01-setup.exe VO4Launcher.exe vo4launcher-1.01-1.x86_64.rpm vo4launcher-1.01-linux-x86_64.tar.gz vo4launcher_1.01_amd64.deb ' ] && ! grep -q '1\.00' SHA256SUMS"
+  "cd '$clone/dist' && [ \"\$(LC_ALL=C ls | tr '\n' ' ')\" = 'SHA256SUMS VO4Launcher-1.01-setup.exe VO4Launcher.exe join.html vo4launcher-1.01-1.x86_64.rpm vo4launcher-1.01-linux-x86_64.tar.gz vo4launcher_1.01_amd64.deb ' ] && ! grep -q '1\.00' SHA256SUMS"
 mkdir "$work/bumped"
 dpkg-deb -x "$clone/dist/vo4launcher_1.01_amd64.deb" "$work/bumped"
 expect "after a sanitizer configure of build/deb the release still needs only the C library" \
