@@ -359,7 +359,10 @@ TEST_F(EndToEnd, TakesGnuOptionsBeforeTheLinkAndNeverReadsALinkAsOne) {
         {{"--bogus"}, 2, "", "vo4launcher: unrecognized option '--bogus'\n" + usage, false},
         {{"--bogus", "vo4://h/1.24"}, 2, "", "vo4launcher: unrecognized option '--bogus'\n" + usage, false},
         {{"--help=x"}, 2, "", "vo4launcher: option '--help' doesn't allow an argument\n" + usage, false},
+        {{"-h"}, 2, "", "vo4launcher: invalid option -- 'h'\n" + usage, false},
+        {{"-x", "vo4://h/1.24"}, 2, "", "vo4launcher: invalid option -- 'x'\n" + usage, false},
         {{"--", "vo4://h/1.24"}, 0, "", "", true},
+        {{"--", "-x"}, 1, "", "VO4Launcher: Run-time error '5':\n\nInvalid procedure call or argument\n", false},
         // From the link on, every word is the link's, as a shell split it.
         {{"vo4://p", "--x@h/1.24"}, 0, "", "", true},
         {{"vo4://h/1.24", "--help"}, 0, "", "", true},
@@ -373,7 +376,16 @@ TEST_F(EndToEnd, TakesGnuOptionsBeforeTheLinkAndNeverReadsALinkAsOne) {
         EXPECT_EQ(outcome.standardError, c.err);
         EXPECT_EQ(GameStarted(), c.started);
     }
-    EXPECT_EQ(posixtest::Run({"/bin/sh", "-c", "exec \"$0\" --version >/dev/full", LAUNCHER}, {}).exitStatus, 1);
+    // Output that cannot be written is an error, a closed one too.
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+        for (const char* option : {"--version", "--help"}) {
+            SCOPED_TRACE(std::string(option) + " " + redirect);
+            const Outcome outcome =
+                posixtest::Run({"/bin/sh", "-c", std::string("exec \"$0\" ") + option + " " + redirect, LAUNCHER}, {});
+            EXPECT_EQ(outcome.exitStatus, 1);
+            EXPECT_EQ(outcome.standardError.rfind("vo4launcher: write error: ", 0), 0u) << outcome.standardError;
+        }
+    }
 }
 
 // A Windows game installed into a Wine prefix, as its installer leaves it:

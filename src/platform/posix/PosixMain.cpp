@@ -29,15 +29,20 @@ const char kHelp[] =
     "\n"
     "LINK is vo4://[password@]host[:port]/version. The installed versions come from\n"
     "the [Settings] section of ~/.config/VO4Launcher/settings.ini ($XDG_CONFIG_HOME),\n"
-    "or else from the Wine prefix the game was installed into ([Wine] prefix= in that\n"
-    "file, else $WINEPREFIX, else ~/.wine), whose game then starts through Wine.\n"
-    "See vo4launcher(1).\n";
+    "or else from the Wine prefix the game was installed into: [Wine] prefix= in that\n"
+    "file, else the first of $WINEPREFIX, ~/.wine and the prefixes that Lutris,\n"
+    "Bottles, Heroic, Steam (Proton) and PlayOnLinux record that holds the game,\n"
+    "whose game then starts as its manager starts it. See vo4launcher(1).\n";
+
+// Whether standard output was closed when we were started: then it is
+// /dev/null, and a help that went there would be lost without a word.
+bool g_outputWasClosed = false;
 
 // GNU's rule for standard output: a write that failed is an error.
 int Print(const char* text) {
-    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    const bool written = !g_outputWasClosed && std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
     if (written) return 0;
-    std::fprintf(stderr, "vo4launcher: write error: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "vo4launcher: write error: %s\n", std::strerror(g_outputWasClosed ? EBADF : errno));
     return 1;
 }
 
@@ -58,23 +63,28 @@ int main(int argc, char** argv) {
     // A caller may start us with 0, 1 or 2 closed: keep those numbers taken,
     // or a file we open would become our "standard error".
     for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd) return 1;
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        if (open("/dev/null", O_RDWR) != fd) return 1;
+        g_outputWasClosed = g_outputWasClosed || fd == 1;
     }
     // A reader of standard error that has gone must not end us before the
     // dialog or the launch; the failed write is simply lost.
     signal(SIGPIPE, SIG_IGN);
 
     // GNU's long options, "--name" or an unambiguous start of it, before the
-    // link; "--" ends them. From the first operand on, every word is the
+    // link; "--" ends them, and a "-x" is an option it does not know. From the first operand on, every word is the
     // link's (as with env or nice): words of a link that a shell split, such
     // as "--x@h/1.24", are never read as options, nor shown as one.
     std::vector<char*> operands{argv[0]};
     bool help = false, version = false, optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (optionsEnded || argument.rfind("--", 0) != 0) {
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             operands.push_back(argv[i]);
             optionsEnded = true;
+        } else if (argument[1] != '-') {
+            // No link begins with "-"; there are no short options.
+            return UsageError("invalid option -- '" + argument.substr(1, 1) + "'");
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (Abbreviates(argument, "--help")) {
