@@ -30,6 +30,8 @@ dialogs=(zenity xdotool xvfb)
 release_tests=(reprotest diffoscope-minimal faketime disorderfs fuse3 osslsigncode openssl gnupg apt-utils
   python3-yaml createrepo-c dnf)
 bench=(libbenchmark-dev hyperfine)
+# The join page's grammar, run beside the launcher's.
+grammar=(nodejs)
 
 packages=()
 for want in "${@:-all}"; do
@@ -37,7 +39,7 @@ for want in "${@:-all}"; do
     posix) packages+=("${posix[@]}") ;;
     deb) packages+=("${posix[@]}" "${package[@]}") ;;
     all) packages+=("${posix[@]}" "${windows[@]}" "${fuzz[@]}" "${package[@]}" "${browsers[@]}" "${dialogs[@]}"
-      "${release_tests[@]}") ;;
+      "${release_tests[@]}" "${grammar[@]}") ;;
     release) packages+=("${build[@]}" "${mingw[@]}" dpkg-dev rpm) ;;
     sign) packages+=(osslsigncode) ;;
     repo) packages+=(gnupg apt-utils createrepo-c) ;;

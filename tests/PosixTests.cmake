@@ -79,3 +79,10 @@ find_program(VO4_XVFB Xvfb)
 find_program(VO4_XDOTOOL xdotool)
 vo4_script_test(PosixMessageBox.TheRealZenityShowsEveryKindOfBox "zenity, Xvfb and xdotool"
   REQUIRES VO4_ZENITY VO4_XVFB VO4_XDOTOOL COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/real-dialogs.sh $<TARGET_FILE:vo4launcher> ${CMAKE_SOURCE_DIR})
+
+# The join page reads a link as the launcher does: its script under Node.js
+# beside the program itself.
+find_program(VO4_NODE NAMES node nodejs)
+vo4_script_test(JoinPage.ReadsALinkAsTheLauncherDoes "Node.js" REQUIRES VO4_NODE
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/join-grammar.py $<TARGET_FILE:vo4launcher>
+    $<TARGET_FILE:posix_standin_game> ${CMAKE_SOURCE_DIR}/web/join.html)
