@@ -18,8 +18,45 @@ prefix=$(realpath -m "$1"); shift
 state="$prefix.state"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Wine's processes of this prefix (its wineserver, its services, its
+# programs: each runs wineserver or Wine's preloader), wherever Wine put the
+# server's socket: each carries the prefix in its environment. Never a
+# script that only has the variable set, such as our caller.
+prefix_processes() { # [wineserver]
+  local pid exe theirs identity
+  identity=$(stat -L -c %d:%i "$prefix" 2>/dev/null) || identity=
+  for pid in $(pgrep -f "${1:-.}"); do
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    case ${exe##*/} in
+      wineserver | wineserver64) ;;
+      wine-preloader | wine64-preloader | wine | wine64) [ -z "${1:-}" ] || continue ;;
+      *) continue ;;
+    esac
+    theirs=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | sed -n 's/^WINEPREFIX=//p')
+    [ -n "$theirs" ] || continue
+    # The same folder, however it is written: the file system's identity.
+    if [ "$theirs" = "$prefix" ] ||
+      { [ -n "$identity" ] && [ "$(stat -L -c %d:%i "$theirs" 2>/dev/null)" = "$identity" ]; }; then
+      echo "$pid"
+    fi
+  done
+  return 0
+}
+server_running() { [ -n "$(prefix_processes wineserver)" ]; }
+
 if $stop; then
   [ -d "$prefix" ] && wineserver -k >/dev/null 2>&1 || true
+  # A server that wineserver -k did not find (its socket where Wine looked
+  # before /run/user/<uid> appeared, or the other way round) ends all the same.
+  for _ in $(seq 50); do
+    pids=$(prefix_processes)
+    [ -n "$pids" ] || break
+    # shellcheck disable=SC2086
+    kill $pids 2>/dev/null || true
+    sleep 0.1
+  done
+  # shellcheck disable=SC2086
+  [ -z "$(prefix_processes)" ] || kill -9 $(prefix_processes) 2>/dev/null || true
   if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
   rm -f "$state/xvfb.pid" "$state/display" "$state/session"
   exit 0
@@ -64,16 +101,6 @@ if ! { [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/nul
 fi
 export DISPLAY
 DISPLAY=$(cat "$state/display")
-
-# Whether this prefix's wineserver runs: it carries the prefix in its
-# environment.
-server_running() {
-  local pid
-  for pid in $(pgrep -f wineserver); do
-    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix" && return 0
-  done
-  return 1
-}
 
 # One persistent server and its services per session, started here rather
 # than by the first program, which would hand them its output.
