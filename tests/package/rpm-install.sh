@@ -2,7 +2,8 @@
 # The RPM package: no error from rpmlint, installed into a scratch root
 # with rpm itself, the same files as the Debian package, scriptlets that
 # refresh the desktop caches only where their tools are, nothing required
-# beyond the C library, zenity and xdg-utils only recommended.
+# beyond the C library, zenity and xdg-utils only recommended, and nothing
+# of it left after rpm -e.
 #   rpm-install.sh PACKAGE.rpm PACKAGE.deb RPMLINT_CONFIG
 set -euo pipefail
 rpm_file=$1 deb_file=$2 config=$3
@@ -31,4 +32,8 @@ check "scriptlets refresh the icon cache where it is there" \
 check "nothing required beyond the C library" \
   "$(rpm -qpR "$rpm_file" 2>/dev/null | grep -v -e '^libc\.so\.6' -e '^ld-linux' -e '^rtld(' -e '^rpmlib(' -e '^/bin/sh$' || true)" ""
 check "zenity and xdg-utils only recommended" "$(rpm -qp --recommends "$rpm_file" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')" "xdg-utils zenity "
+# Removed, it leaves no folder of its own behind.
+rpm "${db[@]}" --root "$root" -e --nodeps --noscripts vo4launcher
+check "rpm -e leaves no folder of ours" \
+  "$(cd "$root" && find . -name '*vo4launcher*' | LC_ALL=C sort | tr '\n' ' ')" ""
 exit $((failures > 0))
