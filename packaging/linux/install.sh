@@ -14,7 +14,12 @@ case $data in /*) ;; *) data=$HOME/.local/share ;; esac
 bin=$HOME/.local/bin
 program=$bin/vo4launcher
 record=$data/vo4launcher/installed-files
+# The folders and desktop lists that an install made, which the uninstall
+# takes back once nothing else is in them.
+made=$data/vo4launcher/made
 desktop=vo4launcher.desktop
+config=${XDG_CONFIG_HOME:-}
+case $config in /*) ;; *) config=$HOME/.config ;; esac
 
 note() { echo "install.sh: $*"; }
 have() { command -v "$1" >/dev/null 2>&1; }
@@ -26,12 +31,28 @@ refresh() {
   fi
 }
 
+# A path that does not exist yet, to be made by this install: noted once,
+# with each folder above it that is missing too.
+note_made() { # PATH
+  path=$1
+  while [ ! -e "$path" ] && [ "$path" != "$HOME" ] && [ "$path" != / ]; do
+    grep -qxF -- "$path" "$made" 2>/dev/null || printf '%s\n' "$path" >>"$made"
+    path=$(dirname "$path")
+  done
+}
+make_folder() { # FOLDER
+  note_made "$1"
+  mkdir -p "$1"
+}
+# Whether a desktop list holds nothing but group headers and blank lines.
+only_headers() { # FILE
+  ! grep -qv -e '^\[.*\]$' -e '^[[:space:]]*$' "$1"
+}
+
 if [ "${1:-}" = --uninstall ]; then
   # The player's default for vo4, while it is still ours: the line that
   # xdg-mime wrote, read here (its own query misreads an Exec= path with a
   # blank in it).
-  config=${XDG_CONFIG_HOME:-}
-  case $config in /*) ;; *) config=$HOME/.config ;; esac
   if [ -f "$config/mimeapps.list" ]; then
     sed -i "/^x-scheme-handler\/vo4=$desktop;\{0,1\}\$/d" "$config/mimeapps.list"
   fi
@@ -40,18 +61,42 @@ if [ "${1:-}" = --uninstall ]; then
       [ -n "$file" ] && rm -f "$file"
     done <"$record"
     rm -f "$record"
-    rmdir "$data/vo4launcher" 2>/dev/null || true
   fi
   [ -d "$data/applications" ] && refresh
+  # Deepest first; a list only while it holds nothing of anyone's, a folder
+  # only while it is empty.
+  list=
+  if [ -f "$made" ]; then
+    list=$(sort -r "$made")
+    rm -f "$made"
+  fi
+  printf '%s\n' "$list" | while IFS= read -r path; do
+    if [ -f "$path" ]; then
+      only_headers "$path" && rm -f "$path"
+    elif [ -d "$path" ]; then
+      rmdir "$path" 2>/dev/null || true
+    fi
+  done
+  rmdir "$data/vo4launcher" 2>/dev/null || true
   note "removed"
   exit 0
 fi
 [ "${1:-}" = "" ] || { echo "usage: sh install.sh [--uninstall]" >&2; exit 2; }
 
-mkdir -p "$bin" "$data/applications" "$data/man/man1" "$data/vo4launcher"
+# Our own folder first: the list of what was made lives in it.
+missing=
+path=$data/vo4launcher
+while [ ! -e "$path" ] && [ "$path" != "$HOME" ] && [ "$path" != / ]; do
+  missing="$missing$path
+"
+  path=$(dirname "$path")
+done
+mkdir -p "$data/vo4launcher"
+printf '%s' "$missing" >>"$made"
+for folder in "$bin" "$data/applications" "$data/man/man1"; do make_folder "$folder"; done
 : >"$record.new"
 put() { # SOURCE TARGET MODE
-  mkdir -p "$(dirname "$2")"
+  make_folder "$(dirname "$2")"
   cp "$1" "$2.new"
   chmod "$3" "$2.new"
   mv -f "$2.new" "$2"
@@ -79,10 +124,12 @@ put "$here/share/man/man1/vo4launcher.1.gz" "$data/man/man1/vo4launcher.1.gz" 64
 mv -f "$record.new" "$record"
 
 if have xdg-mime; then
+  note_made "$config/mimeapps.list"
   xdg-mime default "$desktop" x-scheme-handler/vo4 || note "xdg-mime could not set the default for vo4 links"
 else
   note "no xdg-mime here: the desktop picks the handler of vo4 links from the desktop file alone"
 fi
+note_made "$data/applications/mimeinfo.cache"
 refresh
 case ":${PATH:-}:" in *":$bin:"*) ;; *) note "$bin is not on PATH; the desktop file names the program whole, so links open anyway" ;; esac
 note "installed $program"

@@ -54,15 +54,22 @@ session_stop
 
 for round in 1 2; do
   as_player sh "$top/install.sh" --uninstall >"$work/uninstall.log" 2>&1
-  # What stays is the player's own: the settings, and mimeapps.list, the
-  # desktop database, the caches that the tools keep and the portal's store.
-  after=$(cd "$home" && find . | LC_ALL=C sort | grep -v -e '^./.config/mimeapps.list$' -e '^./.cache' \
-    -e '^./.local/share/applications/mimeinfo.cache$' -e '^./.local/share/applications$' -e '^./.local/share$' \
-    -e '^./.local/bin$' -e '^./.local$' -e '^./.local/share/man/man1$' -e '^./.local/share/man$' -e '^./.local/share/icons.*' \
-    -e '^./.local/share/flatpak' -e '^./.config$')
-  check "uninstall ($round): nothing of ours left" "$after" "$(printf '%s\n' "$before" | grep -v '^./.config$')"
+  # What stays is the player's own and what other programs keep: the caches
+  # of the desktop's tools and the portal's store, and the folders those sit
+  # in. The folders, desktop list and database that the install made go.
+  kept=(-e '^./.cache')
+  [ -d "$home/.local/share/flatpak" ] && kept+=(-e '^./.local/share/flatpak' -e '^./.local$' -e '^./.local/share$')
+  after=$(cd "$home" && find . | LC_ALL=C sort | grep -v "${kept[@]}")
+  check "uninstall ($round): nothing of ours left, no folder or list it made" "$after" "$before"
   check "uninstall ($round): no icon of ours left" "$(find "$home/.local/share/icons" -type f 2>/dev/null)" ""
   check "uninstall ($round): the default for vo4 is gone" \
-    "$(grep -c '^x-scheme-handler/vo4=' "$home/.config/mimeapps.list" || true)" 0
+    "$(cat "$home/.config/mimeapps.list" 2>/dev/null | grep -c '^x-scheme-handler/vo4=' || true)" 0
 done
+# A list the player had before keeps everything else in it.
+printf '[Default Applications]\ntext/plain=editor.desktop\n' >"$home/.config/mimeapps.list"
+as_player sh "$top/install.sh" >"$work/install.log" 2>&1
+as_player sh "$top/install.sh" --uninstall >"$work/uninstall.log" 2>&1
+check "uninstall: the player's own mimeapps.list stays, without our line" "$(cat "$home/.config/mimeapps.list")" \
+  $'[Default Applications]\ntext/plain=editor.desktop'
+check "uninstall: the player's own folders stay" "$(test -d "$home/.config" && echo yes)" yes
 exit $((failures > 0))
