@@ -38,8 +38,8 @@ std::wstring LookUpGamePath(const std::wstring& versionKey);
 
 // Starts the requested version connected to the server, or shows why not.
 // Every failure is reported here; only a failure while reporting escapes.
-// Every member of the request comes by reference, the flag too: that is the
-// module's interface as the launcher was first written, and callers keep it.
+// Every member of the request comes by reference, the flag too, as the
+// module's callers pass them.
 void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& useVersion124,
                 const std::wstring& password);
 

@@ -959,7 +959,7 @@ TEST_F(Win32InstallerUnderStress, RunInPlaceTheUninstallerStaysWithItsMarkerAndA
     EXPECT_FALSE(wintest::FileExists(folder_));
 }
 
-TEST_F(Win32InstallerUnderStress, TwoSetupsAtOnceNeverBothFail) {
+TEST_F(Win32InstallerUnderStress, TwoSetupsAtOnceBothSucceedOneAfterTheOther) {
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         PROCESS_INFORMATION processes[2];

@@ -1,5 +1,6 @@
 // POSIX only: see PrefixManagers.h. What each manager writes, and where, is
-// told in the README ("Prefix managers"); here only what we read of it.
+// told in the README ("Games a prefix manager installed"); here only what we
+// read of it.
 #include "platform/posix/PrefixManagers.h"
 
 #include <dirent.h>
