@@ -7,23 +7,12 @@
 #include <vector>
 
 #include "platform/RuntimeError.h"
+#include "platform/Text.h"
 #include "platform/WindowsCommandLine.h"
 
 namespace platform {
 
 namespace {
-
-bool IsBlank(wchar_t c) {
-    return c == L' ' || c == L'\t';
-}
-
-wchar_t Lower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-bool EndsWith(const std::wstring& text, const std::wstring& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 std::size_t FilePartStart(const std::wstring& name) {
     const std::size_t separator = name.find_last_of(L"\\/:");
@@ -141,15 +130,10 @@ std::size_t AssignmentAt(const std::wstring& word) {
     return equals;
 }
 
-std::wstring Lowered(std::wstring text) {
-    for (wchar_t& c : text) c = Lower(c);
-    return text;
-}
-
 // A program's name as the tables know it: its file part in lower case,
 // without ".exe", and without a version (python3.11, pwsh-7).
 std::wstring TableName(const std::wstring& name) {
-    std::wstring base = Lowered(name.substr(FilePartStart(name)));
+    std::wstring base = AsciiLower(name.substr(FilePartStart(name)));
     if (EndsWith(base, L".exe")) base.resize(base.size() - 4);
     while (!base.empty() &&
            ((base.back() >= L'0' && base.back() <= L'9') || base.back() == L'.' || base.back() == L'-'))
@@ -189,7 +173,7 @@ std::vector<std::wstring> WordsOf(const std::wstring& tail) {
 }
 
 bool IsWine(const std::wstring& name) {
-    const std::wstring base = Lowered(name.substr(FilePartStart(name)));
+    const std::wstring base = AsciiLower(name.substr(FilePartStart(name)));
     return base == L"wine" || base == L"wine64";
 }
 
@@ -215,7 +199,7 @@ bool IsNumber(const std::wstring& text) {
 // after its options with its arguments as they are.
 bool SkipWrapperOptions(const std::wstring& wrapper, const std::vector<std::wstring>& words, std::size_t& at,
                         std::wstring& prefix) {
-    const std::wstring name = Lowered(wrapper.substr(FilePartStart(wrapper)));
+    const std::wstring name = AsciiLower(wrapper.substr(FilePartStart(wrapper)));
     if (name == L"gamemoderun" || name == L"prime-run" || name == L"obs-gamecapture") return true;
     if (name == L"mangohud") {
         TakeOption(words, at, {L"--dlsym"});
@@ -287,7 +271,7 @@ bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, c
     const std::wstring name = TableName(program);
     if (name == L"start") {
         for (; at < words.size(); ++at) {
-            const std::wstring option = Lowered(words[at]);
+            const std::wstring option = AsciiLower(words[at]);
             if (option == L"/unix") {
                 return at + 1 < words.size() && !words[at + 1].empty() && words[at + 1][0] == L'/' &&
                        IsGameUnderWine(words[at + 1], prefix, probe);
@@ -308,7 +292,7 @@ bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, c
         return false;
     }
     if (name == L"explorer") {
-        return at + 1 < words.size() && Lowered(words[at]).rfind(L"/desktop=", 0) == 0 &&
+        return at + 1 < words.size() && AsciiLower(words[at]).rfind(L"/desktop=", 0) == 0 &&
                IsGameUnderWine(words[at + 1], prefix, probe);
     }
     return IsGameUnderWine(program, prefix, probe);

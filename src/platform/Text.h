@@ -37,4 +37,37 @@ inline bool Contains(const std::wstring& text, const std::wstring& what) {
     return text.find(what) != std::wstring::npos;
 }
 
+inline bool EndsWith(const std::wstring& text, const std::wstring& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A blank as Windows' command line and the INI files count one.
+inline bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
+
+// The value of a hexadecimal digit, either case; -1 for anything else.
+template <typename Char>
+int HexValue(Char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// ASCII letters in the other case, anything else as it is: the case that
+// Windows' file names and the registry ignore.
+std::wstring AsciiLower(std::wstring text);
+std::wstring AsciiUpper(std::wstring text);
+
+// Without leading and trailing blanks, tabs and carriage returns.
+template <typename String>
+String Trim(const String& text) {
+    using Char = typename String::value_type;
+    const Char blanks[] = {' ', '\t', '\r', 0};
+    const auto first = text.find_first_not_of(blanks);
+    if (first == String::npos) return String();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 }  // namespace platform

@@ -2,14 +2,9 @@
 
 #include <cstdint>
 
+#include "platform/Text.h"
+
 namespace platform {
-
-namespace {
-bool IsBlank(wchar_t c) {
-    return c == L' ' || c == L'\t';
-}
-
-}  // namespace
 
 std::size_t Utf16Length(const std::wstring& text) {
     // On Windows a wchar_t already is one unit.

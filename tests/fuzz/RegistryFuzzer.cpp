@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/Text.h"
 #include "platform/posix/WineRegistry.h"
 
 namespace {

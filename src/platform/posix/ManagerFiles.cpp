@@ -3,15 +3,11 @@
 
 #include <cstddef>
 
+#include "platform/Text.h"
+
 namespace platform {
 
 namespace {
-
-std::string Trim(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 // A YAML scalar as written after "key:": quotes taken off, a comment after
 // a plain one dropped.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Text.h"
 #include "platform/Utf8.h"
 
 namespace platform {
@@ -22,13 +23,6 @@ constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 std::string IdentityOf(const struct stat& info) {
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
-}
-
-std::wstring Trim(const std::wstring& text) {
-    const auto first = text.find_first_not_of(L" \t\r");
-    if (first == std::wstring::npos) return std::wstring();
-    const auto last = text.find_last_not_of(L" \t\r");
-    return text.substr(first, last - first + 1);
 }
 
 // Calls `line` with each trimmed line of INI text until it returns false.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/Text.h"
 #include "platform/Utf8.h"
 
 namespace platform {

@@ -5,18 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Text.h"
 #include "platform/Utf8.h"
 
 namespace platform {
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // UTF-16 units as Wine's escapes give them, then code points: a pair makes
 // one, a lone half becomes U+FFFD.
@@ -181,13 +175,6 @@ KeyLineMatch MatchKeyLine(std::string_view line, std::string_view asWritten) {
 }
 
 }  // namespace
-
-std::wstring AsciiUpper(std::wstring text) {
-    for (wchar_t& c : text) {
-        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-    }
-    return text;
-}
 
 std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(std::string_view fileText,
                                                                     const std::vector<std::wstring>& keyPaths,

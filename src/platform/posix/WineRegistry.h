@@ -46,7 +46,5 @@ constexpr std::size_t kMaxExpandedLength = 32767;
 bool ExpandVariables(const std::wstring& text, const std::map<std::wstring, std::wstring>& variables,
                      std::wstring& expanded);
 
-// Upper case for ASCII letters; anything else as it is.
-std::wstring AsciiUpper(std::wstring text);
 
 }  // namespace platform
