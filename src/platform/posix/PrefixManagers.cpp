@@ -1,6 +1,6 @@
 // POSIX only: see PrefixManagers.h. What each manager writes, and where, is
 // told in the README ("Games a prefix manager installed"); here only what we
-// read of it.
+// read of it, and how each starts a game.
 #include "platform/posix/PrefixManagers.h"
 
 #include <dirent.h>
@@ -8,8 +8,14 @@
 
 #include <algorithm>
 
+#include "platform/RuntimeError.h"
+#include "platform/StoredCommand.h"
+#include "platform/Utf8.h"
+#include "platform/WindowsCommandLine.h"
 #include "platform/posix/ManagerFiles.h"
+#include "platform/posix/ProgramFacts.h"
 #include "platform/posix/SettingsFile.h"
+#include "platform/posix/Spawn.h"
 
 namespace platform {
 
@@ -327,6 +333,29 @@ void PlayOnLinux(std::vector<PrefixCandidate>& found) {
     }
 }
 
+[[noreturn]] void RaiseUnusable(const std::string& what) {
+    throw RuntimeError{kInvalidArgument, FromUtf8(what)};
+}
+
+// The manager's runner is never replaced by another Wine: that would update
+// the prefix and lose the manager's settings.
+void RequireRunner(const PrefixCandidate& candidate, const std::string& runner) {
+    if (runner.empty() || FindProgramFile(runner)) return;
+    RaiseUnusable("Wine prefix " + candidate.prefix + ": its runner " + runner + " is gone (" +
+                  candidate.launch.manager + ")");
+}
+
+// A program found on PATH that a launch needs, or a message naming it and
+// the prefix.
+std::string RequireOnPath(const std::string& name, const PrefixCandidate& candidate) {
+    const std::optional<std::string> file = FindProgramFile(name);
+    if (!file) {
+        RaiseUnusable(name + ": command not found, needed for the Wine prefix " + candidate.prefix + " (" +
+                      candidate.launch.manager + ")");
+    }
+    return *file;
+}
+
 }  // namespace
 
 std::vector<PrefixCandidate> ManagedPrefixes() {
@@ -337,6 +366,90 @@ std::vector<PrefixCandidate> ManagedPrefixes() {
     Steam(found);
     PlayOnLinux(found);
     return found;
+}
+
+LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& prefixArch, const std::wstring& runner,
+                       const std::vector<std::string>& gameArguments, const std::wstring& stored) {
+    const bool explicitRunner = !runner.empty();
+    const PrefixLaunch launch = explicitRunner ? PrefixLaunch{} : candidate.launch;
+    if (!launch.arch.empty() && !prefixArch.empty() && launch.arch != prefixArch) {
+        RaiseUnusable("Wine prefix " + candidate.prefix + " is " + prefixArch + ", but " + launch.manager + " says " +
+                      launch.arch);
+    }
+    LaunchRecipe recipe;
+    recipe.environment = launch.environment;
+    switch (launch.kind) {
+        case PrefixLaunch::Kind::kWine: {
+            RequireRunner(candidate, launch.runner);
+            const std::wstring runnerText =
+                explicitRunner
+                    ? runner
+                    : (launch.runner.empty() ? std::wstring(L"wine") : QuoteArgument(FromUtf8(launch.runner)));
+            const StoredProgram found = ResolveStoredCommand(runnerText, FindPosixFile);
+            if (!found.Found()) RaiseProgramNotFound(found, true, runnerText);
+            // A manager's Wine binary hands the game an argument list; a
+            // runner of settings.ini's is a chain of its own, the game after
+            // it. One that may not be run gets nothing: its start says why.
+            recipe.passesLinkWordsOn =
+                !IsRunnable(ToUtf8(found.file)) ||
+                (explicitRunner || launch.runner.empty()
+                     ? SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(FromUtf8(gameArguments[0])),
+                                              FromUtf8(candidate.prefix))
+                     : GamePassesLinkWordsOn(stored, candidate.prefix));
+            recipe.program = ToUtf8(found.file);
+            // The runner's own words, split as a command line's tail.
+            const std::vector<std::wstring> words = SplitCommandLine(L"x " + found.arguments);
+            recipe.arguments = {ToUtf8(found.written)};
+            for (std::size_t i = 1; i < words.size(); ++i) recipe.arguments.push_back(ToUtf8(words[i]));
+            recipe.arguments.insert(recipe.arguments.end(), gameArguments.begin(), gameArguments.end());
+            recipe.environment.insert(recipe.environment.begin(), {"WINEPREFIX", candidate.prefix});
+            break;
+        }
+        case PrefixLaunch::Kind::kBottles: {
+            // bottles-cli applies the bottle's own settings. Up to 64.1 it
+            // joins the words with blanks and runs them through a shell
+            // (bottles/frontend/cli/cli.py, bottles/backend/wine/winecommand.py);
+            // 65.0 quotes each; a bottle with gamescope writes them into a
+            // script unquoted. Which one is installed cannot be told.
+            RequireRunner(candidate, launch.runner);
+            recipe.program = RequireOnPath(launch.flatpak ? "flatpak" : "bottles-cli", candidate);
+            recipe.passesLinkWordsOn = false;
+            recipe.arguments = launch.flatpak ? std::vector<std::string>{"flatpak", "run", "--command=bottles-cli",
+                                                                         "com.usebottles.bottles"}
+                                              : std::vector<std::string>{"bottles-cli"};
+            recipe.arguments.insert(recipe.arguments.end(), {"run", "-b", launch.bottle, "-e", gameArguments[0], "--"});
+            recipe.arguments.insert(recipe.arguments.end(), gameArguments.begin() + 1, gameArguments.end());
+            recipe.environment.emplace_back("WINEPREFIX", "");
+            break;
+        }
+        case PrefixLaunch::Kind::kProton: {
+            // Never one that umu-run would fetch in its place.
+            if (launch.runner.empty() || !FindProgramFile(launch.runner + "/proton")) {
+                RaiseUnusable("Wine prefix " + candidate.prefix + ": its Proton " +
+                              (launch.runner.empty() ? std::string("(not recorded)") : launch.runner) + " is gone (" +
+                              launch.manager + ")");
+            }
+            // umu-run and Proton's own script hand an argument list to Wine.
+            recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix);
+            if (const std::optional<std::string> umu = FindProgramFile("umu-run")) {
+                recipe.program = *umu;
+                recipe.arguments = {"umu-run"};
+                recipe.environment.insert(
+                    recipe.environment.end(),
+                    {{"WINEPREFIX", launch.compatData}, {"PROTONPATH", launch.runner}, {"GAMEID", launch.gameId}});
+            } else {
+                recipe.program = launch.runner + "/proton";
+                recipe.arguments = {recipe.program, "run"};
+                recipe.environment.insert(recipe.environment.end(),
+                                          {{"STEAM_COMPAT_DATA_PATH", launch.compatData},
+                                           {"STEAM_COMPAT_CLIENT_INSTALL_PATH", launch.steamRoot},
+                                           {"WINEPREFIX", ""}});
+            }
+            recipe.arguments.insert(recipe.arguments.end(), gameArguments.begin(), gameArguments.end());
+            break;
+        }
+    }
+    return recipe;
 }
 
 }  // namespace platform

@@ -45,4 +45,22 @@ struct PrefixCandidate {
 // library, PlayOnLinux; within one, by file name.
 std::vector<PrefixCandidate> ManagedPrefixes();
 
+// What starts a prefix's game: the program, its arguments (argv[0] first),
+// the variables it sets, and whether the route hands the link's words to the
+// game unchanged (the link-safety rule).
+struct LaunchRecipe {
+    std::string program;
+    std::vector<std::string> arguments;
+    EnvironmentPairs environment;
+    bool passesLinkWordsOn = false;
+};
+
+// The game of this prefix, `gameArguments` its Windows program first, as
+// the prefix's manager starts it, or by `runner` (settings.ini's [Wine]
+// wine=, a command of its own) when that is not empty. `prefixArch` is what
+// the prefix's user.reg says; `stored` the stored command. Raises 5 naming
+// what is missing or does not match: a runner, a tool, a Proton, the arch.
+LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& prefixArch, const std::wstring& runner,
+                       const std::vector<std::string>& gameArguments, const std::wstring& stored);
+
 }  // namespace platform

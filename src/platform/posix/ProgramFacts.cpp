@@ -11,6 +11,7 @@
 
 #include "platform/Utf8.h"
 #include "platform/posix/SettingsFile.h"
+#include "platform/posix/Spawn.h"
 #include "platform/posix/WinePrefix.h"
 
 namespace platform {
@@ -138,6 +139,30 @@ ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix
     const std::string windows = folder.empty() ? std::string() : UnixPathIn(folder, L"C:\\windows");
     // No Windows folder to tell it from: the strict side.
     return {kind, windows.empty() || InSystemFolder(above) || Holds(above, windows)};
+}
+
+static std::optional<std::wstring> FindUnderWineIn(const std::wstring& name, const std::wstring& named,
+                                                   const std::wstring& prefix) {
+    return FindUnderWine(name, named.empty() ? prefix : named);
+}
+
+bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix) {
+    const auto find = [&](const std::wstring& name, const std::wstring& named) {
+        return FindUnderWineIn(name, named, prefix);
+    };
+    const auto facts = [&](const std::wstring& file, const std::wstring& named) {
+        return FactsUnderWine(file, named.empty() ? prefix : named);
+    };
+    return PassesLinkWordsOn(command, {LinkRouteProbe::Start::kSpawn, FindPosixFile, HostProgramFacts, find, facts});
+}
+
+bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix) {
+    const auto find = [&](const std::wstring& name) { return FindFileIn(prefix, name); };
+    const auto facts = [&](const std::wstring& name) {
+        return FactsUnderWine(FromUtf8(UnixPathIn(prefix, name)), FromUtf8(prefix));
+    };
+    return PassesLinkWordsOn(stored,
+                             {LinkRouteProbe::Start::kArgumentList, find, facts, FindUnderWine, FactsUnderWine});
 }
 
 }  // namespace platform

@@ -29,4 +29,13 @@ std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::w
 // program when it lies in the prefix's Windows folder.
 ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix);
 
+// The link-safety rule on a route that posix_spawn starts, through wrappers
+// and Wine; `prefix` is the one Wine uses when the command names none
+// (empty: Wine's default here).
+bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix);
+
+// The same for a stored Windows command of this prefix that a runner known
+// to pass an argument list on (a manager's Wine, umu-run, Proton) is given.
+bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix);
+
 }  // namespace platform

@@ -151,6 +151,21 @@ void RaiseCannotRun(const std::string& name) {
     RaiseNamed(kInvalidArgument, name, S_ISDIR(info.st_mode) ? EISDIR : EACCES);
 }
 
+void RaiseProgramNotFound(const StoredProgram& program, bool runner, const std::wstring& stored) {
+    if (runner || program.runner) {
+        // An unquoted path with a blank that is there, but no program,
+        // is named whole.
+        struct stat info {};
+        const bool whole = !program.quoted && stat(ToUtf8(stored).c_str(), &info) == 0;
+        RaiseCannotRun(ToUtf8(whole ? stored : program.written));
+    }
+    // The game's own name: there, but no file to run (a folder), as Windows
+    // says it; or gone.
+    struct stat info {};
+    if (!program.written.empty() && stat(ToUtf8(program.written).c_str(), &info) == 0) RaiseError(kPermissionDenied);
+    RaiseError(kFileNotFound);
+}
+
 std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::vector<std::string> environment;
     const auto ours = [&](const char* entry) {

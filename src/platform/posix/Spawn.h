@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/StoredCommand.h"
+
 namespace platform {
 
 // The file a program's name stands for: a name with a "/" when it is a
@@ -36,6 +38,12 @@ void StartDetached(const std::string& program, const std::vector<std::string>& a
 // command not found" for a bare name, the system's reason for a path (gone,
 // a folder, not a regular file).
 [[noreturn]] void RaiseCannotRun(const std::string& name);
+
+// A stored command's program that the resolver did not find. One bare word
+// is the game, as on Windows: 53, or 70 for a name that is there but no file
+// to run; a runner in front of the game (a bare first word with more after
+// it, or any Wine command when `runner`) is named, as RaiseCannotRun says.
+[[noreturn]] void RaiseProgramNotFound(const StoredProgram& program, bool runner, const std::wstring& stored);
 
 // Our own environment, with each of `pairs` set to its value (or left out
 // when the value is empty), the later of two with the same name winning.

@@ -46,5 +46,4 @@ constexpr std::size_t kMaxExpandedLength = 32767;
 bool ExpandVariables(const std::wstring& text, const std::map<std::wstring, std::wstring>& variables,
                      std::wstring& expanded);
 
-
 }  // namespace platform
