@@ -7,7 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "platform/Utf8.h"
-#include "platform/posix/SettingsFile.h"
+#include "platform/posix/Environment.h"
 #include "platform/posix/Spawn.h"
 
 namespace platform {

@@ -12,9 +12,10 @@
 #include "platform/StoredCommand.h"
 #include "platform/Utf8.h"
 #include "platform/WindowsCommandLine.h"
+#include "platform/posix/Environment.h"
+#include "platform/posix/FileRead.h"
 #include "platform/posix/ManagerFiles.h"
 #include "platform/posix/ProgramFacts.h"
-#include "platform/posix/SettingsFile.h"
 #include "platform/posix/Spawn.h"
 
 namespace platform {
@@ -44,12 +45,6 @@ std::vector<std::string> Entries(const std::string& folder, const std::string& e
     if (dir != nullptr) closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// "~/x" as HOME/x; anything else as it is.
-std::string Expanded(const std::string& path) {
-    if (path.rfind("~/", 0) == 0 && !HomeFolder().empty()) return HomeFolder() + path.substr(1);
-    return path;
 }
 
 std::string Get(const FlatValues& values, const std::string& key) {
@@ -120,7 +115,7 @@ void Lutris(std::vector<PrefixCandidate>& found) {
     for (const std::string& name : Entries(base + "/games", ".yml")) {
         const std::string file = base + "/games/" + name;
         const FlatValues game = ReadYamlValues(FileText(file));
-        const std::string prefix = Expanded(Get(game, "game/prefix"));
+        const std::string prefix = ExpandHome(Get(game, "game/prefix"));
         if (prefix.empty()) continue;
         std::string version = Get(game, "wine/version");
         if (version.empty()) version = Get(runner, "wine/version");
@@ -171,12 +166,12 @@ void Bottles(std::vector<PrefixCandidate>& found) {
             std::string folder = root + "/bottles/" + name;
             // A bottle kept elsewhere leaves a placeholder that says where.
             const std::string placeholder = Get(ReadYamlValues(FileText(folder + "/placeholder.yml")), "Path");
-            if (!placeholder.empty()) folder = Expanded(placeholder);
+            if (!placeholder.empty()) folder = ExpandHome(placeholder);
             const FlatValues bottle = ReadYamlValues(FileText(folder + "/bottle.yml"));
             if (bottle.empty()) continue;
             std::string prefix = folder;
             const std::string path = Get(bottle, "Path");
-            if (IsTrue(Get(bottle, "Custom_Path")) && !path.empty()) prefix = Expanded(path);
+            if (IsTrue(Get(bottle, "Custom_Path")) && !path.empty()) prefix = ExpandHome(path);
             PrefixCandidate candidate{prefix, {}};
             PrefixLaunch& launch = candidate.launch;
             launch.kind = PrefixLaunch::Kind::kBottles;
@@ -197,7 +192,7 @@ void Bottles(std::vector<PrefixCandidate>& found) {
 template <typename Setting>
 PrefixCandidate HeroicPrefix(const std::string& winePrefix, const std::string& file, bool flatpak,
                              const std::string& app, const std::string& steamRoot, Setting setting) {
-    const std::string bin = Expanded(setting("wineVersion/bin"));
+    const std::string bin = ExpandHome(setting("wineVersion/bin"));
     PrefixCandidate candidate{winePrefix, {}};
     PrefixLaunch& launch = candidate.launch;
     launch.manager = std::string(flatpak ? "Heroic (Flatpak), " : "Heroic, ") + file;
@@ -246,12 +241,12 @@ void Heroic(std::vector<PrefixCandidate>& found) {
                 const std::string value = Get(game, app + "/" + key);
                 return value.empty() ? byDefault(key) : value;
             };
-            const std::string winePrefix = Expanded(setting("winePrefix"));
+            const std::string winePrefix = ExpandHome(setting("winePrefix"));
             if (!winePrefix.empty()) found.push_back(HeroicPrefix(winePrefix, file, flatpak, app, steamRoot, setting));
         }
         // Games that kept the default: a prefix a title under the default
         // folder, started with the default Wine.
-        std::string base = Expanded(byDefault("winePrefix"));
+        std::string base = ExpandHome(byDefault("winePrefix"));
         if (base.empty() && !HomeFolder().empty() && !flatpak) base = HomeFolder() + "/Games/Heroic/Prefixes/default";
         if (base.empty() || !IsFolder(folder)) continue;
         for (const std::string& title : Entries(base)) {
@@ -262,22 +257,16 @@ void Heroic(std::vector<PrefixCandidate>& found) {
 }
 
 void Steam(std::vector<PrefixCandidate>& found) {
-    std::vector<std::string> seen;
-    const auto firstTime = [&](const std::string& folder) {
-        const std::string identity = FolderIdentity(folder);
-        if (identity.empty() || std::find(seen.begin(), seen.end(), identity) != seen.end()) return false;
-        seen.push_back(identity);
-        return true;
-    };
+    SeenFolders seen;
     for (const std::string& root : SteamRoots()) {
-        if (!firstTime(root)) continue;
+        if (!seen.FirstTime(root)) continue;
         std::vector<std::string> libraries{root};
         // Older Steam keeps the list in steamapps/, newer in config/ too.
         for (const char* list : {"/steamapps/libraryfolders.vdf", "/config/libraryfolders.vdf"}) {
-            for (const std::string& path : ReadVdfPaths(FileText(root + list))) libraries.push_back(Expanded(path));
+            for (const std::string& path : ReadVdfPaths(FileText(root + list))) libraries.push_back(ExpandHome(path));
         }
         for (const std::string& library : libraries) {
-            if (library != root && !firstTime(library)) continue;
+            if (library != root && !seen.FirstTime(library)) continue;
             const std::string compat = library + "/steamapps/compatdata";
             for (const std::string& appId : Entries(compat)) {
                 const std::string data = compat + "/" + appId;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Utf8.h"
-#include "platform/posix/SettingsFile.h"
+#include "platform/posix/Environment.h"
 #include "platform/posix/Spawn.h"
 #include "platform/posix/WinePrefix.h"
 
@@ -31,35 +31,20 @@ std::string RealPath(const std::string& path) {
     return result;
 }
 
-// What tells one folder from another: device and inode.
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity& other) const { return device == other.device && inode == other.inode; }
-};
-
-std::optional<Identity> IdentityOf(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return std::nullopt;
-    return Identity{info.st_dev, info.st_ino};
-}
-
 // The identities of every folder above a file's real path, nearest first.
-std::vector<Identity> FoldersAbove(const std::string& realFile) {
-    std::vector<Identity> identities;
+std::vector<std::string> FoldersAbove(const std::string& realFile) {
+    std::vector<std::string> identities;
     std::string path = realFile;
     for (std::size_t slash; !path.empty() && (slash = path.find_last_of('/')) != std::string::npos;) {
         path.resize(slash);
-        if (const std::optional<Identity> identity = IdentityOf(path.empty() ? "/" : path)) {
-            identities.push_back(*identity);
-        }
+        identities.push_back(FolderIdentity(path.empty() ? "/" : path));
     }
     return identities;
 }
 
-bool Holds(const std::vector<Identity>& above, const std::string& folder) {
-    const std::optional<Identity> identity = IdentityOf(folder);
-    return identity && std::find(above.begin(), above.end(), *identity) != above.end();
+bool Holds(const std::vector<std::string>& above, const std::string& folder) {
+    const std::string identity = FolderIdentity(folder);
+    return !identity.empty() && std::find(above.begin(), above.end(), identity) != above.end();
 }
 
 FileKind KindOf(const std::string& path) {
@@ -75,7 +60,7 @@ FileKind KindOf(const std::string& path) {
     return KindOfHead(head, got);
 }
 
-bool InSystemFolder(const std::vector<Identity>& above) {
+bool InSystemFolder(const std::vector<std::string>& above) {
     static const char* const kFolders[] = {"/bin",     "/sbin",          "/usr/bin",       "/usr/sbin",
                                            "/usr/lib", "/usr/lib64",     "/usr/libexec",   "/lib",
                                            "/lib64",   "/usr/local/bin", "/usr/local/sbin"};
@@ -134,7 +119,7 @@ ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix
     if (kind == FileKind::kOther) return {kind, false};
     const std::string real = RealPath(path);
     if (real.empty()) return {kind, true};
-    const std::vector<Identity> above = FoldersAbove(real);
+    const std::vector<std::string> above = FoldersAbove(real);
     const std::string folder = PrefixOrDefault(prefix);
     const std::string windows = folder.empty() ? std::string() : UnixPathIn(folder, L"C:\\windows");
     // No Windows folder to tell it from: the strict side.

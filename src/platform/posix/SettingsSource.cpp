@@ -8,6 +8,8 @@
 #include "platform/StoredCommand.h"
 #include "platform/Utf8.h"
 #include "platform/WindowsCommandLine.h"
+#include "platform/posix/Environment.h"
+#include "platform/posix/FileRead.h"
 #include "platform/posix/SettingsFile.h"
 #include "platform/posix/WinePrefix.h"
 
@@ -41,7 +43,7 @@ bool NamedPrefix(const std::wstring& iniText, std::string& prefix, std::wstring&
     named = Unquoted(named);
     if (named.find_first_not_of(L" \t") == std::wstring::npos) return false;
     prefix = ToUtf8(named);
-    if (prefix.rfind("~/", 0) == 0 && !HomeFolder().empty()) prefix = HomeFolder() + prefix.substr(1);
+    prefix = ExpandHome(prefix);
     if (prefix[0] != '/') problem = L"Wine prefix " + named + L": not an absolute folder (/… or ~/…)";
     return true;
 }
@@ -64,11 +66,13 @@ std::vector<PrefixCandidate> Candidates(const std::wstring& iniText, bool& named
     if (!problem.empty()) return plain;
     const std::vector<PrefixCandidate> managed = ManagedPrefixes();
     std::vector<PrefixCandidate> candidates;
-    std::vector<std::string> identities;
+    SeenFolders seen;
     for (const PrefixCandidate& candidate : plain) {
-        const std::string identity = FolderIdentity(candidate.prefix);
+        // A named one is looked at whatever it is, so that a message can say
+        // why it cannot be used.
+        if (!seen.FirstTime(candidate.prefix) && !named) continue;
         candidates.push_back(candidate);
-        identities.push_back(identity);
+        const std::string identity = FolderIdentity(candidate.prefix);
         for (const PrefixCandidate& other : managed) {
             if (!identity.empty() && FolderIdentity(other.prefix) == identity) {
                 candidates.back().launch = other.launch;
@@ -78,10 +82,7 @@ std::vector<PrefixCandidate> Candidates(const std::wstring& iniText, bool& named
     }
     if (named) return candidates;
     for (const PrefixCandidate& candidate : managed) {
-        const std::string identity = FolderIdentity(candidate.prefix);
-        if (identity.empty() || std::find(identities.begin(), identities.end(), identity) != identities.end()) continue;
-        identities.push_back(identity);
-        candidates.push_back(candidate);
+        if (seen.FirstTime(candidate.prefix)) candidates.push_back(candidate);
     }
     return candidates;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/Text.h"
 #include "platform/Utf8.h"
+#include "platform/posix/FileRead.h"
 
 namespace platform {
 
@@ -27,10 +28,16 @@ std::wstring UserSidOf(const std::string& userReg) {
     return FromUtf8(userReg.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
-// Wine writes "#arch=win32" or "#arch=win64" at the head of its files.
+// Wine writes "#arch=win32" or "#arch=win64" at the head of its files;
+// empty when a file does not say.
+std::string ArchOf(std::string_view registryText) {
+    const std::size_t at = registryText.find("#arch=");
+    return at != std::string_view::npos && at < 4096 ? std::string(registryText.substr(at + 6, 5)) : std::string();
+}
+
 bool IsWin64(const std::string& systemReg, const std::vector<RegistryValue>& windowsKey) {
-    const std::size_t at = systemReg.find("#arch=");
-    if (at != std::string::npos && at < 4096) return systemReg.compare(at + 6, 5, "win64") == 0;
+    const std::string arch = ArchOf(systemReg);
+    if (!arch.empty()) return arch == "win64";
     return FindRegistryValue(windowsKey, L"ProgramFilesDir (x86)") != nullptr;
 }
 
@@ -78,9 +85,7 @@ PrefixKey ReadPrefixKey(const std::string& prefix, const std::wstring& keyPath) 
     if (key.read != FileRead::kRead) return key;
     const std::string_view bytes = file.view();
     key.values = std::move(ReadRegistryKeys(bytes, {keyPath}, true)[keyPath]);
-    // Wine writes "#arch=win32" or "#arch=win64" near the top.
-    const std::size_t at = bytes.find("#arch=");
-    if (at != std::string_view::npos && at < 4096) key.arch = std::string(bytes.substr(at + 6, 5));
+    key.arch = ArchOf(bytes);
     return key;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/SettingsFile.h"
+#include "platform/posix/FileRead.h"
 #include "platform/posix/WineRegistry.h"
 
 namespace platform {

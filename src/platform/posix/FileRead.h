@@ -1,0 +1,59 @@
+// POSIX only: reading a small file of someone else's safely (it may be a
+// FIFO, a device or far too big), and what tells one version of a file, or
+// one folder, from another.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class FileRead {
+    kRead,
+    kMissing,   // cannot be opened, or is not a regular file
+    kTooLarge,  // more than the limit the caller gave
+};
+
+// A file's bytes, in room that nothing cleared before they were read; a
+// FileBytes read into again keeps its room.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t room = 0;  // what data holds
+    std::string_view view() const { return std::string_view(data.get(), size); }
+};
+
+// A regular file (or a link to one) of at most `maxBytes`, opened without
+// blocking, so that a FIFO or a device in its place can neither hang nor
+// flood the program. `identity`, when given, gets what tells this version
+// of the file's contents from another.
+FileRead ReadRegularFile(const std::string& path, FileBytes& bytes, std::size_t maxBytes,
+                         std::string* identity = nullptr);
+FileRead ReadRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes,
+                         std::string* identity = nullptr);
+
+// The identity ReadRegularFile gives, from stat; empty when there is no file.
+std::string FileIdentity(const std::string& path);
+
+// Whether the path names a folder (or a link to one).
+bool IsFolder(const std::string& path);
+
+// What tells one folder from another however it is written or reached
+// (device and inode); empty when there is none.
+std::string FolderIdentity(const std::string& path);
+
+// Folders reached more than once (a link, another spelling, a variable
+// naming a manager's own prefix), each looked at the first time only.
+class SeenFolders {
+public:
+    // Whether this folder is there and has not been seen; it is seen then.
+    bool FirstTime(const std::string& folder);
+
+private:
+    std::vector<std::string> identities_;
+};
+
+}  // namespace platform
