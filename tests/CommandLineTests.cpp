@@ -534,11 +534,7 @@ TEST(GameCommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
             continue;
         }
         mdlLauncher::Main();
-        bool control = false;
-        for (const std::wstring* text : {&request.Host, &request.Port, &request.Password}) {
-            for (const wchar_t c : *text) control = control || c < 0x20 || c == 0x7F;
-        }
-        if ((!request.Host.empty() && request.Host[0] == L'-') || control) {
+        if (testlinks::EveryRouteRefuses(request)) {
             EXPECT_TRUE(fake::State().starts.empty());
             ASSERT_EQ(fake::State().messages.size(), 1u);
             EXPECT_EQ(fake::State().messages[0].prompt, L"Run-Time Error5\r\nInvalid procedure call or argument");

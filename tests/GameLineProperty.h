@@ -28,4 +28,15 @@ inline bool TheGameGetsExactlyTheLinksTexts(const SplitFunction& split, const st
     return split(line) == GameArgumentsFor(split, storedPath, request);
 }
 
+// Whether the line builder refuses a request whatever the route: a host
+// that would read as an option, or a control character (NUL to U+001F,
+// DEL) that decoding gave in any of the three texts.
+inline bool EveryRouteRefuses(const mdlLauncher::ConnectRequest& request) {
+    bool refused = !request.Host.empty() && request.Host[0] == L'-';
+    for (const std::wstring* text : {&request.Host, &request.Port, &request.Password}) {
+        for (const wchar_t c : *text) refused = refused || c < 0x20 || c == 0x7F;
+    }
+    return refused;
+}
+
 }  // namespace testlinks

@@ -102,11 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each refusal the README names, and only those: a host read as an
     // option, a control character, a text cmd would read, a line too long
     // to run (in UTF-16 units).
-    const std::wstring texts[] = {expected.Host, expected.Port, expected.Password};
-    bool refused = !expected.Host.empty() && expected.Host[0] == L'-';
-    for (const std::wstring& t : texts) {
-        for (const wchar_t c : t) refused = refused || c < 0x20 || c == 0x7F;
-        refused = refused || (throughCmd && !platform::IsSimpleLinkText(t));
+    bool refused = testlinks::EveryRouteRefuses(expected);
+    for (const std::wstring* member : {&expected.Host, &expected.Port, &expected.Password}) {
+        refused = refused || (throughCmd && !platform::IsSimpleLinkText(*member));
     }
     const std::size_t length = platform::Utf16Length(path) + (platform::QuotesMayBeAdded(path) ? 2 : 0) + 10 +
                                platform::Utf16Length(platform::QuoteArgument(expected.Host + L":" + expected.Port)) +

@@ -331,11 +331,7 @@ TEST(Win32CommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
         } catch (const platform::RuntimeError&) {
             continue;
         }
-        bool control = !request.Host.empty() && request.Host[0] == L'-';
-        for (const std::wstring* text : {&request.Host, &request.Port, &request.Password}) {
-            for (const wchar_t c : *text) control = control || c < 0x20 || c == 0x7F;
-        }
-        if (control) continue;
+        if (testlinks::EveryRouteRefuses(request)) continue;
         const std::wstring line = mdlLauncher::BuildGameCommandLine(path, request.Host, request.Port, request.Password);
         EXPECT_TRUE(testlinks::TheGameGetsExactlyTheLinksTexts(wintest::CommandLineToArgs, path, request, line))
             << testing::PrintToString(line);
