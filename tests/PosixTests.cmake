@@ -12,7 +12,7 @@ add_executable(posix_platform_tests posix/PosixPlatformTests.cpp posix/WineRegis
   posix/WinePrefixTests.cpp posix/ManagerFilesTests.cpp)
 target_link_libraries(posix_platform_tests PRIVATE vo4_platform vo4_runtime vo4_posix_test_support GTest::gtest_main)
 target_compile_definitions(posix_platform_tests PRIVATE
-  GAME_STANDIN=L"$<TARGET_FILE:posix_standin_game>" GAME_STANDIN_UTF8="$<TARGET_FILE:posix_standin_game>")
+  GAME_STANDIN="$<TARGET_FILE:posix_standin_game>")
 add_dependencies(posix_platform_tests posix_standin_game)
 gtest_discover_tests(posix_platform_tests DISCOVERY_MODE PRE_TEST)
 

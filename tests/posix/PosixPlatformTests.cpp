@@ -184,10 +184,9 @@ protected:
 
 TEST_F(PosixProcessStart, SplitsTheLineByWindowsRulesWithoutAShell) {
     const std::wstring line =
-        std::wstring(L"\"") + GAME_STANDIN + LR"(" -connect "h \"x\" $(id):1" "-password=a b\\" ;ls)";
+        L"\"" + platform::FromUtf8(GAME_STANDIN) + LR"(" -connect "h \"x\" $(id):1" "-password=a b\\" ;ls)";
     Start(line);
-    EXPECT_EQ(WaitForRecord(record_),
-              (Args{GAME_STANDIN_UTF8, "-connect", "h \"x\" $(id):1", "-password=a b\\", ";ls"}));
+    EXPECT_EQ(WaitForRecord(record_), (Args{GAME_STANDIN, "-connect", "h \"x\" $(id):1", "-password=a b\\", ";ls"}));
 }
 
 TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
@@ -203,7 +202,7 @@ TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
     sigaddset(&block, SIGTERM);
     sigaddset(&block, SIGUSR1);
     sigprocmask(SIG_BLOCK, &block, &oldMask);
-    Start(L"\"" + platform::FromUtf8(GAME_STANDIN_UTF8) + L"\"");
+    Start(L"\"" + platform::FromUtf8(GAME_STANDIN) + L"\"");
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGHUP, &oldHup, nullptr);
@@ -224,7 +223,7 @@ TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
 TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
     // A Windows game under Wine: 1.24=wine "C:\Games\VO4\vo4.exe"
     TempDir bin;
-    WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN_UTF8), 0755);
+    WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);
     WriteFile(bin / "vo4-not-executable", "#!/bin/sh\n", 0644);
     ScopedEnv path("PATH", "/nonexistent::" + bin.path());
     Start(LR"(wine "C:\Games\VO4\vo4.exe" -connect h:1 -password=)");
