@@ -39,7 +39,8 @@ add_test(NAME VO4Launcher.exe_is_a_self_contained_gui_program
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-exe.sh $<TARGET_FILE:VO4Launcher>)
 
 # The installer, installed and uninstalled in the prefix.
-add_executable(win32_installer_tests win32/Win32InstallerTests.cpp)
+add_executable(win32_installer_tests win32/Win32InstallerTests.cpp win32/Win32InstallerUnderStressTests.cpp
+  win32/Win32InstallerPagesTests.cpp)
 target_link_libraries(win32_installer_tests PRIVATE vo4_win32_test_support gtest_main)
 target_compile_definitions(win32_installer_tests PRIVATE
   SETUP="${VO4_SETUP}" NEWER_SETUP="${VO4_NEWER_SETUP}" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"
