@@ -640,14 +640,7 @@ TEST_F(Win32InstallerUnderStress, WindowsShowsItsNameAndListsItForVo4Links) {
     ExpectTexts(texts);
     // What the browsers' prompt names, and what stays as it was, read off
     // the installed program.
-    const wintest::VersionResource version(exe_);
-    ASSERT_TRUE(version.Found());
-    EXPECT_EQ(version.String(L"FileDescription"), L"VO4 Launcher");
-    EXPECT_EQ(version.String(L"ProductName"), L"VO4Launcher");
-    EXPECT_EQ(version.String(L"InternalName"), L"VO4Launcher");
-    EXPECT_EQ(version.String(L"OriginalFilename"), L"VO4Launcher.exe");
-    EXPECT_EQ(version.String(L"FileVersion"), L"1.00");
-    EXPECT_EQ(version.String(L"ProductVersion"), L"1.00");
+    wintest::ExpectOurVersionStrings(wintest::VersionResource(exe_));
     Uninstall();
     EXPECT_TRUE(NothingRegistered());
     EXPECT_EQ(ReadText(kRegisteredKey, L"Other Program"), L"Software\\Other\\Capabilities");

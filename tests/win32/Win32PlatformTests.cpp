@@ -347,15 +347,8 @@ protected:
 
 TEST_F(Win32Resources, TheVersionResourceReadsBack) {
     const wintest::VersionResource version(exe_);
-    ASSERT_TRUE(version.Found());
-    EXPECT_EQ(version.String(L"ProductName"), L"VO4Launcher");
-    EXPECT_EQ(version.String(L"InternalName"), L"VO4Launcher");
-    EXPECT_EQ(version.String(L"OriginalFilename"), L"VO4Launcher.exe");
-    EXPECT_EQ(version.String(L"FileVersion"), L"1.00");
-    EXPECT_EQ(version.String(L"ProductVersion"), L"1.00");
+    wintest::ExpectOurVersionStrings(version);
     EXPECT_NE(version.String(L"CompanyName"), L"<missing>");
-    // The browsers' prompt: "Open VO4 Launcher?"
-    EXPECT_EQ(version.String(L"FileDescription"), L"VO4 Launcher");
     const VS_FIXEDFILEINFO fixed = version.Fixed();
     EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);
     EXPECT_EQ(fixed.dwFileVersionLS, 0u);

@@ -1,5 +1,6 @@
 #include "win32/WinTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -415,6 +416,17 @@ std::vector<std::wstring> CommandLineToArgs(const std::wstring& commandLine) {
     std::vector<std::wstring> args(argv, argv + count);
     LocalFree(argv);
     return args;
+}
+
+void ExpectOurVersionStrings(const VersionResource& version) {
+    ASSERT_TRUE(version.Found());
+    // The browsers' prompt: "Open VO4 Launcher?"
+    EXPECT_EQ(version.String(L"FileDescription"), L"VO4 Launcher");
+    EXPECT_EQ(version.String(L"ProductName"), L"VO4Launcher");
+    EXPECT_EQ(version.String(L"InternalName"), L"VO4Launcher");
+    EXPECT_EQ(version.String(L"OriginalFilename"), L"VO4Launcher.exe");
+    EXPECT_EQ(version.String(L"FileVersion"), L"1.00");
+    EXPECT_EQ(version.String(L"ProductVersion"), L"1.00");
 }
 
 }  // namespace wintest

@@ -131,6 +131,10 @@ private:
     std::vector<char> block_;
 };
 
+// Expects our program's version strings in a version resource: the names
+// (FileDescription is what the browsers' prompt shows) and version 1.00.
+void ExpectOurVersionStrings(const VersionResource& version);
+
 // The line a program gets when the launcher starts `stored` followed by
 // `rest`: an unquoted stored path with blanks goes in quotes (it names the
 // file as a whole, and nothing is searched).
