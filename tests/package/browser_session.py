@@ -73,14 +73,25 @@ class Session:
         with open(os.path.join(config, "VO4Launcher/settings.ini"), "w") as f:
             f.write(f'[Settings]\n1.23=not-available\n1.24="{game}"\n')
 
-        # A display of our own: Xvfb picks a free one and says which.
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                                 "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        # A display of our own: Xvfb picks a free one and says which, into a
+        # file (as scripts/wine-run.sh has it): a pipe whose reader has gone
+        # would end the server when it says it again at a reset.
+        said = os.path.join(work, "display")
+        with open(said, "w") as display_file:
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_file.fileno()), "-noreset", "-screen", "0",
+                                     "1024x768x24", "-nolisten", "tcp"], pass_fds=(display_file.fileno(),),
+                                    stderr=subprocess.DEVNULL)
         self.children.append(xvfb)
-        os.close(write_end)
-        display = ":" + os.read(read_end, 16).decode().strip()
-        os.close(read_end)
+        number = ""
+        for _ in range(600):
+            with open(said) as display_file:
+                number = display_file.read().strip()
+            if number or xvfb.poll() is not None:
+                break
+            time.sleep(0.05)
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        display = ":" + number
 
         self.env = {
             "HOME": self.home, "PATH": f"{bin_dir}:{self.root}/usr/bin:/usr/bin:/bin", "DISPLAY": display,
