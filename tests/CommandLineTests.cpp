@@ -253,6 +253,8 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {Start::kSpawn, L"/usr/bin/python3 /opt/vo4/vo4", false},
         {Start::kSpawn, L"taskset -p 1 /opt/vo4/vo4", false},
         {Start::kSpawn, L"nice --bogus /opt/vo4/vo4", false},
+        {Start::kSpawn, L"env -u HOME /opt/vo4/vo4", false},
+        {Start::kSpawn, L"gamemoderun -x /opt/vo4/vo4", false},
         {Start::kSpawn, L"gamemoderun", false},
         {Start::kSpawn, L"wine", false},
         {Start::kSpawn, L"/opt/vo4/gone", false},

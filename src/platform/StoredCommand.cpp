@@ -357,7 +357,8 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& 
         if (!SkipWrapperOptions(written, words, at, prefix)) {
             return IsGame(written, file, probe.facts(file), FileKind::kElf);
         }
-        if (at >= words.size()) return false;
+        // An option the table does not list is never a program's name.
+        if (at >= words.size() || words[at].empty() || words[at][0] == L'-') return false;
         written = words[at++];
         const std::optional<std::wstring> next = probe.find(written);
         if (!next || next->empty()) return false;
