@@ -5,7 +5,8 @@
 
 The page is served as a site serves it, by an HTTP server on 127.0.0.1 that
 logs every request it gets. With the package's handler registered, Join
-starts the stand-in game with the link's values decoded; without one, the
+(and ?auto, on load) starts the stand-in game with the link's values
+decoded; without one, the
 page offers the download of this VERSION for the browser's system once its
 wait is over; a
 fragment that is no vo4 link says so and opens nothing; without scripts the
@@ -108,6 +109,17 @@ def main():
         check("Join starts the game with the link's values decoded",
               len(starts) == 1 and session.read(starts[0])[-3:] == want,
               [session.read(n) for n in starts] + [session.read(n) for n in session.records_ending(".box")])
+    finally:
+        session.close()
+
+    # With ?auto the page tries the link once on load, without a press.
+    session = Session(deb, browser)
+    try:
+        open_page(session, LINK, query="?auto")
+        wait_for(lambda: session.records_ending(".rec"), 60)
+        starts = session.records_ending(".rec")
+        check("?auto starts the game once, on load",
+              len(starts) == 1 and session.read(starts[0])[-3:] == want, [session.read(n) for n in starts])
     finally:
         session.close()
 
