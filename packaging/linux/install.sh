@@ -33,11 +33,16 @@ refresh() {
 
 # A path that does not exist yet, to be made by this install: noted once,
 # with each folder above it that is missing too.
-note_made() { # PATH
+missing_above() { # PATH: it, and each folder above it, while missing
   path=$1
   while [ ! -e "$path" ] && [ "$path" != "$HOME" ] && [ "$path" != / ]; do
-    grep -qxF -- "$path" "$made" 2>/dev/null || printf '%s\n' "$path" >>"$made"
+    printf '%s\n' "$path"
     path=$(dirname "$path")
+  done
+}
+note_made() { # PATH
+  missing_above "$1" | while IFS= read -r path; do
+    grep -qxF -- "$path" "$made" 2>/dev/null || printf '%s\n' "$path" >>"$made"
   done
 }
 make_folder() { # FOLDER
@@ -84,15 +89,9 @@ fi
 [ "${1:-}" = "" ] || { echo "usage: sh install.sh [--uninstall]" >&2; exit 2; }
 
 # Our own folder first: the list of what was made lives in it.
-missing=
-path=$data/vo4launcher
-while [ ! -e "$path" ] && [ "$path" != "$HOME" ] && [ "$path" != / ]; do
-  missing="$missing$path
-"
-  path=$(dirname "$path")
-done
+missing=$(missing_above "$data/vo4launcher")
 mkdir -p "$data/vo4launcher"
-printf '%s' "$missing" >>"$made"
+[ -z "$missing" ] || printf '%s\n' "$missing" >>"$made"
 for folder in "$bin" "$data/applications" "$data/man/man1"; do make_folder "$folder"; done
 : >"$record.new"
 put() { # SOURCE TARGET MODE

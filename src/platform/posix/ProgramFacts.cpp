@@ -126,14 +126,10 @@ ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix
     return {kind, windows.empty() || InSystemFolder(above) || Holds(above, windows)};
 }
 
-static std::optional<std::wstring> FindUnderWineIn(const std::wstring& name, const std::wstring& named,
-                                                   const std::wstring& prefix) {
-    return FindUnderWine(name, named.empty() ? prefix : named);
-}
-
 bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix) {
+    // The prefix that the command names, else this route's.
     const auto find = [&](const std::wstring& name, const std::wstring& named) {
-        return FindUnderWineIn(name, named, prefix);
+        return FindUnderWine(name, named.empty() ? prefix : named);
     };
     const auto facts = [&](const std::wstring& file, const std::wstring& named) {
         return FactsUnderWine(file, named.empty() ? prefix : named);
