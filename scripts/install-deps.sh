@@ -12,8 +12,10 @@
 #   bench:   the POSIX build and the benchmarks' tools
 set -euo pipefail
 
-build=(cmake make g++ python3)
-posix=("${build[@]}" libgtest-dev)
+# The prefix managers' YAML and JSON are read with libyaml and nlohmann/json.
+build=(cmake make g++ python3 libyaml-dev nlohmann-json3-dev)
+# The tests write the managers' files as their own writers do (PyYAML).
+posix=("${build[@]}" libgtest-dev python3-yaml)
 mingw=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 nsis)
 windows=("${mingw[@]}" googletest wine wine32:i386 wine64 xvfb xauth procps)
 fuzz=(clang libclang-rt-14-dev)

@@ -3,6 +3,8 @@
 add_library(vo4_posix_test_support OBJECT posix/TestSupport.cpp)
 target_include_directories(vo4_posix_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vo4_posix_test_support PUBLIC vo4_warnings)
+target_compile_definitions(vo4_posix_test_support PRIVATE
+  MANAGER_WRITERS="${CMAKE_CURRENT_SOURCE_DIR}/posix/manager-writers.py")
 
 # The game the tests start: records its arguments and signal state.
 add_executable(posix_standin_game posix/StandInGame.cpp)

@@ -40,6 +40,9 @@ inline bool Contains(const std::wstring& text, const std::wstring& what) {
 inline bool EndsWith(const std::wstring& text, const std::wstring& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+inline bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // A blank as Windows' command line and the INI files count one.
 inline bool IsBlank(wchar_t c) {
@@ -58,6 +61,7 @@ int HexValue(Char c) {
 // ASCII letters in the other case, anything else as it is: the case that
 // Windows' file names and the registry ignore.
 std::wstring AsciiLower(std::wstring text);
+std::string AsciiLower(std::string text);
 std::wstring AsciiUpper(std::wstring text);
 
 // Without leading and trailing blanks, tabs and carriage returns.

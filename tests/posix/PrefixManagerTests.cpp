@@ -222,7 +222,8 @@ TEST_F(PrefixManagers, HeroicWineAndProtonNativeAndFlatpak) {
     EXPECT_EQ(Started(), With({"umu-run", kGame}));
     EXPECT_EQ(Variable("WINEPREFIX"), compat);
     EXPECT_EQ(Variable("PROTONPATH"), proton);
-    EXPECT_EQ(Variable("GAMEID"), "umu-vo4p");
+    // Heroic's own id for a game umu's database does not know.
+    EXPECT_EQ(Variable("GAMEID"), "umu-0");
 }
 
 TEST_F(PrefixManagers, SteamsProtonInAnyOfItsLibraries) {
@@ -246,12 +247,189 @@ TEST_F(PrefixManagers, SteamsProtonInAnyOfItsLibraries) {
     Tool(bin_ / "umu-run");
     EXPECT_EQ(Open().standardError, "");
     EXPECT_EQ(Started(), With({"umu-run", kGame}));
-    EXPECT_EQ(Variable("GAMEID"), "3141592653");
+    EXPECT_EQ(Variable("GAMEID"), "umu-3141592653");
     // Its Proton gone: named, and umu-run is not left to fetch another.
     std::filesystem::remove_all(proton);
     EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + data + "/pfx: its Proton " + proton +
                                         " is gone (Steam, " + data + ")\n");
     EXPECT_TRUE(Started().empty());
+}
+
+// Lutris' files as it writes them (yaml.safe_dump): a prefix past 80
+// columns is folded, a non-ASCII one escaped; its versions as
+// lutris/util/wine/proton.py and wine.py tell them apart.
+TEST_F(PrefixManagers, LutrisVersionsAsLutrisTellsThemApart) {
+    const std::string prefix =
+        home_ + "/Games/Velvet Örbit 4, installed by Lutris into a folder with a long name/prefix";
+    MakePrefix(prefix);
+    const std::string file = dir_ / "config/lutris/games/velvet-orbit-4-1700000000.yml";
+    const std::string data = home_ + "/.local/share/lutris";
+    const auto game = [&](const std::string& wine) {
+        posixtest::WriteAsManager("lutris", file,
+                                  R"({"game": {"exe": ")" + prefix +
+                                      R"(/drive_c/Program Files/Velvet Orbit 4/vo4.exe", "prefix": ")" + prefix +
+                                      R"("}, "wine": {)" + wine + "}}");
+    };
+    // A Wine-GE build has "Proton" in its name and no proton script: Wine.
+    const std::string wineGe = data + "/runners/wine/lutris-GE-Proton8-26-x86_64";
+    Tool(wineGe + "/bin/wine");
+    game(R"("version": "lutris-GE-Proton8-26-x86_64")");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({wineGe + "/bin/wine", kGame}));
+    EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+
+    // A Proton wherever Lutris looks: its runners, Steam's
+    // compatibilitytools.d, a library's steamapps/common; through umu-run.
+    Tool(bin_ / "umu-run");
+    const std::string steam = home_ + "/.local/share/Steam";
+    for (const std::string& proton :
+         {data + "/runners/wine/GE-Proton9-20", steam + "/compatibilitytools.d/GE-Proton9-20",
+          steam + "/steamapps/common/GE-Proton9-20"}) {
+        SCOPED_TRACE(proton);
+        std::filesystem::remove_all(data + "/runners/wine/GE-Proton9-20");
+        std::filesystem::remove_all(steam);
+        Tool(proton + "/proton");
+        game(R"("version": "GE-Proton9-20")");
+        EXPECT_EQ(Open().standardError, "");
+        EXPECT_EQ(Started(), With({"umu-run", kGame}));
+        EXPECT_EQ(Variable("PROTONPATH"), proton);
+        EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+        EXPECT_EQ(Variable("GAMEID"), "umu-default");
+    }
+    // No version anywhere: Lutris' default, GE-Proton that umu-run keeps.
+    game(R"("esync": false)");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({"umu-run", kGame}));
+    EXPECT_EQ(Variable("PROTONPATH"), "GE-Proton");
+    EXPECT_EQ(Variable("WINEESYNC"), "(unset)");
+    unlink((bin_ / "umu-run").c_str());
+    EXPECT_EQ(Open().standardError,
+              "VO4Launcher: Run-Time Error5\numu-run: command not found, needed for the Wine prefix " + prefix +
+                  " (Lutris, " + file + ")\n");
+    EXPECT_TRUE(Started().empty());
+
+    // "custom": the Wine its custom_wine_path names.
+    const std::string custom = dir_ / "my builds/wine-9/bin/wine";
+    Tool(custom);
+    game(R"("version": "custom", "custom_wine_path": ")" + custom + R"(")");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({custom, kGame}));
+
+    // A game without "prefix:": the prefix is the nearest folder above its
+    // program with drive_c and user.reg.
+    posixtest::WriteAsManager("lutris", file,
+                              R"({"game": {"exe": ")" + prefix +
+                                  R"(/drive_c/Program Files/Velvet Orbit 4/vo4.exe"}, "wine": {"version": "custom",
+                                  "custom_wine_path": ")" +
+                                  custom + R"("}})");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({custom, kGame}));
+    EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+}
+
+TEST_F(PrefixManagers, BottlesProtonRunnersMovedBottlesAndNamesAsWritten) {
+    const std::string root = home_ + "/.local/share/bottles";
+    const std::string moved = dir_ / "games disk/Bottles";
+    // data.yml moves the bottles; the one in the default folder is not ours.
+    posixtest::WriteAsManager("bottles", root + "/data.yml", R"({"custom_bottles_path": ")" + moved + R"("})");
+    MakePrefix(root + "/bottles/Other", "win64", true, "");
+    const std::string bottle = moved + "/Velvet Orbit";
+    MakePrefix(bottle);
+    posixtest::WriteAsManager("bottles", bottle + "/bottle.yml",
+                              R"({"Arch": "win64", "Custom_Path": false, "DLL_Overrides": {}, "Environment_Variables":
+                                 {}, "Name": "Velvet Örbit", "Path": "Velvet Orbit", "Runner": "GE-Proton9-20"})");
+    const std::string runner = root + "/runners/GE-Proton9-20";
+    WriteFile(runner + "/toolmanifest.vdf", "\"manifest\"\n{\n\t\"commandline\" \"/proton %verb%\"\n}\n");
+    Tool(bin_ / "bottles-cli");
+    const std::string simple = "vo4://Se.cr-et_4+2@h:1/1.24";
+    const Args simpleTail = {"-connect", "h:1", "-password=Se.cr-et_4+2"};
+    // A Proton runner runs files/bin/wine: named when it is not there.
+    EXPECT_EQ(Open({}, simple).standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + bottle + ": its runner " +
+                                                  runner + "/files/bin/wine is gone (Bottles, " + bottle +
+                                                  "/bottle.yml)\n");
+    Tool(runner + "/files/bin/wine");
+    EXPECT_EQ(Open({}, simple).standardError, "");
+    EXPECT_EQ(Started(), With({"bottles-cli", "run", "-b", "Velvet Örbit", "-e", kGame, "--"}, simpleTail));
+}
+
+TEST_F(PrefixManagers, HeroicAsItWritesItsSettingsTodayAndBefore) {
+    const std::string wine = home_ + "/.config/heroic/tools/wine/Wine-GE-Proton8-26/bin/wine";
+    Tool(wine);
+    WriteFile(dir_ / "config/heroic/config.json",
+              "{\"defaultSettings\": {\"wineVersion\": {\"bin\": \"" + wine + "\", \"type\": \"wine\"}}}");
+    // Since 2026-04 a game's prefix is Prefixes/<Title>; before, under
+    // Prefixes/default. Its variables under the key as Heroic spells it.
+    for (const std::string& prefix :
+         {home_ + "/Games/Heroic/Prefixes/Velvet Orbit 4", home_ + "/Games/Heroic/Prefixes/default/Velvet Orbit 4",
+          home_ + "/Games/Heroic/Prefixes/shared"}) {
+        SCOPED_TRACE(prefix);
+        std::filesystem::remove_all(home_ + "/Games");
+        MakePrefix(prefix);
+        posixtest::WriteAsManager("heroic", dir_ / "config/heroic/GamesConfig/vo4app.json",
+                                  R"({"vo4app": {"winePrefix": ")" + prefix + R"(", "enviromentOptions":
+                                     [{"key": "DXVK_HUD", "value": "fps"}, {"key": "MY VAR", "value": "a b"}],
+                                     "enableFsync": true}})");
+        EXPECT_EQ(Open().standardError, "");
+        EXPECT_EQ(Started(), With({wine, kGame}));
+        EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+        EXPECT_EQ(Variable("DXVK_HUD"), "fps");
+        EXPECT_EQ(Variable("MY VAR"), "a b");
+        EXPECT_EQ(Variable("WINEFSYNC"), "1");
+        // Without a file of its own: found among the default folder's
+        // prefixes, started with the default Wine.
+        std::filesystem::remove_all(dir_ / "config/heroic/GamesConfig");
+        EXPECT_EQ(Open().standardError, "");
+        EXPECT_EQ(Started(), With({wine, kGame}));
+        EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+        EXPECT_EQ(Variable("DXVK_HUD"), "(unset)");
+    }
+}
+
+// Steam's roots and files as Steam writes them; the Proton it will start a
+// game with is the one config.vdf maps it to, not the one that ran last.
+TEST_F(PrefixManagers, SteamInEveryRootWithTheProtonItWillUse) {
+    Tool(bin_ / "umu-run");
+    for (const std::string& root : {home_ + "/.var/app/com.valvesoftware.Steam/.local/share/Steam",
+                                    home_ + "/snap/steam/common/.local/share/Steam", home_ + "/.local/share/Steam"}) {
+        SCOPED_TRACE(root);
+        std::filesystem::remove_all(home_);
+        std::filesystem::remove_all(dir_ / "games disk");
+        // The old library list names the library that holds the game.
+        const std::string library = dir_ / "games disk/SteamLibrary";
+        WriteFile(
+            root + "/steamapps/libraryfolders.vdf",
+            "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1700000000\"\n\t\"1\"\t\t\"" + library + "\"\n}\n");
+        const std::string data = library + "/steamapps/compatdata/3141592653";
+        MakePrefix(data + "/pfx");
+        // The Proton that ran it last was removed by an upgrade.
+        const std::string gone = root + "/compatibilitytools.d/GE-Proton9-19";
+        WriteFile(data + "/config_info", "9.19\n" + gone + "/files/share/fonts/\n");
+        const std::string proton = root + "/compatibilitytools.d/GE-Proton9-20 folder";
+        Tool(proton + "/proton");
+        WriteFile(proton + "/compatibilitytool.vdf",
+                  "\"compatibilitytools\"\n{\n  \"compat_tools\"\n  {\n    \"GE-Proton9-20\"\n    {\n"
+                  "      \"install_path\" \".\"\n      \"display_name\" \"GE-Proton9-20\"\n"
+                  "      \"from_oslist\"  \"windows\"\n      \"to_oslist\"    \"linux\"\n    }\n  }\n}\n");
+        WriteFile(root + "/config/config.vdf",
+                  "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
+                  "\t\t\t\t\"CompatToolMapping\"\n\t\t\t\t{\n\t\t\t\t\t\"3141592653\"\n\t\t\t\t\t{\n"
+                  "\t\t\t\t\t\t\"name\"\t\t\"GE-Proton9-20\"\n\t\t\t\t\t\t\"config\"\t\t\"\"\n"
+                  "\t\t\t\t\t\t\"priority\"\t\t\"250\"\n\t\t\t\t\t}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+        EXPECT_EQ(Open().standardError, "");
+        EXPECT_EQ(Started(), With({"umu-run", kGame}));
+        EXPECT_EQ(Variable("PROTONPATH"), proton);
+        EXPECT_EQ(Variable("WINEPREFIX"), data);
+        EXPECT_EQ(Variable("GAMEID"), "umu-3141592653");
+    }
+    // Mapped to one of Valve's by Steam's name for it, for every game ("0").
+    const std::string root = home_ + "/.local/share/Steam";
+    const std::string valve = root + "/steamapps/common/Proton 9.0";
+    Tool(valve + "/proton");
+    WriteFile(root + "/config/config.vdf",
+              "\"InstallConfigStore\" { \"Software\" { \"valve\" { \"Steam\" { \"CompatToolMapping\" {"
+              " \"0\" { \"name\" \"proton_9\" } } } } } }");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Variable("PROTONPATH"), valve);
 }
 
 TEST_F(PrefixManagers, PlayOnLinuxWithItsWineVersion) {

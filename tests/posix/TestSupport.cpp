@@ -200,3 +200,13 @@ void WriteRecordingZenity(const std::string& folder, const std::string& record) 
 }
 
 }  // namespace posixtest
+
+namespace posixtest {
+
+void WriteAsManager(const std::string& format, const std::string& path, const std::string& data) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const Outcome written = Run({"/usr/bin/python3", MANAGER_WRITERS, format, path, data}, {});
+    if (written.exitStatus != 0) throw std::runtime_error("manager-writers.py: " + written.standardError);
+}
+
+}  // namespace posixtest

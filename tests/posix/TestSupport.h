@@ -58,6 +58,11 @@ enum class Streams {
 Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
             Streams streams = Streams::kFiles, int extraFd = -1);
 
+// A prefix manager's file written by that manager's own writer
+// (manager-writers.py: PyYAML as Lutris and Bottles call it, JSON as Heroic
+// writes it) from `data`, JSON; `format` is "lutris", "bottles" or "heroic".
+void WriteAsManager(const std::string& format, const std::string& path, const std::string& data);
+
 // A stand-in `zenity` in `folder` that records its arguments to `record`,
 // and what the process list shows of the program that opened it to
 // `record`.cmdline.

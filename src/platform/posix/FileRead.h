@@ -41,6 +41,9 @@ std::string FileIdentity(const std::string& path);
 // Whether the path names a folder (or a link to one).
 bool IsFolder(const std::string& path);
 
+// Whether the path names a regular file (or a link to one).
+bool IsRegularFile(const std::string& path);
+
 // What tells one folder from another however it is written or reached
 // (device and inode); empty when there is none.
 std::string FolderIdentity(const std::string& path);

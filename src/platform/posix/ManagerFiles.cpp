@@ -1,7 +1,11 @@
 // POSIX only: see ManagerFiles.h.
 #include "platform/posix/ManagerFiles.h"
 
+#include <yaml.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 
 #include "platform/Text.h"
 
@@ -9,197 +13,179 @@ namespace platform {
 
 namespace {
 
-// A YAML scalar as written after "key:": quotes taken off, a comment after
-// a plain one dropped.
-std::string YamlScalar(std::string value) {
-    value = Trim(value);
-    if (value.size() >= 2 && value.front() == '\'') {
-        std::string text;
-        for (std::size_t i = 1; i < value.size(); ++i) {
-            if (value[i] != '\'') {
-                text += value[i];
-            } else if (i + 1 < value.size() && value[i + 1] == '\'') {
-                text += '\'';
-                ++i;
-            } else {
-                break;
-            }
-        }
-        return text;
-    }
-    if (value.size() >= 2 && value.front() == '"') {
-        std::string text;
-        for (std::size_t i = 1; i < value.size() && value[i] != '"'; ++i) {
-            if (value[i] == '\\' && i + 1 < value.size()) {
-                const char c = value[++i];
-                text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-            } else {
-                text += value[i];
-            }
-        }
-        return text;
-    }
-    const std::size_t comment = value.find(" #");
-    return Trim(comment == std::string::npos ? value : value.substr(0, comment));
+// Far beyond any manager's file; a file of nested aliases ("billion laughs")
+// or of nested brackets stops here instead of filling the memory.
+constexpr int kMaxDepth = 32;
+constexpr std::size_t kMaxValues = 1 << 16;
+
+std::string Below(const std::string& key, const std::string& name) {
+    return key.empty() ? name : key + "/" + name;
 }
 
-class JsonReader {
+class YamlWalk {
 public:
-    explicit JsonReader(const std::string& text) : text_(text) {}
-    void Read(FlatValues& values) { Value("", values, 0); }
+    YamlWalk(yaml_document_t& document, FlatValues& values) : document_(document), values_(values) {}
+
+    void Node(const yaml_node_t* node, const std::string& key, int depth) {
+        if (node == nullptr || depth > kMaxDepth || ++visited_ > kMaxValues) return;
+        switch (node->type) {
+            case YAML_SCALAR_NODE:
+                if (!key.empty()) values_[key] = Scalar(node);
+                break;
+            case YAML_SEQUENCE_NODE: {
+                std::size_t index = 0;
+                for (const yaml_node_item_t* item = node->data.sequence.items.start;
+                     item < node->data.sequence.items.top; ++item) {
+                    Node(yaml_document_get_node(&document_, *item), Below(key, std::to_string(index++)), depth + 1);
+                }
+                break;
+            }
+            case YAML_MAPPING_NODE:
+                for (const yaml_node_pair_t* pair = node->data.mapping.pairs.start; pair < node->data.mapping.pairs.top;
+                     ++pair) {
+                    const yaml_node_t* name = yaml_document_get_node(&document_, pair->key);
+                    if (name == nullptr || name->type != YAML_SCALAR_NODE) continue;
+                    Node(yaml_document_get_node(&document_, pair->value), Below(key, Scalar(name)), depth + 1);
+                }
+                break;
+            default: break;
+        }
+    }
 
 private:
-    void Blanks() {
-        while (at_ < text_.size() &&
-               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
-            ++at_;
+    // As PyYAML's safe_load reads it: a plain null is no value.
+    static std::string Scalar(const yaml_node_t* node) {
+        const std::string text(reinterpret_cast<const char*>(node->data.scalar.value), node->data.scalar.length);
+        if (node->data.scalar.style == YAML_PLAIN_SCALAR_STYLE &&
+            (text == "~" || text == "null" || text == "Null" || text == "NULL")) {
+            return std::string();
         }
+        return text;
     }
-    bool String(std::string& out) {
-        if (at_ >= text_.size() || text_[at_] != '"') return false;
-        ++at_;
-        while (at_ < text_.size() && text_[at_] != '"') {
-            char c = text_[at_++];
-            if (c == '\\' && at_ < text_.size()) {
-                c = text_[at_++];
-                if (c == 'n') c = '\n';
-                if (c == 't') c = '\t';
-                if (c == 'u' && at_ + 4 <= text_.size()) {
-                    unsigned code = 0;
-                    for (int digit = 0; digit < 4; ++digit) {
-                        const char h = text_[at_++];
-                        code = code * 16 + static_cast<unsigned>(h >= '0' && h <= '9'   ? h - '0'
-                                                                 : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                                                                 : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                                                        : 0);
-                    }
-                    // Enough for the paths and names we read.
-                    if (code < 0x80) {
-                        out += static_cast<char>(code);
-                    } else if (code < 0x800) {
-                        out += static_cast<char>(0xC0 | (code >> 6));
-                        out += static_cast<char>(0x80 | (code & 0x3F));
-                    } else {
-                        out += static_cast<char>(0xE0 | (code >> 12));
-                        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                        out += static_cast<char>(0x80 | (code & 0x3F));
-                    }
-                    continue;
-                }
-            }
-            out += c;
-        }
-        if (at_ >= text_.size()) return false;
-        ++at_;
-        return true;
-    }
-    void Value(const std::string& key, FlatValues& values, int depth) {
-        Blanks();
-        if (at_ >= text_.size() || depth > 32) return;
-        const char c = text_[at_];
-        if (c == '{' || c == '[') {
-            ++at_;
-            std::size_t index = 0;
-            for (;;) {
-                Blanks();
-                if (at_ >= text_.size()) return;
-                if (text_[at_] == '}' || text_[at_] == ']') {
-                    ++at_;
-                    return;
-                }
-                if (text_[at_] == ',') {
-                    ++at_;
-                    continue;
-                }
-                std::string name = std::to_string(index++);  // an array's items by number
-                if (c == '{') {
-                    name.clear();
-                    if (!String(name)) return;
-                    Blanks();
-                    if (at_ >= text_.size() || text_[at_] != ':') return;
-                    ++at_;
-                }
-                const std::size_t before = at_;
-                Value(key.empty() ? name : key + "/" + name, values, depth + 1);
-                if (at_ == before) return;
-            }
-        }
-        std::string scalar;
-        if (c == '"') {
-            if (!String(scalar)) return;
-        } else {
-            while (at_ < text_.size() && std::string(",}] \t\r\n").find(text_[at_]) == std::string::npos) {
-                scalar += text_[at_++];
-            }
-            if (scalar == "null") scalar.clear();
-        }
-        if (!key.empty()) values[key] = scalar;
-    }
-    const std::string& text_;
-    std::size_t at_ = 0;
+
+    yaml_document_t& document_;
+    FlatValues& values_;
+    std::size_t visited_ = 0;
 };
+
+void FlattenJson(const nlohmann::json& value, const std::string& key, FlatValues& values, int depth) {
+    if (depth > kMaxDepth || values.size() > kMaxValues) return;
+    if (value.is_object()) {
+        for (const auto& [name, item] : value.items()) FlattenJson(item, Below(key, name), values, depth + 1);
+    } else if (value.is_array()) {
+        std::size_t index = 0;
+        for (const auto& item : value) FlattenJson(item, Below(key, std::to_string(index++)), values, depth + 1);
+    } else if (!key.empty()) {
+        values[key] = value.is_string() ? value.get_ref<const std::string&>() : value.is_null() ? "" : value.dump();
+    }
+}
+
+bool IsNumber(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 }  // namespace
 
 FlatValues ReadYamlValues(const std::string& text) {
     FlatValues values;
-    std::vector<std::pair<std::size_t, std::string>> parents;  // indentation, key
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const std::size_t indent = line.find_first_not_of(' ');
-        if (indent == std::string::npos || line[indent] == '#' || line[indent] == '-') continue;
-        const std::string content = Trim(line.substr(indent));
-        const std::size_t colon = content.find(": ") != std::string::npos       ? content.find(": ")
-                                  : (!content.empty() && content.back() == ':') ? content.size() - 1
-                                                                                : std::string::npos;
-        if (colon == std::string::npos || content == "---") continue;
-        const std::string key = YamlScalar(content.substr(0, colon));
-        const std::string rest = Trim(content.substr(colon + 1));
-        while (!parents.empty() && parents.back().first >= indent) parents.pop_back();
-        std::string path;
-        for (const auto& parent : parents) path += parent.second + "/";
-        path += key;
-        if (rest.empty() || rest == "{}" || rest[0] == '&' || rest[0] == '|' || rest[0] == '>') {
-            parents.emplace_back(indent, key);
-            continue;
-        }
-        values[path] = YamlScalar(rest);
+    yaml_parser_t parser;
+    if (yaml_parser_initialize(&parser) == 0) return values;
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    yaml_document_t document;
+    // A document that does not parse is deleted by libyaml itself.
+    if (yaml_parser_load(&parser, &document) != 0) {
+        YamlWalk(document, values).Node(yaml_document_get_root_node(&document), "", 0);
+        yaml_document_delete(&document);
     }
+    yaml_parser_delete(&parser);
     return values;
 }
 
 FlatValues ReadJsonValues(const std::string& text) {
     FlatValues values;
-    JsonReader(text).Read(values);
+    const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_discarded()) FlattenJson(parsed, "", values, 0);
     return values;
 }
 
-std::vector<std::string> ReadVdfPaths(const std::string& text) {
-    // Tokens are quoted strings with backslash escapes; "path" is followed
-    // by its value.
-    // A key is followed by its value, or by "{" and a block of its own.
-    std::vector<std::string> paths;
-    std::string key;
-    bool value = false;  // the next token is the value of `key`
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '"') continue;
-        std::string token;
-        for (++at; at < text.size() && text[at] != '"'; ++at) {
-            if (text[at] == '\\' && at + 1 < text.size()) ++at;
-            token += text[at];
+FlatValues ReadVdfValues(const std::string& text) {
+    FlatValues values;
+    std::vector<std::string> keys;  // the blocks we are in
+    int unnamed = 0;                // blocks opened past kMaxDepth, or without a key
+    std::string pending;            // a key that waits for its value or block
+    bool hasPending = false;
+    const auto path = [&](const std::string& name) {
+        std::string joined;
+        for (const std::string& key : keys) joined += key + "/";
+        return joined + name;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++at;
+        } else if (c == '/' && at + 1 < text.size() && text[at + 1] == '/') {
+            at = text.find('\n', at);
+        } else if (c == '[') {  // a condition such as [$WIN32]
+            at = text.find(']', at);
+            if (at != std::string::npos) ++at;
+        } else if (c == '{') {
+            ++at;
+            if (hasPending && unnamed == 0 && keys.size() < static_cast<std::size_t>(kMaxDepth)) {
+                keys.push_back(pending);
+            } else {
+                ++unnamed;
+            }
+            hasPending = false;
+        } else if (c == '}') {
+            ++at;
+            if (unnamed > 0) {
+                --unnamed;
+            } else if (!keys.empty()) {
+                keys.pop_back();
+            }
+            hasPending = false;
+        } else {
+            std::string token;
+            if (c == '"') {
+                for (++at; at < text.size() && text[at] != '"'; ++at) {
+                    if (text[at] == '\\' && at + 1 < text.size()) {
+                        const char escaped = text[++at];
+                        token += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+                    } else {
+                        token += text[at];
+                    }
+                }
+                if (at < text.size()) ++at;
+            } else {
+                while (at < text.size() && std::string(" \t\r\n{}\"").find(text[at]) == std::string::npos) {
+                    token += text[at++];
+                }
+            }
+            if (!hasPending) {
+                pending = AsciiLower(token);
+                hasPending = true;
+            } else {
+                if (unnamed == 0 && !pending.empty() && values.size() < kMaxValues) values[path(pending)] = token;
+                hasPending = false;
+            }
         }
-        if (value) {
-            if (key == "path") paths.push_back(token);
-            value = false;
-            continue;
-        }
-        key = token;
-        const std::size_t next = text.find_first_not_of(" \t\r\n", at + 1);
-        value = next != std::string::npos && text[next] != '{';
     }
+    return values;
+}
+
+std::vector<std::string> LibraryPaths(const FlatValues& libraryFolders) {
+    std::vector<std::pair<unsigned long long, std::string>> numbered;
+    const std::string top = "libraryfolders/";
+    for (auto it = libraryFolders.lower_bound(top); it != libraryFolders.end() && it->first.rfind(top, 0) == 0; ++it) {
+        std::string name = it->first.substr(top.size());
+        const bool current = name.size() > 5 && name.compare(name.size() - 5, 5, "/path") == 0;
+        if (current) name.resize(name.size() - 5);
+        if (!IsNumber(name) || name.size() > 18 || it->second.empty()) continue;
+        numbered.emplace_back(std::stoull(name), it->second);
+    }
+    std::stable_sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> paths;
+    for (auto& [number, path] : numbered) paths.push_back(std::move(path));
     return paths;
 }
 

@@ -1,9 +1,9 @@
-// POSIX only: the few file formats in which prefix managers record their
-// prefixes, read only as far as we need them: the block-style YAML of
-// Lutris and Bottles, Heroic's JSON, Steam's libraryfolders.vdf. Each gives
-// its scalars flattened, the keys on the way joined with "/"
-// ("game/prefix", "<appName>/wineVersion/bin"). Malformed parts are
-// skipped; nothing fails.
+// POSIX only: the file formats in which prefix managers record their
+// prefixes: the YAML of Lutris and Bottles (read with libyaml), Heroic's
+// JSON (nlohmann/json), Steam's VDF (no library exists; read here). Each
+// gives its scalars flattened, the keys on the way joined with "/"
+// ("game/prefix", "<appName>/wineVersion/bin"), the items of a list keyed by
+// number from 0. A file that does not parse gives nothing; nothing fails.
 #pragma once
 
 #include <map>
@@ -14,17 +14,21 @@ namespace platform {
 
 using FlatValues = std::map<std::string, std::string>;
 
-// Mappings by indentation, "key: value" with plain, 'single' or "double"
-// quoted scalars, "{}" for an empty mapping; lists and anchors are passed
-// over.
+// The first document; null ("~", "null", nothing) is empty. Aliases are
+// followed, to a depth and a number of values no manager's file comes near.
 FlatValues ReadYamlValues(const std::string& text);
 
-// Objects, arrays (their items keyed by number from 0), strings, numbers,
-// true, false and null.
+// Strings, numbers as written, true, false; null is empty.
 FlatValues ReadJsonValues(const std::string& text);
 
-// Every "path" of a libraryfolders.vdf, in file order.
-std::vector<std::string> ReadVdfPaths(const std::string& text);
+// Steam's text KeyValues: quoted or bare tokens, "{" blocks, "//" comments.
+// Steam compares keys without case, so they are given in lower case.
+FlatValues ReadVdfValues(const std::string& text);
+
+// Every library a libraryfolders.vdf names, in its order: the current form
+// ("libraryfolders" { "0" { "path" "…" } }) and the old one
+// ("LibraryFolders" { "1" "…" }).
+std::vector<std::string> LibraryPaths(const FlatValues& libraryFolders);
 
 // The values below a key ("system/env" gives "DXVK_HUD" -> "1"), in key
 // order.

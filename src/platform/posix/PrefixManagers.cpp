@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/RuntimeError.h"
 #include "platform/StoredCommand.h"
+#include "platform/Text.h"
 #include "platform/Utf8.h"
 #include "platform/WindowsCommandLine.h"
 #include "platform/posix/Environment.h"
@@ -37,9 +39,7 @@ std::vector<std::string> Entries(const std::string& folder, const std::string& e
     for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (name.size() < ending.size() || name.compare(name.size() - ending.size(), ending.size(), ending) != 0) {
-            continue;
-        }
+        if (!EndsWith(name, ending)) continue;
         names.push_back(name);
     }
     if (dir != nullptr) closedir(dir);
@@ -58,11 +58,6 @@ bool IsFalse(const std::string& value) {
 
 bool IsTrue(const std::string& value) {
     return value == "true" || value == "True" || value == "yes" || value == "1";
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
 }
 
 std::string XdgFolder(const char* variable, const std::string& fallback) {
@@ -90,20 +85,81 @@ std::string DllOverrides(const EnvironmentPairs& overrides) {
     return text + "winemenubuilder.exe=d";
 }
 
-// Steam's roots, as Steam and its Flatpak keep them.
+// Steam's roots: native, its Flatpak (today's and the older layout) and
+// its Snap; one folder reached twice counts once.
 std::vector<std::string> SteamRoots() {
     if (HomeFolder().empty()) return {};
-    return {XdgFolder("XDG_DATA_HOME", ".local/share") + "/Steam", HomeFolder() + "/.steam/steam",
-            FlatpakFolder("com.valvesoftware.Steam", "data/Steam")};
+    std::vector<std::string> roots;
+    SeenFolders seen;
+    for (const std::string& root :
+         {XdgFolder("XDG_DATA_HOME", ".local/share") + "/Steam", HomeFolder() + "/.steam/steam",
+          FlatpakFolder("com.valvesoftware.Steam", ".local/share/Steam"),
+          FlatpakFolder("com.valvesoftware.Steam", "data/Steam"),
+          HomeFolder() + "/snap/steam/common/.local/share/Steam"}) {
+        if (seen.FirstTime(root)) roots.push_back(root);
+    }
+    return roots;
+}
+
+// A Steam library and the root whose lists name it.
+struct SteamLibrary {
+    std::string root;
+    std::string folder;
+};
+
+// Every library of every root: the root itself, then those its
+// libraryfolders.vdf names (steamapps/, and config/ in newer Steam).
+std::vector<SteamLibrary> SteamLibraries() {
+    std::vector<SteamLibrary> libraries;
+    SeenFolders seen;
+    for (const std::string& root : SteamRoots()) {
+        if (seen.FirstTime(root)) libraries.push_back({root, root});
+        for (const char* list : {"/steamapps/libraryfolders.vdf", "/config/libraryfolders.vdf"}) {
+            for (const std::string& path : LibraryPaths(ReadVdfValues(FileText(root + list)))) {
+                const std::string library = ExpandHome(path);
+                if (seen.FirstTime(library)) libraries.push_back({root, library});
+            }
+        }
+    }
+    return libraries;
 }
 
 // Where Steam is, for Proton's STEAM_COMPAT_CLIENT_INSTALL_PATH; empty when
 // it is not installed.
 std::string FirstSteamRoot() {
-    for (const std::string& root : SteamRoots()) {
-        if (IsFolder(root)) return root;
+    const std::vector<std::string> roots = SteamRoots();
+    return roots.empty() ? std::string() : roots.front();
+}
+
+// A folder is a Proton when it holds Proton's own script.
+bool IsProtonFolder(const std::string& folder) {
+    return IsRegularFile(folder + "/proton");
+}
+
+// The Proton folder of this name where Lutris looks for one
+// (lutris/util/wine/proton.py _iter_proton_locations): its own runners, then
+// Steam's compatibilitytools.d and every library's steamapps/common. Empty
+// when none is there.
+std::string LutrisProton(const std::string& data, const std::string& version) {
+    if (version.empty() || version.find('/') != std::string::npos || version == "." || version == "..") return {};
+    std::vector<std::string> places = {data + "/runners/wine", data + "/runners/proton"};
+    for (const std::string& root : SteamRoots()) places.push_back(root + "/compatibilitytools.d");
+    for (const SteamLibrary& library : SteamLibraries()) places.push_back(library.folder + "/steamapps/common");
+    for (const std::string& place : places) {
+        if (IsProtonFolder(place + "/" + version)) return place + "/" + version;
     }
-    return std::string();
+    return {};
+}
+
+// The Wine prefix that holds a program, as Lutris finds it for a game
+// without "prefix:" (lutris/util/wine/prefix.py): the nearest folder above
+// it with drive_c and user.reg.
+std::string PrefixAbove(const std::string& program) {
+    if (program.empty() || program[0] != '/') return {};
+    for (std::string folder = Parent(program); folder != "/"; folder = Parent(folder)) {
+        if (IsFolder(folder + "/drive_c") && IsRegularFile(folder + "/user.reg")) return folder;
+    }
+    return {};
 }
 
 void Lutris(std::vector<PrefixCandidate>& found) {
@@ -115,29 +171,44 @@ void Lutris(std::vector<PrefixCandidate>& found) {
     for (const std::string& name : Entries(base + "/games", ".yml")) {
         const std::string file = base + "/games/" + name;
         const FlatValues game = ReadYamlValues(FileText(file));
-        const std::string prefix = ExpandHome(Get(game, "game/prefix"));
+        std::string prefix = ExpandHome(Get(game, "game/prefix"));
+        if (prefix.empty()) prefix = PrefixAbove(ExpandHome(Get(game, "game/exe")));
         if (prefix.empty()) continue;
-        std::string version = Get(game, "wine/version");
-        if (version.empty()) version = Get(runner, "wine/version");
-        PrefixCandidate candidate{prefix, {}};
-        PrefixLaunch& launch = candidate.launch;
-        launch.manager = "Lutris, " + file;
-        launch.arch = Get(game, "game/arch");
         const auto setting = [&](const std::string& key) {
             const std::string value = Get(game, "wine/" + key);
             return value.empty() ? Get(runner, "wine/" + key) : value;
         };
-        if (Lower(version).find("proton") != std::string::npos) {
+        // Lutris' own default since 0.5.19 when neither file names one.
+        std::string version = setting("version");
+        if (version.empty()) version = "ge-proton";
+        PrefixCandidate candidate{prefix, {}};
+        PrefixLaunch& launch = candidate.launch;
+        launch.manager = "Lutris, " + file;
+        launch.arch = Get(game, "game/arch");
+        // The named versions of lutris/util/wine/wine.py WINE_PATHS.
+        static const std::pair<const char*, const char*> kNamed[] = {
+            {"winehq-devel", "/opt/wine-devel/bin/wine"},
+            {"winehq-staging", "/opt/wine-staging/bin/wine"},
+            {"wine-development", "/usr/lib/wine-development/wine"},
+        };
+        const auto named =
+            std::find_if(std::begin(kNamed), std::end(kNamed), [&](const auto& pair) { return version == pair.first; });
+        const std::string proton = version == "ge-proton" ? std::string() : LutrisProton(data, version);
+        if (version == "ge-proton" || !proton.empty()) {
             launch.kind = PrefixLaunch::Kind::kProton;
-            // Under runners/wine, or under runners/proton in newer Lutris.
-            launch.runner = data + "/runners/wine/" + version;
-            if (!IsFolder(launch.runner) && IsFolder(data + "/runners/proton/" + version)) {
-                launch.runner = data + "/runners/proton/" + version;
-            }
+            launch.runner = proton;
+            // umu-run fetches GE-Proton by this name (lutris/util/wine/proton.py).
+            if (proton.empty()) launch.protonName = "GE-Proton";
             launch.compatData = prefix;
             launch.steamRoot = FirstSteamRoot();
             launch.gameId = "umu-default";
-        } else if (!version.empty() && version != "system") {
+        } else if (version == "system" || version.rfind("System ", 0) == 0) {
+            // The Wine on PATH.
+        } else if (named != std::end(kNamed)) {
+            launch.runner = named->second;
+        } else if (version == "custom") {
+            launch.runner = ExpandHome(setting("custom_wine_path"));
+        } else {
             launch.runner = data + "/runners/wine/" + version + "/bin/wine";
         }
         if (!launch.arch.empty()) launch.environment.emplace_back("WINEARCH", launch.arch);
@@ -152,6 +223,15 @@ void Lutris(std::vector<PrefixCandidate>& found) {
     }
 }
 
+// Where an installation of Bottles keeps its bottles: data.yml's
+// custom_bottles_path when it is a folder and not one of the desktop
+// portal's, which Bottles passes over too (bottles/backend/globals.py).
+std::string BottlesFolder(const std::string& root) {
+    const std::string custom = ExpandHome(Get(ReadYamlValues(FileText(root + "/data.yml")), "custom_bottles_path"));
+    const bool portal = custom.find("/run/user/") != std::string::npos && custom.find("/doc/") != std::string::npos;
+    return !custom.empty() && !portal && IsFolder(custom) ? custom : root + "/bottles";
+}
+
 void Bottles(std::vector<PrefixCandidate>& found) {
     const struct {
         std::string root;
@@ -162,8 +242,9 @@ void Bottles(std::vector<PrefixCandidate>& found) {
     };
     for (const auto& [root, flatpak] : roots) {
         if (root.empty()) continue;
-        for (const std::string& name : Entries(root + "/bottles")) {
-            std::string folder = root + "/bottles/" + name;
+        const std::string bottles = BottlesFolder(root);
+        for (const std::string& name : Entries(bottles)) {
+            std::string folder = bottles + "/" + name;
             // A bottle kept elsewhere leaves a placeholder that says where.
             const std::string placeholder = Get(ReadYamlValues(FileText(folder + "/placeholder.yml")), "Path");
             if (!placeholder.empty()) folder = ExpandHome(placeholder);
@@ -180,8 +261,13 @@ void Bottles(std::vector<PrefixCandidate>& found) {
             launch.flatpak = flatpak;
             launch.arch = Get(bottle, "Arch");
             const std::string runner = Get(bottle, "Runner");
-            if (!runner.empty() && runner.rfind("sys-", 0) != 0)
-                launch.runner = root + "/runners/" + runner + "/bin/wine";
+            if (!runner.empty() && runner.rfind("sys-", 0) != 0) {
+                // A Proton runner keeps its Wine one folder down
+                // (bottles/backend/wine/winecommand.py, utils/steam.py).
+                const std::string runnerFolder = root + "/runners/" + runner;
+                const bool isProton = IsRegularFile(runnerFolder + "/toolmanifest.vdf") || IsProtonFolder(runnerFolder);
+                launch.runner = runnerFolder + (isProton ? "/files/bin/wine" : "/bin/wine");
+            }
             found.push_back(std::move(candidate));
         }
     }
@@ -191,7 +277,7 @@ void Bottles(std::vector<PrefixCandidate>& found) {
 // (`setting` gives a game's own, else the defaults).
 template <typename Setting>
 PrefixCandidate HeroicPrefix(const std::string& winePrefix, const std::string& file, bool flatpak,
-                             const std::string& app, const std::string& steamRoot, Setting setting) {
+                             const std::string& steamRoot, Setting setting) {
     const std::string bin = ExpandHome(setting("wineVersion/bin"));
     PrefixCandidate candidate{winePrefix, {}};
     PrefixLaunch& launch = candidate.launch;
@@ -203,18 +289,24 @@ PrefixCandidate HeroicPrefix(const std::string& winePrefix, const std::string& f
         launch.runner = Parent(bin);
         launch.compatData = winePrefix;
         launch.steamRoot = steamRoot;
-        launch.gameId = "umu-" + (app.empty() ? std::string("0") : app);
+        // Heroic's own, for a game umu's database does not know
+        // (src/backend/launcher.ts setupWrapperEnvVars).
+        launch.gameId = "umu-0";
     } else {
         launch.runner = bin;
     }
     if (IsTrue(setting("enableEsync"))) launch.environment.emplace_back("WINEESYNC", "1");
     if (IsTrue(setting("enableFsync"))) launch.environment.emplace_back("WINEFSYNC", "1");
     launch.environment.emplace_back("WINEDLLOVERRIDES", DllOverrides({}));
-    // Its own variables: [{"key": …, "value": …}, …].
-    for (int i = 0;; ++i) {
-        const std::string name = setting("environmentOptions/" + std::to_string(i) + "/key");
-        if (name.empty()) break;
-        launch.environment.emplace_back(name, setting("environmentOptions/" + std::to_string(i) + "/value"));
+    // Its own variables: [{"key": …, "value": …}, …], under the key as
+    // Heroic spells it (src/common/types.ts), or as it may be corrected.
+    for (const char* list : {"enviromentOptions", "environmentOptions"}) {
+        for (int i = 0;; ++i) {
+            const std::string item = std::string(list) + "/" + std::to_string(i);
+            const std::string name = setting(item + "/key");
+            if (name.empty()) break;
+            launch.environment.emplace_back(name, setting(item + "/value"));
+        }
     }
     return candidate;
 }
@@ -242,56 +334,116 @@ void Heroic(std::vector<PrefixCandidate>& found) {
                 return value.empty() ? byDefault(key) : value;
             };
             const std::string winePrefix = ExpandHome(setting("winePrefix"));
-            if (!winePrefix.empty()) found.push_back(HeroicPrefix(winePrefix, file, flatpak, app, steamRoot, setting));
+            if (!winePrefix.empty()) found.push_back(HeroicPrefix(winePrefix, file, flatpak, steamRoot, setting));
         }
         // Games that kept the default: a prefix a title under the default
-        // folder, started with the default Wine.
-        std::string base = ExpandHome(byDefault("winePrefix"));
-        if (base.empty() && !HomeFolder().empty() && !flatpak) base = HomeFolder() + "/Games/Heroic/Prefixes/default";
-        if (base.empty() || !IsFolder(folder)) continue;
-        for (const std::string& title : Entries(base)) {
-            if (!IsFolder(base + "/" + title)) continue;
-            found.push_back(HeroicPrefix(base + "/" + title, configFile, flatpak, "", steamRoot, byDefault));
+        // folder, started with the default Wine. Heroic made them in
+        // Prefixes/default/<title>, and since 2026-04 in Prefixes/<Title>
+        // and Prefixes/shared.
+        if (!IsFolder(folder)) continue;
+        std::vector<std::string> bases;
+        const std::string chosen = ExpandHome(byDefault("winePrefix"));
+        if (!chosen.empty()) bases.push_back(chosen);
+        if (!HomeFolder().empty() && !flatpak) {
+            bases.push_back(HomeFolder() + "/Games/Heroic/Prefixes/default");
+            bases.push_back(HomeFolder() + "/Games/Heroic/Prefixes");
+        }
+        SeenFolders seen;
+        for (const std::string& base : bases) {
+            if (!seen.FirstTime(base)) continue;
+            for (const std::string& title : Entries(base)) {
+                if (!IsFolder(base + "/" + title)) continue;
+                found.push_back(HeroicPrefix(base + "/" + title, configFile, flatpak, steamRoot, byDefault));
+            }
         }
     }
 }
 
-void Steam(std::vector<PrefixCandidate>& found) {
-    SeenFolders seen;
-    for (const std::string& root : SteamRoots()) {
-        if (!seen.FirstTime(root)) continue;
-        std::vector<std::string> libraries{root};
-        // Older Steam keeps the list in steamapps/, newer in config/ too.
-        for (const char* list : {"/steamapps/libraryfolders.vdf", "/config/libraryfolders.vdf"}) {
-            for (const std::string& path : ReadVdfPaths(FileText(root + list))) libraries.push_back(ExpandHome(path));
+// Steam's internal name for one of Valve's Protons as the folder it is
+// installed in: "proton_experimental" is "Proton - Experimental",
+// "proton_9" is "Proton 9.0", "proton_513" is "Proton 5.13".
+std::string ValveProtonFolder(const std::string& name) {
+    if (name == "proton_experimental") return "Proton - Experimental";
+    if (name == "proton_hotfix") return "Proton Hotfix";
+    if (name.rfind("proton_", 0) != 0) return {};
+    const std::string digits = name.substr(7);
+    if (digits.empty() || digits.size() > 3 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return {};
+    }
+    if (std::stoi(digits) <= 20) return "Proton " + digits + ".0";
+    return "Proton " + digits.substr(0, 1) + "." + digits.substr(1);
+}
+
+// The Proton Steam will start this game with: config/config.vdf's
+// CompatToolMapping for the game, else for every game ("0"); a tool of
+// compatibilitytools.d by the name its compatibilitytool.vdf gives, else one
+// of Valve's in a library. Empty when the mapping names nothing that is
+// there.
+std::string MappedProton(const std::string& root, const std::vector<SteamLibrary>& libraries, const FlatValues& config,
+                         const std::string& appId) {
+    const std::string mapping = "installconfigstore/software/valve/steam/compattoolmapping/";
+    std::string name = Get(config, mapping + appId + "/name");
+    if (name.empty()) name = Get(config, mapping + "0/name");
+    if (name.empty()) return {};
+    const std::string lower = AsciiLower(name);
+    for (const std::string& place :
+         {root + "/compatibilitytools.d", std::string("/usr/share/steam/compatibilitytools.d")}) {
+        for (const std::string& tool : Entries(place)) {
+            const FlatValues manifest = ReadVdfValues(FileText(place + "/" + tool + "/compatibilitytool.vdf"));
+            const auto installPath = manifest.find("compatibilitytools/compat_tools/" + lower + "/install_path");
+            if (installPath == manifest.end()) continue;
+            const std::string& relative = installPath->second;
+            const std::string folder = relative.empty() || relative == "." ? place + "/" + tool
+                                       : relative[0] == '/'                ? relative
+                                                                           : place + "/" + tool + "/" + relative;
+            if (IsProtonFolder(folder)) return folder;
         }
-        for (const std::string& library : libraries) {
-            if (library != root && !seen.FirstTime(library)) continue;
-            const std::string compat = library + "/steamapps/compatdata";
-            for (const std::string& appId : Entries(compat)) {
-                const std::string data = compat + "/" + appId;
-                if (!IsFolder(data + "/pfx")) continue;
-                PrefixCandidate candidate{data + "/pfx", {}};
-                PrefixLaunch& launch = candidate.launch;
-                launch.kind = PrefixLaunch::Kind::kProton;
-                launch.manager = "Steam, " + data;
-                // Line 2 of config_info is <proton>/files/share/fonts/.
-                const std::string info = FileText(data + "/config_info");
-                const std::size_t second = info.find('\n');
-                std::string fonts = second == std::string::npos ? std::string() : info.substr(second + 1);
-                fonts = fonts.substr(0, fonts.find('\n'));
-                for (const char* tail : {"/files/share/fonts/", "/dist/share/fonts/", "/files/share/fonts"}) {
-                    const std::string end = tail;
-                    if (fonts.size() > end.size() && fonts.compare(fonts.size() - end.size(), end.size(), end) == 0) {
-                        launch.runner = fonts.substr(0, fonts.size() - end.size());
-                        break;
-                    }
-                }
-                launch.compatData = data;
-                launch.steamRoot = root;
-                launch.gameId = appId;
-                found.push_back(std::move(candidate));
+    }
+    const std::string valve = ValveProtonFolder(lower);
+    if (valve.empty()) return {};
+    for (const SteamLibrary& library : libraries) {
+        const std::string folder = library.folder + "/steamapps/common/" + valve;
+        if (IsProtonFolder(folder)) return folder;
+    }
+    return {};
+}
+
+// The Proton that last ran the prefix: line 2 of config_info is
+// <proton>/files/share/fonts/.
+std::string ProtonThatLastRan(const std::string& data) {
+    const std::string info = FileText(data + "/config_info");
+    const std::size_t second = info.find('\n');
+    std::string fonts = second == std::string::npos ? std::string() : info.substr(second + 1);
+    fonts = fonts.substr(0, fonts.find('\n'));
+    for (const char* tail : {"/files/share/fonts/", "/dist/share/fonts/", "/files/share/fonts"}) {
+        if (EndsWith(fonts, tail)) return fonts.substr(0, fonts.size() - std::string(tail).size());
+    }
+    return {};
+}
+
+void Steam(std::vector<PrefixCandidate>& found) {
+    const std::vector<SteamLibrary> libraries = SteamLibraries();
+    std::map<std::string, FlatValues> configs;  // by root
+    for (const SteamLibrary& library : libraries) {
+        const std::string compat = library.folder + "/steamapps/compatdata";
+        for (const std::string& appId : Entries(compat)) {
+            const std::string data = compat + "/" + appId;
+            if (!IsFolder(data + "/pfx")) continue;
+            if (configs.find(library.root) == configs.end()) {
+                configs[library.root] = ReadVdfValues(FileText(library.root + "/config/config.vdf"));
             }
+            PrefixCandidate candidate{data + "/pfx", {}};
+            PrefixLaunch& launch = candidate.launch;
+            launch.kind = PrefixLaunch::Kind::kProton;
+            launch.manager = "Steam, " + data;
+            launch.runner = MappedProton(library.root, libraries, configs[library.root], appId);
+            if (launch.runner.empty()) launch.runner = ProtonThatLastRan(data);
+            launch.compatData = data;
+            launch.steamRoot = library.root;
+            // umu's id for a Steam game (umu's README: "umu-" and the app id).
+            launch.gameId = "umu-" + appId;
+            found.push_back(std::move(candidate));
         }
     }
 }
@@ -412,6 +564,17 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             break;
         }
         case PrefixLaunch::Kind::kProton: {
+            // A Proton the manager has umu-run fetch by name: umu-run only.
+            if (!launch.protonName.empty()) {
+                recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix);
+                recipe.program = RequireOnPath("umu-run", candidate);
+                recipe.arguments = {"umu-run"};
+                recipe.environment.insert(
+                    recipe.environment.end(),
+                    {{"WINEPREFIX", launch.compatData}, {"PROTONPATH", launch.protonName}, {"GAMEID", launch.gameId}});
+                recipe.arguments.insert(recipe.arguments.end(), gameArguments.begin(), gameArguments.end());
+                break;
+            }
             // Never one that umu-run would fetch in its place.
             if (launch.runner.empty() || !FindProgramFile(launch.runner + "/proton")) {
                 RaiseUnusable("Wine prefix " + candidate.prefix + ": its Proton " +

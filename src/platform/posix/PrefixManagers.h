@@ -26,6 +26,9 @@ struct PrefixLaunch {
     // folder; kBottles: the bottle's Wine binary, when it is not the
     // system's.
     std::string runner;
+    // kProton without a folder: the Proton umu-run fetches and keeps by
+    // this name, as the manager asks it to (Lutris' "ge-proton").
+    std::string protonName;
     EnvironmentPairs environment;  // the manager's own settings for the game
     std::string bottle;            // kBottles: the bottle's name
     bool flatpak = false;          // kBottles: Bottles from Flatpak

@@ -11,17 +11,13 @@
 
 #include "platform/Utf8.h"
 #include "platform/posix/Environment.h"
+#include "platform/posix/FileRead.h"
 #include "platform/posix/Spawn.h"
 #include "platform/posix/WinePrefix.h"
 
 namespace platform {
 
 namespace {
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 std::string RealPath(const std::string& path) {
     char* real = realpath(path.c_str(), nullptr);

@@ -19,14 +19,11 @@
 
 extern char** environ;
 
+#include "platform/posix/FileRead.h"
+
 namespace platform {
 
 namespace {
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 bool IsPipe(int fd) {
     struct stat info {};

@@ -201,8 +201,7 @@ std::string UnixPathIn(const std::string& prefix, const std::wstring& windowsPat
 
 std::optional<std::wstring> FindFileIn(const std::string& prefix, const std::wstring& windowsName) {
     const std::string path = UnixPathIn(prefix, windowsName);
-    struct stat info {};
-    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (path.empty() || !IsRegularFile(path)) return std::nullopt;
     return windowsName;
 }
 
