@@ -4,14 +4,25 @@ add_library(vo4_platform OBJECT
   src/platform/posix/Dialogs.cpp src/platform/posix/PrefixManagers.cpp src/platform/posix/ManagerFiles.cpp
   src/platform/posix/ProgramFacts.cpp src/platform/posix/FileRead.cpp src/platform/posix/Environment.cpp)
 target_link_libraries(vo4_platform PUBLIC vo4_runtime)
-# The prefix managers' YAML through libyaml, linked in: no package then needs
-# it at run time, and a link whose version is in settings.ini loads nothing
-# more. Their JSON through nlohmann/json (headers only).
-find_library(VO4_LIBYAML NAMES libyaml.a yaml REQUIRED)
+# The prefix managers' YAML through the system's libyaml, loaded the first
+# time a manager's YAML file is read, so that a link whose version is in
+# settings.ini loads nothing more (the packages depend on it); linked in
+# where the program is static. Their JSON through nlohmann/json (headers
+# only).
 find_path(VO4_LIBYAML_INCLUDE yaml.h REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 target_include_directories(vo4_platform SYSTEM PRIVATE ${VO4_LIBYAML_INCLUDE})
-target_link_libraries(vo4_platform PUBLIC ${VO4_LIBYAML} PRIVATE nlohmann_json::nlohmann_json)
+target_link_libraries(vo4_platform PRIVATE nlohmann_json::nlohmann_json)
+if(VO4_STATIC)
+  find_library(VO4_LIBYAML NAMES libyaml.a REQUIRED)
+  target_link_libraries(vo4_platform PUBLIC ${VO4_LIBYAML})
+  target_compile_definitions(vo4_platform PRIVATE VO4_LIBYAML_LINKED)
+else()
+  target_link_libraries(vo4_platform PUBLIC ${CMAKE_DL_LIBS})
+endif()
+# A few small files read once a start: the library's templates at -O3 would
+# add a fifth to the program for nothing a player notices.
+set_source_files_properties(src/platform/posix/ManagerFiles.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 add_executable(vo4launcher src/platform/posix/PosixMain.cpp)
 target_compile_definitions(vo4launcher PRIVATE VO4_VERSION_TEXT="${VO4_VERSION_TEXT}")

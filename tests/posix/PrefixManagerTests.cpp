@@ -65,6 +65,10 @@ protected:
         return posixtest::Run({LAUNCHER, link}, environment);
     }
     Args Started() const { return posixtest::WaitForRecord(record_); }
+    // Once every process the launcher started has ended, none was the game.
+    bool NothingStarted() const {
+        return posixtest::WaitForEveryProcessStarted() && !std::filesystem::exists(record_);
+    }
     // The game's variable, or "(unset)".
     std::string Variable(const std::string& name) const {
         std::istringstream lines(posixtest::ReadFile(record_ + ".environ"));
@@ -174,7 +178,7 @@ TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
     EXPECT_EQ(Open().standardError,
               "VO4Launcher: Run-Time Error5\nflatpak: command not found, needed for the Wine prefix " + elsewhere +
                   " (Bottles (Flatpak), " + elsewhere + "/bottle.yml)\n");
-    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(NothingStarted());
 }
 
 TEST_F(PrefixManagers, HeroicWineAndProtonNativeAndFlatpak) {
@@ -252,7 +256,7 @@ TEST_F(PrefixManagers, SteamsProtonInAnyOfItsLibraries) {
     std::filesystem::remove_all(proton);
     EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + data + "/pfx: its Proton " + proton +
                                         " is gone (Steam, " + data + ")\n");
-    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(NothingStarted());
 }
 
 // Lutris' files as it writes them (yaml.safe_dump): a prefix past 80
@@ -306,7 +310,7 @@ TEST_F(PrefixManagers, LutrisVersionsAsLutrisTellsThemApart) {
     EXPECT_EQ(Open().standardError,
               "VO4Launcher: Run-Time Error5\numu-run: command not found, needed for the Wine prefix " + prefix +
                   " (Lutris, " + file + ")\n");
-    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(NothingStarted());
 
     // "custom": the Wine its custom_wine_path names.
     const std::string custom = dir_ / "my builds/wine-9/bin/wine";
@@ -314,6 +318,14 @@ TEST_F(PrefixManagers, LutrisVersionsAsLutrisTellsThemApart) {
     game(R"("version": "custom", "custom_wine_path": ")" + custom + R"(")");
     EXPECT_EQ(Open().standardError, "");
     EXPECT_EQ(Started(), With({custom, kGame}));
+
+    // libyaml is loaded only to read a manager's YAML: broken, it is named,
+    // as any error while the settings are read.
+    WriteFile(dir_ / "broken lib/libyaml-0.so.2", "not a library");
+    EXPECT_EQ(Open({{"LD_LIBRARY_PATH", dir_ / "broken lib"}}).standardError,
+              "VO4Launcher: Run-time error '5':\n\nlibyaml-0.so.2: cannot be loaded, needed to read the prefix "
+              "managers' YAML files (install libyaml)\n");
+    EXPECT_TRUE(NothingStarted());
 
     // A game without "prefix:": the prefix is the nearest folder above its
     // program with drive_c and user.reg.
@@ -445,7 +457,7 @@ TEST_F(PrefixManagers, PlayOnLinuxWithItsWineVersion) {
     WriteFile(prefix + "/playonlinux.cfg", "ARCH=x86\nVERSION=8.0\n");
     EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + prefix +
                                         " is win64, but PlayOnLinux, " + prefix + "/playonlinux.cfg says win32\n");
-    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(NothingStarted());
 }
 
 TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
@@ -473,7 +485,7 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
     EXPECT_EQ(Open({{"WINEPREFIX", prefix}}).standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + prefix +
                                                                 ": its runner " + runner + " is gone (Lutris, " + yml +
                                                                 ")\n");
-    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(NothingStarted());
     // Nowhere at all: no version.
     std::filesystem::remove_all(home_);
     std::filesystem::remove_all(dir_ / "config");

@@ -1,13 +1,16 @@
 // POSIX only: see ManagerFiles.h.
 #include "platform/posix/ManagerFiles.h"
 
+#include <dlfcn.h>
 #include <yaml.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
+#include "platform/RuntimeError.h"
 #include "platform/Text.h"
+#include "platform/Utf8.h"
 
 namespace platform {
 
@@ -18,13 +21,68 @@ namespace {
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kMaxValues = 1 << 16;
 
+// libyaml's functions: linked in where the program is static, else loaded
+// from the system the first time a YAML file is read.
+struct LibYaml {
+    decltype(&yaml_parser_initialize) parserInitialize;
+    decltype(&yaml_parser_set_input_string) setInputString;
+    decltype(&yaml_parser_load) load;
+    decltype(&yaml_document_get_root_node) rootNode;
+    decltype(&yaml_document_get_node) node;
+    decltype(&yaml_document_delete) deleteDocument;
+    decltype(&yaml_parser_delete) deleteParser;
+};
+
+#ifdef VO4_LIBYAML_LINKED
+const LibYaml& Yaml() {
+    static const LibYaml linked{&yaml_parser_initialize,      &yaml_parser_set_input_string, &yaml_parser_load,
+                                &yaml_document_get_root_node, &yaml_document_get_node,       &yaml_document_delete,
+                                &yaml_parser_delete};
+    return linked;
+}
+#else
+constexpr const char* kLibYaml = "libyaml-0.so.2";
+
+template <typename Function>
+void Bind(void* library, const char* name, Function& function, bool& complete) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    complete = complete && function != nullptr;
+}
+
+// Raises 5 naming the library when it cannot be loaded: a broken install,
+// the packages depend on it.
+const LibYaml& Yaml() {
+    static const LibYaml* const loaded = []() -> const LibYaml* {
+        void* library = dlopen(kLibYaml, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static LibYaml functions;
+        bool complete = true;
+        Bind(library, "yaml_parser_initialize", functions.parserInitialize, complete);
+        Bind(library, "yaml_parser_set_input_string", functions.setInputString, complete);
+        Bind(library, "yaml_parser_load", functions.load, complete);
+        Bind(library, "yaml_document_get_root_node", functions.rootNode, complete);
+        Bind(library, "yaml_document_get_node", functions.node, complete);
+        Bind(library, "yaml_document_delete", functions.deleteDocument, complete);
+        Bind(library, "yaml_parser_delete", functions.deleteParser, complete);
+        return complete ? &functions : nullptr;
+    }();
+    if (loaded == nullptr) {
+        throw RuntimeError{kInvalidArgument, FromUtf8(std::string(kLibYaml) +
+                                                      ": cannot be loaded, needed to read the prefix managers' "
+                                                      "YAML files (install libyaml)")};
+    }
+    return *loaded;
+}
+#endif
+
 std::string Below(const std::string& key, const std::string& name) {
     return key.empty() ? name : key + "/" + name;
 }
 
 class YamlWalk {
 public:
-    YamlWalk(yaml_document_t& document, FlatValues& values) : document_(document), values_(values) {}
+    YamlWalk(const LibYaml& yaml, yaml_document_t& document, FlatValues& values)
+        : yaml_(yaml), document_(document), values_(values) {}
 
     void Node(const yaml_node_t* node, const std::string& key, int depth) {
         if (node == nullptr || depth > kMaxDepth || ++visited_ > kMaxValues) return;
@@ -36,16 +94,16 @@ public:
                 std::size_t index = 0;
                 for (const yaml_node_item_t* item = node->data.sequence.items.start;
                      item < node->data.sequence.items.top; ++item) {
-                    Node(yaml_document_get_node(&document_, *item), Below(key, std::to_string(index++)), depth + 1);
+                    Node(yaml_.node(&document_, *item), Below(key, std::to_string(index++)), depth + 1);
                 }
                 break;
             }
             case YAML_MAPPING_NODE:
                 for (const yaml_node_pair_t* pair = node->data.mapping.pairs.start; pair < node->data.mapping.pairs.top;
                      ++pair) {
-                    const yaml_node_t* name = yaml_document_get_node(&document_, pair->key);
+                    const yaml_node_t* name = yaml_.node(&document_, pair->key);
                     if (name == nullptr || name->type != YAML_SCALAR_NODE) continue;
-                    Node(yaml_document_get_node(&document_, pair->value), Below(key, Scalar(name)), depth + 1);
+                    Node(yaml_.node(&document_, pair->value), Below(key, Scalar(name)), depth + 1);
                 }
                 break;
             default: break;
@@ -63,6 +121,7 @@ private:
         return text;
     }
 
+    const LibYaml& yaml_;
     yaml_document_t& document_;
     FlatValues& values_;
     std::size_t visited_ = 0;
@@ -88,16 +147,18 @@ bool IsNumber(const std::string& text) {
 
 FlatValues ReadYamlValues(const std::string& text) {
     FlatValues values;
+    if (text.empty()) return values;  // no file: libyaml is not needed
+    const LibYaml& yaml = Yaml();
     yaml_parser_t parser;
-    if (yaml_parser_initialize(&parser) == 0) return values;
-    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    if (yaml.parserInitialize(&parser) == 0) return values;
+    yaml.setInputString(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     yaml_document_t document;
     // A document that does not parse is deleted by libyaml itself.
-    if (yaml_parser_load(&parser, &document) != 0) {
-        YamlWalk(document, values).Node(yaml_document_get_root_node(&document), "", 0);
-        yaml_document_delete(&document);
+    if (yaml.load(&parser, &document) != 0) {
+        YamlWalk(yaml, document, values).Node(yaml.rootNode(&document), "", 0);
+        yaml.deleteDocument(&document);
     }
-    yaml_parser_delete(&parser);
+    yaml.deleteParser(&parser);
     return values;
 }
 

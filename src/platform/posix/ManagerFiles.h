@@ -16,6 +16,8 @@ using FlatValues = std::map<std::string, std::string>;
 
 // The first document; null ("~", "null", nothing) is empty. Aliases are
 // followed, to a depth and a number of values no manager's file comes near.
+// A text that is not empty loads libyaml; raises 5 naming it when it cannot
+// be loaded.
 FlatValues ReadYamlValues(const std::string& text);
 
 // Strings, numbers as written, true, false; null is empty.

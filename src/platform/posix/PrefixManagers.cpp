@@ -136,15 +136,20 @@ bool IsProtonFolder(const std::string& folder) {
     return IsRegularFile(folder + "/proton");
 }
 
-// The Proton folder of this name where Lutris looks for one
+// Where Lutris looks for a Proton by its name
 // (lutris/util/wine/proton.py _iter_proton_locations): its own runners, then
-// Steam's compatibilitytools.d and every library's steamapps/common. Empty
-// when none is there.
-std::string LutrisProton(const std::string& data, const std::string& version) {
-    if (version.empty() || version.find('/') != std::string::npos || version == "." || version == "..") return {};
+// Steam's compatibilitytools.d and every library's steamapps/common.
+std::vector<std::string> LutrisProtonPlaces(const std::string& data) {
     std::vector<std::string> places = {data + "/runners/wine", data + "/runners/proton"};
     for (const std::string& root : SteamRoots()) places.push_back(root + "/compatibilitytools.d");
     for (const SteamLibrary& library : SteamLibraries()) places.push_back(library.folder + "/steamapps/common");
+    return places;
+}
+
+// The Proton folder of this name in one of those places; empty when none is
+// there.
+std::string LutrisProton(const std::vector<std::string>& places, const std::string& version) {
+    if (version.empty() || version.find('/') != std::string::npos || version == "." || version == "..") return {};
     for (const std::string& place : places) {
         if (IsProtonFolder(place + "/" + version)) return place + "/" + version;
     }
@@ -168,6 +173,7 @@ void Lutris(std::vector<PrefixCandidate>& found) {
     // Lutris keeps its configuration in the first when it exists.
     const std::string base = IsFolder(config) ? config : data;
     const FlatValues runner = ReadYamlValues(FileText(base + "/runners/wine.yml"));
+    std::vector<std::string> protonPlaces;  // looked up once, when a game needs them
     for (const std::string& name : Entries(base + "/games", ".yml")) {
         const std::string file = base + "/games/" + name;
         const FlatValues game = ReadYamlValues(FileText(file));
@@ -193,7 +199,8 @@ void Lutris(std::vector<PrefixCandidate>& found) {
         };
         const auto named =
             std::find_if(std::begin(kNamed), std::end(kNamed), [&](const auto& pair) { return version == pair.first; });
-        const std::string proton = version == "ge-proton" ? std::string() : LutrisProton(data, version);
+        if (protonPlaces.empty() && version != "ge-proton") protonPlaces = LutrisProtonPlaces(data);
+        const std::string proton = version == "ge-proton" ? std::string() : LutrisProton(protonPlaces, version);
         if (version == "ge-proton" || !proton.empty()) {
             launch.kind = PrefixLaunch::Kind::kProton;
             launch.runner = proton;
