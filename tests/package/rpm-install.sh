@@ -29,8 +29,11 @@ check "scriptlets refresh the desktop database where it is there" \
   "$(grep -c 'if \[ -x /usr/bin/update-desktop-database \]' <<<"$scripts")" 2
 check "scriptlets refresh the icon cache where it is there" \
   "$(grep -c 'if \[ -x /usr/bin/gtk-update-icon-cache \]' <<<"$scripts")" 2
-check "nothing required beyond the C library" \
-  "$(rpm -qpR "$rpm_file" 2>/dev/null | grep -v -e '^libc\.so\.6' -e '^ld-linux' -e '^rtld(' -e '^rpmlib(' -e '^/bin/sh$' || true)" ""
+check "nothing required beyond the C library and libyaml" \
+  "$(rpm -qpR "$rpm_file" 2>/dev/null | grep -v -e '^libc\.so\.6' -e '^ld-linux' -e '^rtld(' -e '^rpmlib(' -e '^/bin/sh$' \
+    -e '^libyaml-0\.so\.2()(64bit)$' || true)" ""
+check "libyaml required by its library's name, as the .deb depends on it" \
+  "$(rpm -qpR "$rpm_file" 2>/dev/null | grep -c '^libyaml-0\.so\.2()(64bit)$')" 1
 check "zenity and xdg-utils only recommended" "$(rpm -qp --recommends "$rpm_file" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')" "xdg-utils zenity "
 # Removed, it leaves no folder of its own behind.
 rpm "${db[@]}" --root "$root" -e --nodeps --noscripts vo4launcher

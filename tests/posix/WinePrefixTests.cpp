@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/posix/WinePrefix.h"
+#include "platform/posix/WineRegistry.h"
 #include "posix/TestSupport.h"
 
 namespace {
@@ -79,6 +80,67 @@ void WritePrefix(const TempDir& prefix, const std::string& arch, const std::stri
                   "[System\\\\CurrentControlSet\\\\Control\\\\Session Manager\\\\Environment] 1\n" +
                   machineEnvironment);
     WriteFile(prefix / "user.reg", kUserHead + "\n[Environment] 1\n" + userEnvironment);
+}
+
+// A big user.reg is read piece by piece: wherever the key lies, whatever
+// lines come before it, the same values as the whole file read at once.
+TEST(WinePrefixKey, ReadsTheKeyWhereverItLiesInABigFile) {
+    const std::wstring key = L"Software\\VB and VBA Program Settings\\VO4Launcher\\Settings";
+    const std::string head =
+        "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0\n\n#arch=win64\n";
+    const auto filler = [](std::size_t bytes) {
+        std::string text;
+        for (int i = 0; text.size() < bytes; ++i) {
+            text += "\n[Software\\\\Vendor " + std::to_string(i) + "\\\\Settings] 1797615662\n\"Value\"=\"" +
+                    std::to_string(i) + "\"\n";
+        }
+        return text;
+    };
+    const std::string ours =
+        "\n[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings] 1797615664\n"
+        "\"1.23\"=\"not-available\"\n\"1.24\"=\"C:\\\\Games\\\\vo4.exe\"\n";
+    const std::string escaped =  // the same key, its letters in other case and escaped
+        "\n[software\\\\vb and vba program settings\\\\\\x0056O4LAUNCHER\\\\Settings] 1\n\"1.24\"=\"escaped\"\n";
+    const std::string otherEscaped = "\n[Software\\\\\\x00e9t\\xe9\\\\VO4Launcher] 1\n\"1.24\"=\"not ours\"\n";
+    const std::string longLine = "\n[Software\\\\Long] 1\n\"Font\"=hex:" + std::string(300 << 10, '0') + "\n";
+    const std::string crlf = [&] {
+        std::string text;
+        for (const char c : filler(150 << 10) + ours) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return text;
+    }();
+    const std::string texts[] = {
+        head + ours,
+        head + filler(100 << 10) + ours + filler(100 << 10),
+        head + filler((128 << 10) - 40) + ours + filler(10),
+        head + filler(300 << 10) + otherEscaped + filler(200 << 10) + ours,
+        head + filler(200 << 10) + escaped + filler(10),
+        head + longLine + ours,
+        head + crlf,
+        head + filler(200 << 10) + ours.substr(0, ours.size() - 1),  // no line end at the end
+        "[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings]\n\"1.24\"=\"first line\"",
+        head + filler(300 << 10),
+    };
+    TempDir prefix;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        WriteFile(prefix / "user.reg", text);
+        const platform::PrefixKey read = platform::ReadPrefixKey(prefix.path(), key);
+        EXPECT_EQ(read.read, platform::FileRead::kRead);
+        const auto whole = platform::ReadRegistryKeys(text, {key}, true);
+        const auto expected = whole.count(key) != 0 ? whole.at(key) : std::vector<platform::RegistryValue>{};
+        ASSERT_EQ(read.values.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(read.values[i].name, expected[i].name);
+            EXPECT_EQ(read.values[i].data, expected[i].data);
+        }
+        EXPECT_EQ(read.arch, text.rfind("WINE", 0) == 0 ? "win64" : "");
+    }
+    // The file's values, not an echo of the reader: two of them found.
+    WriteFile(prefix / "user.reg", texts[3]);
+    ASSERT_EQ(platform::ReadPrefixKey(prefix.path(), key).values.size(), 2u);
+    EXPECT_EQ(platform::ReadPrefixKey(prefix.path(), key).values[1].data, L"C:\\Games\\vo4.exe");
+    WriteFile(prefix / "user.reg", texts[4]);
+    EXPECT_EQ(platform::ReadPrefixKey(prefix.path(), key).values.at(0).data, L"escaped");
 }
 
 TEST(WinePrefixVariables, AreWhatA32BitProgramSeesInAnyOrderOfTheLines) {

@@ -20,40 +20,72 @@ std::string IdentityOf(const struct stat& info) {
 
 }  // namespace
 
+void GrowRoom(FileBytes& bytes, std::size_t atMost) {
+    const std::size_t larger = std::max(std::min(std::max<std::size_t>(bytes.room * 2, 4096), atMost), bytes.room);
+    if (larger == bytes.room) return;
+    std::unique_ptr<char[]> grown(new char[larger]);
+    if (bytes.size > 0) std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+    bytes.data = std::move(grown);
+    bytes.room = larger;
+}
+
+FileRead ReadMore(int fd, FileBytes& bytes, std::size_t maxBytes, std::size_t& total, bool& ended) {
+    while (bytes.size < bytes.room) {
+        const ssize_t got = read(fd, bytes.data.get() + bytes.size, bytes.room - bytes.size);
+        if (got == 0) {
+            ended = true;
+            break;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return FileRead::kMissing;
+        bytes.size += static_cast<std::size_t>(got);
+        total += static_cast<std::size_t>(got);
+        if (total > maxBytes) return FileRead::kTooLarge;
+    }
+    return FileRead::kRead;
+}
+
+int OpenRegularFile(const std::string& path, std::size_t maxBytes, FileRead& result, std::size_t& size,
+                    std::string* identity) {
+    size = 0;
+    // Non-blocking: a FIFO planted in its place must not hang the start.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    result = FileRead::kMissing;
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        result = static_cast<std::uintmax_t>(info.st_size) > maxBytes ? FileRead::kTooLarge : FileRead::kRead;
+    }
+    if (result != FileRead::kRead) {
+        close(fd);
+        return -1;
+    }
+    size = static_cast<std::size_t>(info.st_size);
+    if (identity != nullptr) *identity = IdentityOf(info);
+    return fd;
+}
+
 FileRead ReadRegularFile(const std::string& path, FileBytes& bytes, std::size_t maxBytes, std::string* identity) {
     bytes.size = 0;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return FileRead::kMissing;
-    struct stat info {};
-    FileRead result = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? FileRead::kRead : FileRead::kMissing;
-    if (result == FileRead::kRead && static_cast<std::uintmax_t>(info.st_size) > maxBytes) result = FileRead::kTooLarge;
-    if (result == FileRead::kRead && identity != nullptr) *identity = IdentityOf(info);
+    FileRead result = FileRead::kMissing;
+    std::size_t size = 0;
+    const int fd = OpenRegularFile(path, maxBytes, result, size, identity);
+    if (fd < 0) return result;
     // Straight into room that nothing clears first: a prefix's registry runs
     // to megabytes. One byte more than it may hold tells a file that grew
     // while we read.
     // The room of an earlier read is used again: fresh pages cost more than
     // the reading.
-    const std::size_t wanted = std::min(static_cast<std::size_t>(info.st_size), maxBytes) + 1;
+    const std::size_t wanted = std::min(size, maxBytes) + 1;
     if (result == FileRead::kRead && bytes.room < wanted) {
         bytes.data.reset(new char[wanted]);
         bytes.room = wanted;
     }
-    while (result == FileRead::kRead) {
-        if (bytes.size == bytes.room) {
-            const std::size_t larger = std::min(bytes.room * 2, maxBytes + 1);
-            std::unique_ptr<char[]> grown(new char[larger]);
-            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
-            bytes.data = std::move(grown);
-            bytes.room = larger;
-        }
-        const ssize_t got = read(fd, bytes.data.get() + bytes.size, bytes.room - bytes.size);
-        if (got == 0) break;
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            result = FileRead::kMissing;
-        } else if ((bytes.size += static_cast<std::size_t>(got)) > maxBytes) {
-            result = FileRead::kTooLarge;
-        }
+    std::size_t total = 0;
+    bool ended = false;
+    while (result == FileRead::kRead && !ended) {
+        if (bytes.size == bytes.room) GrowRoom(bytes, maxBytes + 1);
+        result = ReadMore(fd, bytes, maxBytes, total, ended);
     }
     if (result != FileRead::kRead) bytes.size = 0;
     close(fd);

@@ -35,6 +35,20 @@ FileRead ReadRegularFile(const std::string& path, FileBytes& bytes, std::size_t 
 FileRead ReadRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes,
                          std::string* identity = nullptr);
 
+// The file opened as ReadRegularFile opens it, for a caller that reads it
+// its own way; -1, `result` saying why, when it is not a regular file of at
+// most `maxBytes`. `size` is its size when opened.
+int OpenRegularFile(const std::string& path, std::size_t maxBytes, FileRead& result, std::size_t& size,
+                    std::string* identity = nullptr);
+
+// Twice the room (at most `atMost`), what it holds kept.
+void GrowRoom(FileBytes& bytes, std::size_t atMost);
+
+// Reads on from `fd` into `bytes`, after what it holds, until its room is
+// full or the file ends (`ended`); `total` counts every byte read from the
+// file: kTooLarge once it passes `maxBytes`, kMissing on a read error.
+FileRead ReadMore(int fd, FileBytes& bytes, std::size_t maxBytes, std::size_t& total, bool& ended);
+
 // The identity ReadRegularFile gives, from stat; empty when there is no file.
 std::string FileIdentity(const std::string& path);
 

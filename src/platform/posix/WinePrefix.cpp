@@ -3,12 +3,16 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/Text.h"
 #include "platform/Utf8.h"
 #include "platform/posix/FileRead.h"
+#include "platform/posix/WineRegistry.h"
 
 namespace platform {
 
@@ -80,12 +84,73 @@ private:
 
 PrefixKey ReadPrefixKey(const std::string& prefix, const std::wstring& keyPath) {
     PrefixKey key;
-    static FileBytes file;  // one room for every prefix looked at
-    key.read = ReadRegularFile(prefix + "/user.reg", file, kMaxRegistryBytes);
-    if (key.read != FileRead::kRead) return key;
-    const std::string_view bytes = file.view();
-    key.values = std::move(ReadRegistryKeys(bytes, {keyPath}, true)[keyPath]);
-    key.arch = ArchOf(bytes);
+    std::size_t size = 0;
+    const int fd = OpenRegularFile(prefix + "/user.reg", kMaxRegistryBytes, key.read, size);
+    if (fd < 0) return key;
+    // A prefix's user.reg runs to megabytes of other programs' keys. It is
+    // read through a room small enough to stay in the processor's cache
+    // (copying all of it into one large room cost several times the
+    // reading), and only the sections whose key line may name ours are read
+    // again, whole, for ReadRegistryKeys.
+    constexpr std::size_t kPiece = 128 << 10;
+    static FileBytes piece;    // one room for every prefix looked at
+    static FileBytes section;  // likewise
+    if (piece.room < kPiece) {
+        piece.data.reset(new char[kPiece]);
+        piece.room = kPiece;
+    }
+    piece.size = 0;
+    const KeyLineFilter filter({keyPath});
+    struct Section {
+        std::size_t start, end;  // its key line's offset; the next key line's, or the end
+    };
+    std::vector<Section> sections;
+    bool open = false;       // the last section waits for its end
+    std::size_t offset = 0;  // of the room's first byte; the room always begins a line
+    std::size_t total = 0;
+    bool ended = false;
+    while (key.read == FileRead::kRead && !ended) {
+        if (piece.size == piece.room) GrowRoom(piece, kMaxRegistryBytes + 1);  // one line longer than the room
+        key.read = ReadMore(fd, piece, kMaxRegistryBytes, total, ended);
+        if (key.read != FileRead::kRead) break;
+        const std::string_view text = piece.view();
+        if (offset == 0) key.arch = ArchOf(text);
+        const std::size_t lastLine = text.rfind('\n');
+        const std::size_t whole = ended ? text.size() : lastLine == std::string_view::npos ? 0 : lastLine + 1;
+        for (std::size_t at = 0; (at = text.find('[', at)) < whole; ++at) {
+            if (at > 0 && text[at - 1] != '\n') continue;  // not a key line
+            if (open) sections.back().end = offset + at;
+            open = filter.MayName(text.substr(at, whole - at));
+            if (open) sections.push_back({offset + at, 0});
+        }
+        std::memmove(piece.data.get(), piece.data.get() + whole, piece.size - whole);
+        piece.size -= whole;
+        offset += whole;
+    }
+    if (open) sections.back().end = total;
+    if (key.read == FileRead::kRead) {
+        for (const Section& found : sections) {
+            const std::size_t length = found.end - found.start;
+            if (section.room < length) {
+                section.data.reset(new char[length]);
+                section.room = length;
+            }
+            section.size = 0;
+            while (section.size < length) {
+                const ssize_t got = pread(fd, section.data.get() + section.size, length - section.size,
+                                          static_cast<off_t>(found.start + section.size));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                section.size += static_cast<std::size_t>(got);
+            }
+            auto values = ReadRegistryKeys(section.view(), {keyPath}, true);
+            if (values.count(keyPath) != 0) {
+                key.values = std::move(values[keyPath]);
+                break;
+            }
+        }
+    }
+    close(fd);
     return key;
 }
 

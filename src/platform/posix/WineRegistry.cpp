@@ -151,12 +151,18 @@ enum class KeyLineMatch { kSame, kOther, kUndecided };
 // `asWritten`, compared as it stands without letter case: most lines of a
 // big file are told apart by where their "]" stands. Undecided where an
 // escape may make it ours; a byte past ASCII never can.
-KeyLineMatch MatchKeyLine(std::string_view line, std::string_view asWritten) {
+KeyLineMatch MatchKeyLine(std::string_view line, const WrittenPath& path) {
+    const std::string_view asWritten = path.text;
     const std::size_t size = asWritten.size();
     if (line.size() <= size + 1 || line[size + 1] != ']') {
         // Another length as written: ours only through an escape that
-        // shortens it. Most lines end here, after a few backslashes.
-        for (std::size_t at = line.find('\\', 1); at != std::string_view::npos; at = line.find('\\', at + 2)) {
+        // shortens it. An escape writes one character as two or more, so a
+        // name written shorter than ours is never ours; most lines end
+        // there. Else after the few backslashes of the name before its "]"
+        // (an escaped one is an escape).
+        const std::size_t close = std::min(line.find(']', 1), line.size());
+        if (close - 1 < path.decoded && line[close - 1] != '\\') return KeyLineMatch::kOther;
+        for (std::size_t at = line.find('\\', 1); at < close; at = line.find('\\', at + 2)) {
             if (at + 1 >= line.size() || line[at + 1] != '\\') return KeyLineMatch::kUndecided;
         }
         return KeyLineMatch::kOther;
@@ -174,7 +180,37 @@ KeyLineMatch MatchKeyLine(std::string_view line, std::string_view asWritten) {
     return KeyLineMatch::kSame;
 }
 
+// A path as Wine writes an ASCII one in a key line ("\\" doubled); false
+// for one with a character past ASCII, which only a decoded name can match.
+bool AsWritten(const std::wstring& path, WrittenPath& written) {
+    written.text.clear();
+    written.decoded = path.size();
+    for (const wchar_t c : path) {
+        if (c >= 0x80) return false;
+        if (c == L'\\') written.text += '\\';
+        written.text += static_cast<char>(c);
+    }
+    return true;
+}
+
 }  // namespace
+
+KeyLineFilter::KeyLineFilter(const std::vector<std::wstring>& keyPaths) {
+    for (const std::wstring& path : keyPaths) {
+        WrittenPath text;
+        if (AsWritten(path, text)) {
+            written_.push_back(std::move(text));
+        } else {
+            allAscii_ = false;
+        }
+    }
+}
+
+bool KeyLineFilter::MayName(std::string_view keyLine) const {
+    if (!allAscii_) return true;
+    return std::any_of(written_.begin(), written_.end(),
+                       [&](const WrittenPath& path) { return MatchKeyLine(keyLine, path) != KeyLineMatch::kOther; });
+}
 
 std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(std::string_view fileText,
                                                                     const std::vector<std::wstring>& keyPaths,
@@ -185,16 +221,10 @@ std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(std::string_
     // The ASCII paths as Wine writes them ("\\" doubled), to be compared
     // with a plain key line as it stands: most lines of a big file are
     // passed over without decoding anything.
-    std::vector<std::pair<std::string, const std::wstring*>> written;
+    std::vector<std::pair<WrittenPath, const std::wstring*>> written;
     for (const std::wstring& path : keyPaths) {
-        std::string text;
-        bool ascii = true;
-        for (const wchar_t c : path) {
-            ascii = ascii && c < 0x80;
-            if (c == L'\\') text += '\\';
-            text += static_cast<char>(c);
-        }
-        if (ascii) written.emplace_back(std::move(text), &path);
+        WrittenPath text;
+        if (AsWritten(path, text)) written.emplace_back(std::move(text), &path);
     }
     const bool allAscii = written.size() == keyPaths.size();
 

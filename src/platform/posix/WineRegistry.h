@@ -32,6 +32,27 @@ std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(std::string_
                                                                     const std::vector<std::wstring>& keyPaths,
                                                                     bool stopOnceRead = false);
 
+// Tells the key lines that may name one of these keys, as ReadRegistryKeys
+// compares them: each that does, and each whose escapes leave it open. A
+// big file can then be read piece by piece, and only the sections of such
+// lines given to ReadRegistryKeys. `keyLine` is the text from the line's
+// "[" on: the line, or more of the file (what follows its end is not read).
+// A key's path as Wine writes it when it is ASCII, and its length as read.
+struct WrittenPath {
+    std::string text;
+    std::size_t decoded = 0;
+};
+
+class KeyLineFilter {
+public:
+    explicit KeyLineFilter(const std::vector<std::wstring>& keyPaths);
+    bool MayName(std::string_view keyLine) const;
+
+private:
+    std::vector<WrittenPath> written_;
+    bool allAscii_ = true;
+};
+
 // The last value of that name (letter case ignored), or nullptr.
 const RegistryValue* FindRegistryValue(const std::vector<RegistryValue>& values, const std::wstring& name);
 
