@@ -95,9 +95,12 @@ PrefixKey ReadPrefixKey(const std::string& prefix, const std::wstring& keyPath) 
     constexpr std::size_t kPiece = 128 << 10;
     static FileBytes piece;    // one room for every prefix looked at
     static FileBytes section;  // likewise
-    if (piece.room < kPiece) {
-        piece.data.reset(new char[kPiece]);
-        piece.room = kPiece;
+    // A small file in a room of its own size: fresh pages cost more than
+    // reading it.
+    const std::size_t room = std::min(kPiece, size + 1);
+    if (piece.room < room) {
+        piece.data.reset(new char[room]);
+        piece.room = room;
     }
     piece.size = 0;
     const KeyLineFilter filter({keyPath});
