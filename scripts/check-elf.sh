@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the POSIX program as it ships links the C library dynamically
-# (so its security updates reach it) and needs nothing else; prints its size.
+# (so its security updates reach it) and needs nothing else at start; prints
+# its size. (libyaml is loaded later, only to read a prefix manager's YAML;
+# the packages depend on it.)
 set -euo pipefail
 program=$1
 needed=$(LC_ALL=C readelf -d "$program" | awk '/\(NEEDED\)/ {gsub(/[][]/, "", $5); print $5}' | sort -u)
