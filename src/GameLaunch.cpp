@@ -1,3 +1,4 @@
+#include "Messages.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/StoredCommand.h"
@@ -9,7 +10,6 @@ namespace mdlLauncher {
 namespace {
 // Shown normally, with the focus.
 constexpr int kNormalFocus = 1;
-const std::wstring kErrorTitle = L"VO4 Launcher - Error";
 }  // namespace
 
 std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host, const std::wstring& port,
@@ -47,11 +47,13 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
     try {
         const std::wstring versionKey = useVersion124 ? kVersion124 : kVersion123;
         if (useVersion124 && !HaveVersion124) {
-            platform::ShowMessage(L"You don't have this VO4 version (1.24)", platform::kMbIconInformation, kErrorTitle);
+            platform::ShowMessage(messages::NoSuchVersion(kVersion124), platform::kMbIconInformation,
+                                  messages::kErrorTitle);
             return;
         }
         if (!useVersion124 && !HaveVersion123) {
-            platform::ShowMessage(L"You don't have this VO4 version (1.23)", platform::kMbIconInformation, kErrorTitle);
+            platform::ShowMessage(messages::NoSuchVersion(kVersion123), platform::kMbIconInformation,
+                                  messages::kErrorTitle);
             return;
         }
         const std::wstring gamePath = LookUpGamePath(versionKey);
@@ -67,13 +69,9 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
 
     // Outside the try: a failure while reporting goes on to the caller.
     if (failure.number == platform::kFileNotFound) {
-        platform::ShowMessage(
-            L"The Velvet Orbit 4 .exe file doesn't exist anymore\r\n"
-            L"If you moved or renamed it, please re-install it using the installer",
-            platform::kMbIconInformation, kErrorTitle);
+        platform::ShowMessage(messages::kGameGone, platform::kMbIconInformation, messages::kErrorTitle);
     } else {
-        platform::ShowMessage(L"Run-Time Error" + platform::DecimalText(failure.number) + L"\r\n" + failure.description,
-                              platform::kMbOk);
+        platform::ShowMessage(messages::RunTimeError(failure), platform::kMbOk);
     }
 }
 

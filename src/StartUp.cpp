@@ -1,3 +1,4 @@
+#include "Messages.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -16,10 +17,7 @@ void Main() {
     // The platform may wrap the link in quotes; no quote survives anywhere.
     const std::wstring link = platform::ReplaceAll(platform::ArgumentText(), L"\"", L"");
     if (link == L"") {
-        platform::ShowMessage(
-            L"Please use a vo4:// link for VO4 Launcher, if you simply try to run this .exe file, "
-            L"nothing special would happen",
-            platform::kMbIconInformation, L"VO4 Launcher - Error");
+        platform::ShowMessage(messages::kNoLink, platform::kMbIconInformation, messages::kErrorTitle);
         return;
     }
 

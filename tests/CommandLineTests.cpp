@@ -413,7 +413,7 @@ TEST(LinkRoute, ARouteNotKnownToPassWordsOnTakesOnlySimpleTexts) {
         mdlLauncher::Main();
         EXPECT_TRUE(fake::State().starts.empty());
         ASSERT_EQ(fake::State().messages.size(), 1u);
-        EXPECT_EQ(fake::State().messages[0].prompt, L"Run-Time Error5\r\nInvalid procedure call or argument");
+        EXPECT_EQ(fake::State().messages[0].prompt, testlinks::kRefusedPrompt);
     }
 }
 
@@ -539,7 +539,7 @@ TEST(GameCommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
         if (testlinks::EveryRouteRefuses(request)) {
             EXPECT_TRUE(fake::State().starts.empty());
             ASSERT_EQ(fake::State().messages.size(), 1u);
-            EXPECT_EQ(fake::State().messages[0].prompt, L"Run-Time Error5\r\nInvalid procedure call or argument");
+            EXPECT_EQ(fake::State().messages[0].prompt, testlinks::kRefusedPrompt);
             continue;
         }
         ASSERT_EQ(fake::State().starts.size(), 1u);

@@ -3,13 +3,14 @@
 #include <new>
 
 #include "fake/FakePlatform.h"
+#include "Messages.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/Program.h"
 
 namespace {
 
-const std::wstring kErrorTitle = L"VO4 Launcher - Error";
+namespace messages = mdlLauncher::messages;
 
 class GameLaunch : public testing::Test {
 protected:
@@ -35,13 +36,13 @@ TEST_F(GameLaunch, AVersionThatIsNotInstalledIsNotReplacedByTheOther) {
     struct Case {
         const wchar_t* installed;  // key, or nullptr for none
         bool use124;
-        const wchar_t* prompt;
+        std::wstring prompt;
     };
     const Case cases[] = {
-        {L"1.23", true, L"You don't have this VO4 version (1.24)"},
-        {nullptr, true, L"You don't have this VO4 version (1.24)"},
-        {L"1.24", false, L"You don't have this VO4 version (1.23)"},
-        {nullptr, false, L"You don't have this VO4 version (1.23)"},
+        {L"1.23", true, messages::NoSuchVersion(L"1.24")},
+        {nullptr, true, messages::NoSuchVersion(L"1.24")},
+        {L"1.24", false, messages::NoSuchVersion(L"1.23")},
+        {nullptr, false, messages::NoSuchVersion(L"1.23")},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -50,7 +51,7 @@ TEST_F(GameLaunch, AVersionThatIsNotInstalledIsNotReplacedByTheOther) {
         const fake::Message& message = OnlyMessage();
         EXPECT_EQ(message.prompt, c.prompt);
         EXPECT_EQ(message.style, 0x40u);
-        EXPECT_EQ(message.title, kErrorTitle);
+        EXPECT_EQ(message.title, messages::kErrorTitle);
     }
 }
 
@@ -84,11 +85,9 @@ TEST_F(GameLaunch, AMissingExecutableSendsTheUserBackToTheInstaller) {
     fake::State().startFailure = platform::RuntimeError{53, L"File not found"};
     Launch(true);
     const fake::Message& message = OnlyMessage();
-    EXPECT_EQ(message.prompt,
-              L"The Velvet Orbit 4 .exe file doesn't exist anymore\r\n"
-              L"If you moved or renamed it, please re-install it using the installer");
+    EXPECT_EQ(message.prompt, messages::kGameGone);
     EXPECT_EQ(message.style, 0x40u);
-    EXPECT_EQ(message.title, kErrorTitle);
+    EXPECT_EQ(message.title, messages::kErrorTitle);
 }
 
 TEST_F(GameLaunch, AnyOtherFailureShowsItsNumberAndDescriptionUnderTheApplicationsTitle) {
@@ -96,13 +95,13 @@ TEST_F(GameLaunch, AnyOtherFailureShowsItsNumberAndDescriptionUnderTheApplicatio
     struct Case {
         platform::RuntimeError failure;
         Thrown thrown;
-        const wchar_t* prompt;
+        std::wstring prompt;
     };
     const Case cases[] = {
-        {{70, L"Permission denied"}, Thrown::kRuntimeError, L"Run-Time Error70\r\nPermission denied"},
-        {{5, L"Exec format error"}, Thrown::kRuntimeError, L"Run-Time Error5\r\nExec format error"},
-        {{}, Thrown::kBadAlloc, L"Run-Time Error7\r\nOut of memory"},
-        {{}, Thrown::kForeign, L"Run-Time Error51\r\nInternal error"},
+        {{70, L"Permission denied"}, Thrown::kRuntimeError, messages::RunTimeError({70, L"Permission denied"})},
+        {{5, L"Exec format error"}, Thrown::kRuntimeError, messages::RunTimeError({5, L"Exec format error"})},
+        {{}, Thrown::kBadAlloc, messages::RunTimeError({7, L"Out of memory"})},
+        {{}, Thrown::kForeign, messages::RunTimeError({51, L"Internal error"})},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -122,7 +121,7 @@ TEST_F(GameLaunch, AHostThatWouldReadAsAnOptionIsRefused) {
     Install(L"1.24", L"/games/vo4");
     mdlLauncher::LaunchGame(L"-exec", L"evil", true, L"");
     const fake::Message& message = OnlyMessage();
-    EXPECT_EQ(message.prompt, L"Run-Time Error5\r\nInvalid procedure call or argument");
+    EXPECT_EQ(message.prompt, messages::RunTimeError(platform::StandardError(platform::kInvalidArgument)));
     EXPECT_EQ(message.style, 0u);
 }
 
@@ -131,7 +130,7 @@ TEST_F(GameLaunch, ADecodedNulIsRefusedAndNothingStarts) {
     fake::State().argumentText = L"vo4://se%00cret@play.example.net/1.24";
     mdlLauncher::Main();
     const fake::Message& message = OnlyMessage();
-    EXPECT_EQ(message.prompt, L"Run-Time Error5\r\nInvalid procedure call or argument");
+    EXPECT_EQ(message.prompt, messages::RunTimeError(platform::StandardError(platform::kInvalidArgument)));
 }
 
 TEST_F(GameLaunch, AFailureWhileReportingGoesOnToMainAndEndsTheProgram) {

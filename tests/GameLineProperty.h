@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Messages.h"
 #include "mdlLauncher.h"
 
 namespace testlinks {
+
+// What a refused link shows.
+inline const std::wstring kRefusedPrompt =
+    mdlLauncher::messages::RunTimeError(platform::StandardError(platform::kInvalidArgument));
 
 using Args = std::vector<std::wstring>;
 using SplitFunction = std::function<Args(const std::wstring&)>;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Messages.h"
 #include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
@@ -7,9 +8,7 @@
 
 namespace {
 
-const std::wstring kNoLinkPrompt =
-    L"Please use a vo4:// link for VO4 Launcher, if you simply try to run this .exe file, nothing "
-    L"special would happen";
+namespace messages = mdlLauncher::messages;
 
 class StartUp : public testing::Test {
 protected:
@@ -32,9 +31,9 @@ TEST_F(StartUp, WithoutALinkReadsTheSettingsThenAsksForOneAndLaunchesNothing) {
         EXPECT_TRUE(mdlLauncher::HaveVersion123);
         EXPECT_TRUE(mdlLauncher::HaveVersion124);
         ASSERT_EQ(fake::State().messages.size(), 1u);
-        EXPECT_EQ(fake::State().messages[0].prompt, kNoLinkPrompt);
+        EXPECT_EQ(fake::State().messages[0].prompt, messages::kNoLink);
         EXPECT_EQ(fake::State().messages[0].style, 0x40u);
-        EXPECT_EQ(fake::State().messages[0].title, L"VO4 Launcher - Error");
+        EXPECT_EQ(fake::State().messages[0].title, messages::kErrorTitle);
         EXPECT_TRUE(fake::State().starts.empty());
     }
 }

@@ -21,8 +21,12 @@ std::wstring ErrorDescription(int number) {
 
 }  // namespace
 
+RuntimeError StandardError(int number) {
+    return RuntimeError{number, ErrorDescription(number)};
+}
+
 void RaiseError(int number) {
-    throw RuntimeError{number, ErrorDescription(number)};
+    throw StandardError(number);
 }
 
 RuntimeError CurrentError() {

@@ -21,7 +21,10 @@ enum ErrorNumber : int {
     kPermissionDenied = 70,
 };
 
-// Throws RuntimeError{number, the standard description of that number}.
+// The error of that number with its standard description.
+RuntimeError StandardError(int number);
+
+// Throws StandardError(number).
 [[noreturn]] void RaiseError(int number);
 
 // For use inside a catch block: the exception in flight as a RuntimeError.

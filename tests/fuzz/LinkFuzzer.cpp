@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameLineProperty.h"
+#include "Messages.h"
 #include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& state = fake::State();
     Check(state.messages.size() + state.starts.size() == 1);
     if (link.empty() || !(expected.UseVersion124 ? choice & 2 : choice & 1)) {
-        Check(state.messages.size() == 1 && state.messages[0].title == L"VO4 Launcher - Error");
+        Check(state.messages.size() == 1 && state.messages[0].title == mdlLauncher::messages::kErrorTitle);
         return 0;
     }
     // Each refusal the README names, and only those: a host read as an
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                1 + platform::Utf16Length(platform::QuoteArgument(L"-password=" + expected.Password));
     refused = refused || length > (throughCmd ? platform::kCmdMaxLineLength : platform::kWindowsMaxLineLength);
     if (refused) {
-        Check(state.messages.size() == 1 && state.messages[0].prompt.rfind(L"Run-Time Error5\r\n", 0) == 0);
+        Check(state.messages.size() == 1 && state.messages[0].prompt == testlinks::kRefusedPrompt);
         return 0;
     }
     Check(state.starts.size() == 1);

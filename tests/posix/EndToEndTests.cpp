@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "posix/ShownText.h"
 #include "posix/TestSupport.h"
 
 namespace {
@@ -123,39 +124,37 @@ TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
         std::string message;
     };
     const std::string tryAgain =
-        "VO4 Launcher - Error: The Velvet Orbit 4 .exe file doesn't exist anymore\n"
-        "If you moved or renamed it, please re-install it using the installer\n";
+        posixtest::Shown(posixtest::messages::kGameGone);
     const Case cases[] = {
         {GAME_STANDIN,
          GAME_STANDIN,
          {},
-         "VO4 Launcher - Error: Please use a vo4:// link for VO4 Launcher, if you simply try to run this .exe "
-         "file, nothing special would happen\n"},
+         posixtest::Shown(posixtest::messages::kNoLink)},
         {GAME_STANDIN, GAME_STANDIN, {"\"\""}, ""},
         {GAME_STANDIN,
          kNotInstalled,
          {"vo4://h/1.24"},
-         "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n"},
+         posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.24"))},
         {kNotInstalled,
          GAME_STANDIN,
          {"vo4://h/1.23"},
-         "VO4 Launcher - Error: You don't have this VO4 version (1.23)\n"},
+         posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.23"))},
         {kNotInstalled, missing, {"vo4://h/1.24"}, tryAgain},
         {kNotInstalled, "", {"vo4://h/1.24"}, tryAgain},
-        {kNotInstalled, dir_ / "plain-file", {"vo4://h/1.24"}, "VO4Launcher: Run-Time Error70\nPermission denied\n"},
+        {kNotInstalled, dir_ / "plain-file", {"vo4://h/1.24"}, posixtest::FailureHead(70) + "Permission denied\n"},
         // Something other than the game is missing: named, no re-install.
         {kNotInstalled,
          dir_ / "no-interpreter",
          {"vo4://h/1.24"},
-         "VO4Launcher: Run-Time Error5\n/nonexistent/interpreter: No such file or directory\n"},
+         posixtest::FailureHead(5) + "/nonexistent/interpreter: No such file or directory\n"},
         {kNotInstalled,
          R"(vo4-wine-nowhere "C:\Games\Velvet Orbit 4\vo4.exe")",
          {"vo4://h/1.24"},
-         "VO4Launcher: Run-Time Error5\nvo4-wine-nowhere: command not found\n"},
+         posixtest::FailureHead(5) + "vo4-wine-nowhere: command not found\n"},
         {kNotInstalled,
          GAME_STANDIN,
          {"vo4://-exec/1.24"},
-         "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n"},
+         posixtest::kRefused},
         // One bare word is the game's own name.
         {kNotInstalled, "Not-Available", {"vo4://h/1.24"}, tryAgain},
     };
@@ -191,7 +190,7 @@ TEST_F(EndToEnd, RefusesALinkThatNoCommandLineCanCarry) {
         SCOPED_TRACE(link.substr(0, 40));
         const Outcome outcome = Launch({link});
         EXPECT_EQ(outcome.exitStatus, 0);
-        EXPECT_EQ(outcome.standardError, "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n");
+        EXPECT_EQ(outcome.standardError, posixtest::kRefused);
         EXPECT_FALSE(GameStarted());
     }
 }
@@ -263,7 +262,7 @@ TEST_F(EndToEnd, OnlyAChainKnownToPassWordsOnGetsAnyTextFromALink) {
             SCOPED_TRACE(link);
             unlink(record_.c_str());
             EXPECT_EQ(Launch({link}, environment).standardError,
-                      "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n");
+                      posixtest::kRefused);
             EXPECT_FALSE(GameStarted());
         }
         EXPECT_FALSE(std::filesystem::exists(canary));
@@ -323,7 +322,7 @@ TEST_F(EndToEnd, ABrokenOrClosedStandardErrorNeitherStopsTheDialogNorTheLaunch) 
         unlink(record_.c_str());
         EXPECT_EQ(Launch({"vo4://h/1.23"}, desktop, streams).exitStatus, 0);
         EXPECT_EQ(posixtest::WaitForRecord(bin / "zenity-args").back(),
-                  "--text=You don't have this VO4 version (1.23)");
+                  "--text=" + platform::ToUtf8(posixtest::messages::NoSuchVersion(L"1.23")));
         EXPECT_EQ(Launch({"vo4://secret@h:1/1.24"}, desktop, streams).exitStatus, 0);
         EXPECT_EQ(posixtest::WaitForRecord(record_).back(), "-password=secret");
     }
@@ -505,7 +504,7 @@ TEST_F(WinePrefix, ComesAfterSettingsIniAndFollowsItsWineSection) {
     // A [Settings] section is the whole answer: the prefix is not looked at.
     unlink(record_.c_str());
     WriteFile(dir_ / "config/VO4Launcher/settings.ini", "[Settings]\n1.23=not-available\n");
-    EXPECT_EQ(Open("vo4://h/1.24").standardError, "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n");
+    EXPECT_EQ(Open("vo4://h/1.24").standardError, posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.24")));
 }
 
 TEST_F(WinePrefix, ExpandsAnExpandableValueFromThePrefixsOwnRegistry) {
@@ -516,9 +515,8 @@ TEST_F(WinePrefix, ExpandsAnExpandableValueFromThePrefixsOwnRegistry) {
 
 TEST_F(WinePrefix, SaysWhyItCannotStartTheGame) {
     const std::string gone =
-        "VO4 Launcher - Error: The Velvet Orbit 4 .exe file doesn't exist anymore\n"
-        "If you moved or renamed it, please re-install it using the installer\n";
-    const std::string notThere = "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n";
+        posixtest::Shown(posixtest::messages::kGameGone);
+    const std::string notThere = posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.24"));
     const std::string game = "\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n";
     const struct {
         std::string values;
@@ -533,7 +531,7 @@ TEST_F(WinePrefix, SaysWhyItCannotStartTheGame) {
         {"\"1.24\"=\"D:\\\\vo4.exe\"\n", {}, gone},
         {"\"1.24\"=\"\"\n", {}, gone},
         // The game is there; Wine is not: the message names Wine.
-        {game, {{"PATH", "/nonexistent"}}, "VO4Launcher: Run-Time Error5\nwine: command not found\n"},
+        {game, {{"PATH", "/nonexistent"}}, posixtest::FailureHead(5) + "wine: command not found\n"},
         {"\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n", {{"PATH", bin_.path()}}, ""},
     };
     for (const auto& c : cases) {
@@ -599,7 +597,7 @@ TEST_F(WinePrefix, ItsSettingsLinesSayWhichPrefixAndRunnerAndNameThemWhenTheyCan
     WriteFile(other / "a folder/.keep", "");
     WriteFile(other / "not-executable", "#!/bin/sh\n", 0644);
     const std::string config = dir_ / "config/VO4Launcher/settings.ini";
-    const std::string error5 = "VO4Launcher: Run-Time Error5\n";
+    const std::string error5 = posixtest::FailureHead(5) + "";
     const struct {
         std::string ini;
         std::string message;  // empty: the game starts
@@ -616,7 +614,7 @@ TEST_F(WinePrefix, ItsSettingsLinesSayWhichPrefixAndRunnerAndNameThemWhenTheyCan
         {"[Wine]\nprefix=games/pfx\n", error5 + "Wine prefix games/pfx: not an absolute folder (/… or ~/…)\n"},
         {"[Wine]\nwine=" + other / "a folder" + "\n", error5 + other / "a folder" + ": Is a directory\n"},
         {"[Wine]\nwine=" + other / "not-executable" + "\n",
-         "VO4Launcher: Run-Time Error70\n" + other / "not-executable" + ": Permission denied\n"},
+         posixtest::FailureHead(70) + other / "not-executable" + ": Permission denied\n"},
         {"[Wine]\nwine=\"" + other / "gone/wine" + "\" --x\n",
          error5 + other / "gone/wine" + ": No such file or directory\n"},
     };
@@ -637,7 +635,7 @@ TEST_F(WinePrefix, AUserRegPastTheSizeLimitIsNamedNotTakenForNoSettings) {
     ASSERT_EQ(truncate((prefix_ / "user.reg").c_str(), (64 << 20) + 1), 0);
     const Outcome outcome = Open("vo4://se%20cret@h:1/1.24");
     EXPECT_EQ(outcome.standardError,
-              "VO4Launcher: Run-Time Error5\n" + prefix_ / "user.reg" + ": larger than 64 MiB, not read\n");
+              posixtest::FailureHead(5) + prefix_ / "user.reg" + ": larger than 64 MiB, not read\n");
     EXPECT_FALSE(GameStarted());
     // At the limit it is read.
     ASSERT_EQ(truncate((prefix_ / "user.reg").c_str(), 64 << 20), 0);
@@ -648,7 +646,7 @@ TEST_F(WinePrefix, AUserRegPastTheSizeLimitIsNamedNotTakenForNoSettings) {
 TEST_F(EndToEnd, WithoutAnySettingsNoVersionIsInstalled) {
     const Outcome outcome = Launch({"vo4://h/1.24"}, {{"XDG_CONFIG_HOME", dir_ / "nowhere"}, {"HOME", ""}});
     EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.standardError, "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n");
+    EXPECT_EQ(outcome.standardError, posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.24")));
 }
 
 TEST_F(EndToEnd, AMalformedLinkEndsWithTheUnhandledReportAndStatusOne) {
@@ -675,8 +673,8 @@ TEST_F(EndToEnd, OnADesktopTheMessageIsAlsoADialog) {
     const Outcome outcome = Launch({"vo4://h/1.23"}, {{"DISPLAY", ":0"}, {"PATH", bin.path() + ":/usr/bin:/bin"}});
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(posixtest::WaitForRecord(bin / "zenity-args"),
-              (Args{"--info", "--no-markup", "--title=VO4 Launcher - Error",
-                    "--text=You don't have this VO4 version (1.23)"}));
+              (Args{"--info", "--no-markup", "--title=" + platform::ToUtf8(posixtest::messages::kErrorTitle),
+                    "--text=" + platform::ToUtf8(posixtest::messages::NoSuchVersion(L"1.23"))}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "posix/ShownText.h"
 #include "posix/TestSupport.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
               "vo4://y%60touch%20" + canary + "%60@h:1/1.24", "vo4://p@h:1%26touch%20" + canary + "/1.24"}) {
             SCOPED_TRACE(link);
             EXPECT_EQ(Open({{"VO4_RUNNER", GAME_STANDIN}}, link).standardError,
-                      "VO4Launcher: Run-Time Error5\nInvalid procedure call or argument\n");
+                      posixtest::kRefused);
             EXPECT_TRUE(posixtest::WaitForEveryProcessStarted());
             EXPECT_FALSE(std::filesystem::exists(record_));
             EXPECT_FALSE(std::filesystem::exists(canary));
@@ -176,7 +177,7 @@ TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
     Tool(bin_ / "wine");
     unlink((bin_ / "flatpak").c_str());
     EXPECT_EQ(Open().standardError,
-              "VO4Launcher: Run-Time Error5\nflatpak: command not found, needed for the Wine prefix " + elsewhere +
+              posixtest::FailureHead(5) + "flatpak: command not found, needed for the Wine prefix " + elsewhere +
                   " (Bottles (Flatpak), " + elsewhere + "/bottle.yml)\n");
     EXPECT_TRUE(NothingStarted());
 }
@@ -254,7 +255,7 @@ TEST_F(PrefixManagers, SteamsProtonInAnyOfItsLibraries) {
     EXPECT_EQ(Variable("GAMEID"), "umu-3141592653");
     // Its Proton gone: named, and umu-run is not left to fetch another.
     std::filesystem::remove_all(proton);
-    EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + data + "/pfx: its Proton " + proton +
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + data + "/pfx: its Proton " + proton +
                                         " is gone (Steam, " + data + ")\n");
     EXPECT_TRUE(NothingStarted());
 }
@@ -308,7 +309,7 @@ TEST_F(PrefixManagers, LutrisVersionsAsLutrisTellsThemApart) {
     EXPECT_EQ(Variable("WINEESYNC"), "(unset)");
     unlink((bin_ / "umu-run").c_str());
     EXPECT_EQ(Open().standardError,
-              "VO4Launcher: Run-Time Error5\numu-run: command not found, needed for the Wine prefix " + prefix +
+              posixtest::FailureHead(5) + "umu-run: command not found, needed for the Wine prefix " + prefix +
                   " (Lutris, " + file + ")\n");
     EXPECT_TRUE(NothingStarted());
 
@@ -356,7 +357,7 @@ TEST_F(PrefixManagers, BottlesProtonRunnersMovedBottlesAndNamesAsWritten) {
     const std::string simple = "vo4://Se.cr-et_4+2@h:1/1.24";
     const Args simpleTail = {"-connect", "h:1", "-password=Se.cr-et_4+2"};
     // A Proton runner runs files/bin/wine: named when it is not there.
-    EXPECT_EQ(Open({}, simple).standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + bottle + ": its runner " +
+    EXPECT_EQ(Open({}, simple).standardError, posixtest::FailureHead(5) + "Wine prefix " + bottle + ": its runner " +
                                                   runner + "/files/bin/wine is gone (Bottles, " + bottle +
                                                   "/bottle.yml)\n");
     Tool(runner + "/files/bin/wine");
@@ -441,6 +442,7 @@ TEST_F(PrefixManagers, SteamInEveryRootWithTheProtonItWillUse) {
               "\"InstallConfigStore\" { \"Software\" { \"valve\" { \"Steam\" { \"CompatToolMapping\" {"
               " \"0\" { \"name\" \"proton_9\" } } } } } }");
     EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({"umu-run", kGame}));
     EXPECT_EQ(Variable("PROTONPATH"), valve);
 }
 
@@ -455,7 +457,7 @@ TEST_F(PrefixManagers, PlayOnLinuxWithItsWineVersion) {
     EXPECT_EQ(Variable("WINEPREFIX"), prefix);
     // A prefix of another architecture than its file says: named.
     WriteFile(prefix + "/playonlinux.cfg", "ARCH=x86\nVERSION=8.0\n");
-    EXPECT_EQ(Open().standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + prefix +
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix +
                                         " is win64, but PlayOnLinux, " + prefix + "/playonlinux.cfg says win32\n");
     EXPECT_TRUE(NothingStarted());
 }
@@ -482,14 +484,14 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
     EXPECT_EQ(Started(), With({runner, kGame}));
     // Its runner gone: named with the prefix; the Wine on PATH is not used.
     unlink(runner.c_str());
-    EXPECT_EQ(Open({{"WINEPREFIX", prefix}}).standardError, "VO4Launcher: Run-Time Error5\nWine prefix " + prefix +
+    EXPECT_EQ(Open({{"WINEPREFIX", prefix}}).standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix +
                                                                 ": its runner " + runner + " is gone (Lutris, " + yml +
                                                                 ")\n");
     EXPECT_TRUE(NothingStarted());
     // Nowhere at all: no version.
     std::filesystem::remove_all(home_);
     std::filesystem::remove_all(dir_ / "config");
-    EXPECT_EQ(Open().standardError, "VO4 Launcher - Error: You don't have this VO4 version (1.24)\n");
+    EXPECT_EQ(Open().standardError, posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.24")));
 }
 
 TEST_F(PrefixManagers, SettingsLinesOverrideEveryManager) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "GameLineProperty.h"
+#include "Messages.h"
 #include "win32/WinTestSupport.h"
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 using Args = std::vector<std::wstring>;
 using wintest::SeenBox;
 
-const std::wstring kErrorTitle = L"VO4 Launcher - Error";
+namespace messages = mdlLauncher::messages;
+const std::wstring& kErrorTitle = messages::kErrorTitle;
 const std::wstring kNotInstalled = L"not-available";
 
 class Win32EndToEnd : public testing::Test {
@@ -97,7 +100,7 @@ TEST_F(Win32EndToEnd, ALinkThatCannotPassAsACommandLineIsRefused) {
         Install(kNotInstalled, c.stored);
         const wintest::Outcome outcome = Open(c.link);
         ASSERT_EQ(outcome.boxes.size(), 1u);
-        EXPECT_EQ(outcome.boxes[0].text, L"Run-Time Error5\r\nInvalid procedure call or argument");
+        EXPECT_EQ(outcome.boxes[0].text, testlinks::kRefusedPrompt);
         EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
     }
 }
@@ -164,12 +167,8 @@ TEST_F(Win32EndToEnd, AnUnquotedStoredPathStartsThatFileNotOnePlantedAtABlank) {
 
 TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
     const std::wstring folder = game_.substr(0, game_.find_last_of(L'\\'));
-    const std::wstring noLink =
-        L"Please use a vo4:// link for VO4 Launcher, if you simply try to run this .exe file, nothing special "
-        L"would happen";
-    const std::wstring gone =
-        L"The Velvet Orbit 4 .exe file doesn't exist anymore\r\n"
-        L"If you moved or renamed it, please re-install it using the installer";
+    const std::wstring& noLink = messages::kNoLink;
+    const std::wstring& gone = messages::kGameGone;
     const struct {
         std::wstring path123, path124, argumentText;
         SeenBox box;
@@ -179,17 +178,17 @@ TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
         {game_,
          kNotInstalled,
          L"vo4://h/1.24",
-         {kErrorTitle, L"You don't have this VO4 version (1.24)", L"information"}},
+         {kErrorTitle, messages::NoSuchVersion(L"1.24"), L"information"}},
         {kNotInstalled,
          game_,
          L"vo4://h/1.23",
-         {kErrorTitle, L"You don't have this VO4 version (1.23)", L"information"}},
+         {kErrorTitle, messages::NoSuchVersion(L"1.23"), L"information"}},
         {kNotInstalled, folder + L"\\gone\\vo4.exe", L"vo4://h/1.24", {kErrorTitle, gone, L"information"}},
         {kNotInstalled, L"", L"vo4://h/1.24", {kErrorTitle, gone, L"information"}},
         {kNotInstalled,
          game_,
          L"vo4://-exec/1.24",
-         {L"VO4Launcher", L"Run-Time Error5\r\nInvalid procedure call or argument", L"none"}},
+         {L"VO4Launcher", testlinks::kRefusedPrompt, L"none"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.argumentText));
@@ -249,7 +248,7 @@ TEST_F(Win32EndToEnd, AFormThatMayReadTheLinkAgainGetsOnlySimpleTexts) {
             const wintest::Outcome outcome = Open(link);
             ASSERT_EQ(outcome.boxes.size(), 1u);
             EXPECT_EQ(outcome.boxes[0].title, L"VO4Launcher");
-            EXPECT_EQ(outcome.boxes[0].text, L"Run-Time Error5\r\nInvalid procedure call or argument");
+            EXPECT_EQ(outcome.boxes[0].text, testlinks::kRefusedPrompt);
         }
         EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
         EXPECT_FALSE(wintest::FileExists(wrapper.canary()));  // after the wait above
@@ -295,7 +294,7 @@ TEST_F(Win32EndToEnd, AStoredShortcutOrOtherFileThatIsNoProgramIsSaidSo) {
 TEST_F(Win32EndToEnd, WithoutAnySettingsNoVersionIsInstalled) {
     const wintest::Outcome outcome = Open(L"vo4://h/1.24");
     ASSERT_EQ(outcome.boxes.size(), 1u);
-    EXPECT_EQ(outcome.boxes[0].text, L"You don't have this VO4 version (1.24)");
+    EXPECT_EQ(outcome.boxes[0].text, messages::NoSuchVersion(L"1.24"));
 }
 
 TEST_F(Win32EndToEnd, AMalformedLinkEndsWithTheUnhandledReportAndStatusOne) {
@@ -348,7 +347,7 @@ TEST_F(Win32LinkDispatch, OpeningALinkForAMissingVersionShowsItsBox) {
     SeenBox seen;
     ASSERT_TRUE(wintest::WatchBoxOfImage(L"VO4Launcher.exe", seen));
     EXPECT_EQ(seen.title, kErrorTitle);
-    EXPECT_EQ(seen.text, L"You don't have this VO4 version (1.23)");
+    EXPECT_EQ(seen.text, messages::NoSuchVersion(L"1.23"));
     EXPECT_EQ(seen.icon, L"information");
     EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
 }

@@ -1,0 +1,36 @@
+// Every text the launcher's logic shows, formed in this one place; the
+// tests take their expectations from here too (MessagesTests pins the texts
+// themselves).
+#pragma once
+
+#include <string>
+
+#include "platform/RuntimeError.h"
+#include "platform/Text.h"
+
+namespace mdlLauncher::messages {
+
+// The title of the launcher's own boxes; a run-time error's box has none.
+inline const std::wstring kErrorTitle = L"VO4 Launcher - Error";
+
+// Started without a link.
+inline const std::wstring kNoLink =
+    L"Please use a vo4:// link for VO4 Launcher, if you simply try to run this .exe file, "
+    L"nothing special would happen";
+
+// A link for a version whose setting says it is not installed.
+inline std::wstring NoSuchVersion(const std::wstring& version) {
+    return L"You don't have this VO4 version (" + version + L")";
+}
+
+// The stored program is gone.
+inline const std::wstring kGameGone =
+    L"The Velvet Orbit 4 .exe file doesn't exist anymore\r\n"
+    L"If you moved or renamed it, please re-install it using the installer";
+
+// Any other failure of a start: its number and description.
+inline std::wstring RunTimeError(const platform::RuntimeError& failure) {
+    return L"Run-Time Error" + platform::DecimalText(failure.number) + L"\r\n" + failure.description;
+}
+
+}  // namespace mdlLauncher::messages
