@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "fake/FakePlatform.h"
 #include "Messages.h"
+#include "fake/FakePlatform.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/Program.h"
@@ -95,13 +95,13 @@ TEST_F(GameLaunch, AnyOtherFailureShowsItsNumberAndDescriptionUnderTheApplicatio
     struct Case {
         platform::RuntimeError failure;
         Thrown thrown;
-        std::wstring prompt;
+        platform::RuntimeError shown;
     };
     const Case cases[] = {
-        {{70, L"Permission denied"}, Thrown::kRuntimeError, messages::RunTimeError({70, L"Permission denied"})},
-        {{5, L"Exec format error"}, Thrown::kRuntimeError, messages::RunTimeError({5, L"Exec format error"})},
-        {{}, Thrown::kBadAlloc, messages::RunTimeError({7, L"Out of memory"})},
-        {{}, Thrown::kForeign, messages::RunTimeError({51, L"Internal error"})},
+        {{70, L"Permission denied"}, Thrown::kRuntimeError, {70, L"Permission denied"}},
+        {{5, L"Exec format error"}, Thrown::kRuntimeError, {5, L"Exec format error"}},
+        {{}, Thrown::kBadAlloc, {7, L"Out of memory"}},
+        {{}, Thrown::kForeign, {51, L"Internal error"}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -111,7 +111,7 @@ TEST_F(GameLaunch, AnyOtherFailureShowsItsNumberAndDescriptionUnderTheApplicatio
         if (c.thrown == Thrown::kRuntimeError) fake::State().startFailure = c.failure;
         Launch(false);
         const fake::Message& message = OnlyMessage();
-        EXPECT_EQ(message.prompt, c.prompt);
+        EXPECT_EQ(message.prompt, messages::RunTimeError(c.shown));
         EXPECT_EQ(message.style, 0u);
         EXPECT_EQ(message.title, L"");
     }

@@ -101,7 +101,7 @@ TEST_F(Win32EndToEnd, ALinkThatCannotPassAsACommandLineIsRefused) {
         const wintest::Outcome outcome = Open(c.link);
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].text, testlinks::kRefusedPrompt);
-        EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
+        EXPECT_EQ(outcome.processes, 1u);  // nothing started
     }
 }
 
@@ -175,20 +175,11 @@ TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
     } cases[] = {
         {game_, game_, L"", {kErrorTitle, noLink, L"information"}},
         {game_, game_, L"\"\"", {kErrorTitle, noLink, L"information"}},
-        {game_,
-         kNotInstalled,
-         L"vo4://h/1.24",
-         {kErrorTitle, messages::NoSuchVersion(L"1.24"), L"information"}},
-        {kNotInstalled,
-         game_,
-         L"vo4://h/1.23",
-         {kErrorTitle, messages::NoSuchVersion(L"1.23"), L"information"}},
+        {game_, kNotInstalled, L"vo4://h/1.24", {kErrorTitle, messages::NoSuchVersion(L"1.24"), L"information"}},
+        {kNotInstalled, game_, L"vo4://h/1.23", {kErrorTitle, messages::NoSuchVersion(L"1.23"), L"information"}},
         {kNotInstalled, folder + L"\\gone\\vo4.exe", L"vo4://h/1.24", {kErrorTitle, gone, L"information"}},
         {kNotInstalled, L"", L"vo4://h/1.24", {kErrorTitle, gone, L"information"}},
-        {kNotInstalled,
-         game_,
-         L"vo4://-exec/1.24",
-         {L"VO4Launcher", testlinks::kRefusedPrompt, L"none"}},
+        {kNotInstalled, game_, L"vo4://-exec/1.24", {L"VO4Launcher", testlinks::kRefusedPrompt, L"none"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.argumentText));
@@ -199,7 +190,7 @@ TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
         EXPECT_EQ(outcome.boxes[0].title, c.box.title);
         EXPECT_EQ(outcome.boxes[0].text, c.box.text);
         EXPECT_EQ(outcome.boxes[0].icon, c.box.icon);
-        EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
+        EXPECT_EQ(outcome.processes, 1u);  // nothing started
     }
 }
 
@@ -249,9 +240,10 @@ TEST_F(Win32EndToEnd, AFormThatMayReadTheLinkAgainGetsOnlySimpleTexts) {
             ASSERT_EQ(outcome.boxes.size(), 1u);
             EXPECT_EQ(outcome.boxes[0].title, L"VO4Launcher");
             EXPECT_EQ(outcome.boxes[0].text, testlinks::kRefusedPrompt);
+            EXPECT_EQ(outcome.processes, 1u);  // nothing started, each waited for
         }
-        EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
-        EXPECT_FALSE(wintest::FileExists(wrapper.canary()));  // after the wait above
+        EXPECT_FALSE(wintest::FileExists(record_.path()));
+        EXPECT_FALSE(wintest::FileExists(wrapper.canary()));
         if (!form.reachesGame) continue;
         const wintest::Outcome plain = Open(L"\"vo4://Se.cr-et_42+x@play.example.net:2302/1.24\"");
         EXPECT_TRUE(plain.boxes.empty());
@@ -285,7 +277,7 @@ TEST_F(Win32EndToEnd, AStoredShortcutOrOtherFileThatIsNoProgramIsSaidSo) {
         EXPECT_EQ(outcome.boxes[0].text.rfind(L"Run-Time Error5\r\n", 0), 0u) << outcome.boxes[0].text;
         EXPECT_NE(outcome.boxes[0].text.find(stored.front() == L'"' ? shortcut : text), std::wstring::npos)
             << outcome.boxes[0].text;
-        EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
+        EXPECT_EQ(outcome.processes, 1u);  // nothing started
     }
     DeleteFileW(shortcut.c_str());
     DeleteFileW(text.c_str());
@@ -313,7 +305,7 @@ TEST_F(Win32EndToEnd, AMalformedLinkEndsWithTheUnhandledReportAndStatusOne) {
         EXPECT_EQ(outcome.boxes[0].title, L"VO4Launcher");
         EXPECT_EQ(outcome.boxes[0].text, c.report);
         EXPECT_EQ(outcome.boxes[0].icon, L"error");
-        EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
+        EXPECT_EQ(outcome.processes, 1u);  // nothing started
     }
 }
 
@@ -349,6 +341,8 @@ TEST_F(Win32LinkDispatch, OpeningALinkForAMissingVersionShowsItsBox) {
     EXPECT_EQ(seen.title, kErrorTitle);
     EXPECT_EQ(seen.text, messages::NoSuchVersion(L"1.23"));
     EXPECT_EQ(seen.icon, L"information");
+    // Started through the shell, by no process of ours: the record is looked
+    // for a while.
     EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
 }
 

@@ -185,10 +185,20 @@ Outcome RunAndWatch(const std::wstring& commandLine) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    Outcome outcome{~0u, {}};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    Outcome outcome{~0u, {}, 0};
+    // In a job of its own, so that what it starts is counted and waited for.
+    // Wine starts the desktop's process for the first window of a session:
+    // started here, it is ours, not the program's.
+    static const HWND desktop = GetDesktopWindow();
+    (void)desktop;
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &process)) {
+        if (job != nullptr) CloseHandle(job);
         return outcome;
     }
+    if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
     const DWORD pid = process.dwProcessId;
     for (int i = 0; i < 3000 && WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT; ++i) {
         if (HWND box = FindBoxOf([pid](DWORD owner) { return owner == pid; }))
@@ -196,6 +206,16 @@ Outcome RunAndWatch(const std::wstring& commandLine) {
     }
     if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
     GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION counted{};
+    for (int i = 0; job != nullptr && i < 300; ++i) {
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &counted, sizeof counted, nullptr) ||
+            counted.ActiveProcesses == 0) {
+            break;
+        }
+        Sleep(10);
+    }
+    outcome.processes = counted.TotalProcesses;
+    if (job != nullptr) CloseHandle(job);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return outcome;

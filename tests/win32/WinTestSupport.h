@@ -27,10 +27,13 @@ SeenBox ShowAndRead(const std::function<void()>& show);
 struct Outcome {
     DWORD exitCode;
     std::vector<SeenBox> boxes;
+    // Every process of its job, itself included, each ended before this
+    // returns (or after a few seconds): 1 when it started nothing.
+    DWORD processes;
 };
 
 // Starts a program with exactly this command line, closes every message box
-// it shows, and waits for it to end.
+// it shows, and waits for it and for whatever it started to end.
 Outcome RunAndWatch(const std::wstring& commandLine);
 
 // Waits for a message box of a process whose image has this file name, reads
