@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "SentLinks.h"
 #include "posix/ShownText.h"
 #include "posix/TestSupport.h"
 
@@ -93,24 +94,14 @@ TEST_F(EndToEnd, GivesTheGameTheLinksTextsAsTheyStand) {
 
 TEST_F(EndToEnd, DecodesLinksAsBrowsersSendThem) {
     Install(kNotInstalled, GAME_STANDIN);
-    const struct {
-        const char* sent;
-        const char* hostAndPort;
-        const char* password;
-    } cases[] = {
-        {"vo4://se%20cret@play.example.net:2302/1.24", "play.example.net:2302", "se cret"},
-        {"vo4://se%22cr%5C%5C%22et%5C@h:1/1.24", "h:1", "se\"cr\\\\\"et\\"},
-        {"vo4://s%C3%BCcret%F0%9F%8E%AE@pl%C3%A4y.example.net%3A1:%32/1.24", "pl\xC3\xA4y.example.net:1:2",
-         "s\xC3\xBC"
-         "cret\xF0\x9F\x8E\xAE"},
-        {"vo4://se%40cr%2Fet%25%C3@h:1/1.24", "h:1", "se@cr/et%\xEF\xBF\xBD"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sent);
+    for (const testlinks::SentLink& c : testlinks::kSentLinks) {
+        const std::string sent = platform::ToUtf8(c.sent);
+        SCOPED_TRACE(sent);
         unlink(record_.c_str());
-        EXPECT_EQ(Launch({c.sent}).standardError, "");
+        EXPECT_EQ(Launch({sent}).standardError, "");
         EXPECT_EQ(posixtest::WaitForRecord(record_),
-                  (Args{GAME_STANDIN, "-connect", c.hostAndPort, std::string("-password=") + c.password}));
+                  (Args{GAME_STANDIN, "-connect", platform::ToUtf8(c.hostAndPort),
+                        "-password=" + platform::ToUtf8(c.password)}));
     }
 }
 

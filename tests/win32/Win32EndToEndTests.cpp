@@ -5,6 +5,7 @@
 
 #include "GameLineProperty.h"
 #include "Messages.h"
+#include "SentLinks.h"
 #include "win32/WinTestSupport.h"
 
 namespace {
@@ -57,18 +58,7 @@ TEST_F(Win32EndToEnd, BlanksInTheLinkReachTheGameAsOneArgument) {
 
 TEST_F(Win32EndToEnd, DecodesLinksAsBrowsersSendThem) {
     Install(kNotInstalled, game_);
-    const struct {
-        const wchar_t* sent;
-        const wchar_t* hostAndPort;
-        const wchar_t* password;
-    } cases[] = {
-        {L"vo4://se%20cret@play.example.net:2302/1.24", L"play.example.net:2302", L"se cret"},
-        {L"vo4://se%22cr%5C%5C%22et%5C@h:1/1.24", L"h:1", L"se\"cr\\\\\"et\\"},
-        {L"vo4://s%C3%BCcret%F0%9F%8E%AE@pl%C3%A4y.example.net%3A1:%32/1.24", L"pl\u00e4y.example.net:1:2",
-         L"s\u00fccret\U0001F3AE"},
-        {L"vo4://se%40cr%2Fet%25@h:1/1.24", L"h:1", L"se@cr/et%"},
-    };
-    for (const auto& c : cases) {
+    for (const testlinks::SentLink& c : testlinks::kSentLinks) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.sent)));
         DeleteFileW(record_.path().c_str());
         const wintest::Outcome outcome = Open(L"\"" + std::wstring(c.sent) + L"\"");

@@ -67,11 +67,17 @@ void StartHere(const GameStart& start, const std::wstring& stored, const std::ws
 // (plain Wine when none records it, or settings.ini's runner): the Windows
 // program path as the resolver finds it in the prefix (Wine maps it
 // itself), the stored command's own arguments, then the line's.
-void StartFromPrefix(const GameStart& start, const SettingsSource& source, const SourcePrefix& prefix,
-                     const std::wstring& stored, const std::wstring& rest) {
+void StartFromPrefix(const GameStart& start, const SettingsSource& source, const std::wstring& stored,
+                     const std::wstring& rest) {
+    // The program its setting resolved to when it was read; resolved here
+    // only for a start no setting was read for.
+    const StoredProgram* given = nullptr;
+    const SourcePrefix& prefix = PrefixOf(source, start.settingKey, &given);
     const PrefixCandidate& candidate = prefix.candidate;
     const StoredProgram game =
-        ResolveStoredCommand(stored, [&](const std::wstring& name) { return FindFileIn(candidate.prefix, name); });
+        given != nullptr
+            ? *given
+            : ResolveStoredCommand(stored, [&](const std::wstring& name) { return FindFileIn(candidate.prefix, name); });
     if (!game.Found()) RaiseError(kFileNotFound);
     std::vector<std::wstring> windowsArguments = ArgumentsOf(game.arguments + rest);
     windowsArguments.insert(windowsArguments.begin(), game.file);
@@ -132,7 +138,7 @@ void StartProcess(const GameStart& start, int /*windowStyle: no meaning here*/) 
     switch (source.kind) {
         case SettingsSource::Kind::kUnusable: throw RuntimeError{kInvalidArgument, source.problem};
         case SettingsSource::Kind::kPrefix:
-            return StartFromPrefix(start, source, PrefixOf(source, start.settingKey), stored, rest);
+            return StartFromPrefix(start, source, stored, rest);
         default: return StartHere(start, stored, rest);
     }
 }

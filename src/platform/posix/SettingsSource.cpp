@@ -199,30 +199,35 @@ const SettingsSource& RunSource() {
 }
 
 std::optional<std::wstring> PrefixSetting(const SettingsSource& source, const std::wstring& key) {
-    std::optional<std::pair<std::wstring, std::size_t>> first;
+    std::optional<std::wstring> text;
+    std::optional<SettingsSource::Given> given;
     for (std::size_t i = 0; i < source.prefixes.size(); ++i) {
         const SourcePrefix& prefix = source.prefixes[i];
         const RegistryValue* value = FindRegistryValue(prefix.values, key);
         if (value == nullptr || value->type == RegistryType::kOther) continue;
-        const std::wstring text = ValueText(prefix, *value);
+        const std::wstring stored = ValueText(prefix, *value);
         // A prefix whose game is gone gives way to a later one that has it.
-        const StoredProgram program = ResolveStoredCommand(
-            text, [&](const std::wstring& name) { return FindFileIn(prefix.candidate.prefix, name); });
-        if (program.Found()) {
-            first = {text, i};
-            break;
+        StoredProgram program = ResolveStoredCommand(
+            stored, [&](const std::wstring& name) { return FindFileIn(prefix.candidate.prefix, name); });
+        const bool found = program.Found();
+        if (found || !given) {
+            text = stored;
+            given = SettingsSource::Given{key, i, std::move(program)};
         }
-        if (!first) first = {text, i};
+        if (found) break;
     }
-    if (!first) return std::nullopt;
-    source.given.emplace_back(key, first->second);
-    return first->first;
+    if (!given) return std::nullopt;
+    source.given.push_back(std::move(*given));
+    return text;
 }
 
-const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& key) {
-    for (const auto& [given, index] : source.given) {
-        if (given == key) return source.prefixes[index];
+const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& key, const StoredProgram** program) {
+    for (const SettingsSource::Given& given : source.given) {
+        if (given.key != key) continue;
+        if (program != nullptr) *program = &given.program;
+        return source.prefixes[given.prefix];
     }
+    if (program != nullptr) *program = nullptr;
     return source.prefixes.front();
 }
 

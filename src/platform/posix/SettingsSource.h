@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/StoredCommand.h"
 #include "platform/posix/PrefixManagers.h"
 #include "platform/posix/WineRegistry.h"
 
@@ -35,9 +36,15 @@ struct SettingsSource {
     std::wstring runner;                 // [Wine] wine=, which overrides every manager's
     EnvironmentPairs environment;        // [Wine] env=, for any prefix's game
     std::wstring problem;                // kUnusable: why, naming the prefix
-    // kPrefix: the keys GetSetting gave a value for, and the prefix each
-    // came from.
-    mutable std::vector<std::pair<std::wstring, std::size_t>> given;
+    // kPrefix: the keys GetSetting gave a value for, the prefix each came
+    // from and the program its value resolved to there, so that the start
+    // resolves nothing again.
+    struct Given {
+        std::wstring key;
+        std::size_t prefix;
+        StoredProgram program;
+    };
+    mutable std::vector<Given> given;
 };
 
 // The source for <application>/<section>, the same for every read while
@@ -54,7 +61,9 @@ const SettingsSource& RunSource();
 // it. Remembered for PrefixOf.
 std::optional<std::wstring> PrefixSetting(const SettingsSource& source, const std::wstring& key);
 
-// The prefix that gave this key's value (the first one, when none did).
-const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& key);
+// The prefix that gave this key's value (the first one, when none did), and
+// the program the value resolved to there (nullptr when none was given).
+const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& key,
+                             const StoredProgram** program = nullptr);
 
 }  // namespace platform
