@@ -239,15 +239,20 @@ std::string BottlesFolder(const std::string& root) {
     return !custom.empty() && !portal && IsFolder(custom) ? custom : root + "/bottles";
 }
 
+// A manager's folder as installed natively and from Flatpak.
+struct Installation {
+    std::string folder;
+    bool flatpak;
+};
+
+std::vector<Installation> NativeAndFlatpak(const std::string& native, const std::string& app,
+                                           const std::string& inApp) {
+    return {{native, false}, {FlatpakFolder(app, inApp), true}};
+}
+
 void Bottles(std::vector<PrefixCandidate>& found) {
-    const struct {
-        std::string root;
-        bool flatpak;
-    } roots[] = {
-        {XdgFolder("XDG_DATA_HOME", ".local/share") + "/bottles", false},
-        {FlatpakFolder("com.usebottles.bottles", "data/bottles"), true},
-    };
-    for (const auto& [root, flatpak] : roots) {
+    for (const auto& [root, flatpak] : NativeAndFlatpak(XdgFolder("XDG_DATA_HOME", ".local/share") + "/bottles",
+                                                        "com.usebottles.bottles", "data/bottles")) {
         if (root.empty()) continue;
         const std::string bottles = BottlesFolder(root);
         for (const std::string& name : Entries(bottles)) {
@@ -319,15 +324,9 @@ PrefixCandidate HeroicPrefix(const std::string& winePrefix, const std::string& f
 }
 
 void Heroic(std::vector<PrefixCandidate>& found) {
-    const struct {
-        std::string folder;
-        bool flatpak;
-    } configs[] = {
-        {XdgFolder("XDG_CONFIG_HOME", ".config") + "/heroic", false},
-        {FlatpakFolder("com.heroicgameslauncher.hgl", "config/heroic"), true},
-    };
     const std::string steamRoot = FirstSteamRoot();
-    for (const auto& [folder, flatpak] : configs) {
+    for (const auto& [folder, flatpak] : NativeAndFlatpak(XdgFolder("XDG_CONFIG_HOME", ".config") + "/heroic",
+                                                          "com.heroicgameslauncher.hgl", "config/heroic")) {
         if (folder.empty()) continue;
         const std::string configFile = folder + "/config.json";
         const FlatValues defaults = ReadJsonValues(FileText(configFile));
