@@ -6,31 +6,26 @@
 #include <string>
 
 #include "platform/RuntimeError.h"
-#include "platform/Text.h"
 
 namespace mdlLauncher::messages {
 
 // The title of the launcher's own boxes; a run-time error's box has none.
-inline const std::wstring kErrorTitle = L"VO4 Launcher - Error";
+inline constexpr wchar_t kErrorTitle[] = L"VO4 Launcher - Error";
 
 // Started without a link.
-inline const std::wstring kNoLink =
+inline constexpr wchar_t kNoLink[] =
     L"Please use a vo4:// link for VO4 Launcher, if you simply try to run this .exe file, "
     L"nothing special would happen";
 
 // A link for a version whose setting says it is not installed.
-inline std::wstring NoSuchVersion(const std::wstring& version) {
-    return L"You don't have this VO4 version (" + version + L")";
-}
+std::wstring NoSuchVersion(const std::wstring& version);
 
 // The stored program is gone.
-inline const std::wstring kGameGone =
+inline constexpr wchar_t kGameGone[] =
     L"The Velvet Orbit 4 .exe file doesn't exist anymore\r\n"
     L"If you moved or renamed it, please re-install it using the installer";
 
 // Any other failure of a start: its number and description.
-inline std::wstring RunTimeError(const platform::RuntimeError& failure) {
-    return L"Run-Time Error" + platform::DecimalText(failure.number) + L"\r\n" + failure.description;
-}
+std::wstring RunTimeError(const platform::RuntimeError& failure);
 
 }  // namespace mdlLauncher::messages

@@ -21,7 +21,7 @@ gtest_discover_tests(posix_platform_tests DISCOVERY_MODE PRE_TEST)
 add_executable(end_to_end_tests posix/EndToEndTests.cpp posix/PrefixManagerTests.cpp)
 # The messages' texts, which the tests share with the logic (only the text
 # helpers: the program itself is run from the outside).
-target_sources(end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/Text.cpp
+target_sources(end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/Messages.cpp ${CMAKE_SOURCE_DIR}/src/platform/Text.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/Utf8.cpp ${CMAKE_SOURCE_DIR}/src/platform/RuntimeError.cpp)
 target_include_directories(end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(end_to_end_tests PRIVATE vo4_posix_test_support GTest::gtest_main)

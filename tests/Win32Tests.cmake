@@ -29,7 +29,7 @@ add_executable(win32_end_to_end_tests win32/Win32EndToEndTests.cpp)
 target_link_libraries(win32_end_to_end_tests PRIVATE vo4_win32_test_support gtest_main)
 # The messages' texts, shared with the logic (only the text helpers: the
 # program itself is run from the outside).
-target_sources(win32_end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/Text.cpp
+target_sources(win32_end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/Messages.cpp ${CMAKE_SOURCE_DIR}/src/platform/Text.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/Utf8.cpp ${CMAKE_SOURCE_DIR}/src/platform/RuntimeError.cpp)
 target_include_directories(win32_end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(win32_end_to_end_tests PRIVATE ${win32_test_paths})

@@ -330,14 +330,18 @@ std::vector<std::pair<std::wstring, std::wstring>> LeadingEnvironment(const std:
 }
 
 bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& probe) {
+    std::wstring command = storedCommand;
+    if (probe.start == LinkRouteProbe::Start::kSpawn) LeadingEnvironment(storedCommand, command);
+    return PassesLinkWordsOn(storedCommand, ResolveStoredCommand(command, probe.find), probe);
+}
+
+bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& first, const LinkRouteProbe& probe) {
     switch (probe.start) {
         case LinkRouteProbe::Start::kUnknown: return false;
         case LinkRouteProbe::Start::kCreateProcess:
-        case LinkRouteProbe::Start::kArgumentList: {
-            const StoredProgram program = ResolveStoredCommand(storedCommand, probe.find);
-            return program.Found() &&
-                   IsGame(program.written, program.file, probe.facts(program.file), FileKind::kPortableExecutable);
-        }
+        case LinkRouteProbe::Start::kArgumentList:
+            return first.Found() &&
+                   IsGame(first.written, first.file, probe.facts(first.file), FileKind::kPortableExecutable);
         case LinkRouteProbe::Start::kSpawn: break;
     }
     std::wstring command;
@@ -345,7 +349,6 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& 
     for (const auto& [name, value] : LeadingEnvironment(storedCommand, command)) {
         if (name == L"WINEPREFIX") prefix = value;
     }
-    const StoredProgram first = ResolveStoredCommand(command, probe.find);
     if (!first.Found()) return false;
     const std::vector<std::wstring> words = WordsOf(first.arguments);
     std::wstring written = first.written, file = first.file;

@@ -125,6 +125,10 @@ struct LinkRouteProbe {
 // script hosts, shells, env -S, a script not in the wrappers' table) may
 // read a link's text as a command of its own.
 bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& probe);
+// The same, given what ResolveStoredCommand found for the stored command
+// (for kSpawn: for it without its leading NAME=value words) with
+// `probe.find`, so that the start resolves it once.
+bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& program, const LinkRouteProbe& probe);
 
 // A text from a link that no interpreter reads anything in: ASCII letters
 // and digits and . _ - + only.

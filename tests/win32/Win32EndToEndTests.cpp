@@ -14,7 +14,7 @@ using Args = std::vector<std::wstring>;
 using wintest::SeenBox;
 
 namespace messages = mdlLauncher::messages;
-const std::wstring& kErrorTitle = messages::kErrorTitle;
+const std::wstring kErrorTitle = messages::kErrorTitle;
 const std::wstring kNotInstalled = L"not-available";
 
 class Win32EndToEnd : public testing::Test {
@@ -157,8 +157,8 @@ TEST_F(Win32EndToEnd, AnUnquotedStoredPathStartsThatFileNotOnePlantedAtABlank) {
 
 TEST_F(Win32EndToEnd, ShowsWhyItCannotStartTheGame) {
     const std::wstring folder = game_.substr(0, game_.find_last_of(L'\\'));
-    const std::wstring& noLink = messages::kNoLink;
-    const std::wstring& gone = messages::kGameGone;
+    const std::wstring noLink = messages::kNoLink;
+    const std::wstring gone = messages::kGameGone;
     const struct {
         std::wstring path123, path124, argumentText;
         SeenBox box;

@@ -55,7 +55,7 @@ void StartHere(const GameStart& start, const std::wstring& stored, const std::ws
     if (!program.Found()) RaiseProgramNotFound(program, false, command);
     // A program that may not be run gets nothing: its start says why.
     if (IsRunnable(ToUtf8(program.file))) {
-        RequireSafeForRoute(SpawnPassesLinkWordsOn(stored, L""), start.linkTexts, start.commandLine,
+        RequireSafeForRoute(SpawnPassesLinkWordsOn(stored, program, L""), start.linkTexts, start.commandLine,
                             start.storedLength);
     }
     std::vector<std::string> arguments = Utf8Arguments(ArgumentsOf(program.arguments + rest));
@@ -74,10 +74,9 @@ void StartFromPrefix(const GameStart& start, const SettingsSource& source, const
     const StoredProgram* given = nullptr;
     const SourcePrefix& prefix = PrefixOf(source, start.settingKey, &given);
     const PrefixCandidate& candidate = prefix.candidate;
-    const StoredProgram game =
-        given != nullptr
-            ? *given
-            : ResolveStoredCommand(stored, [&](const std::wstring& name) { return FindFileIn(candidate.prefix, name); });
+    const StoredProgram game = given != nullptr ? *given : ResolveStoredCommand(stored, [&](const std::wstring& name) {
+        return FindFileIn(candidate.prefix, name);
+    });
     if (!game.Found()) RaiseError(kFileNotFound);
     std::vector<std::wstring> windowsArguments = ArgumentsOf(game.arguments + rest);
     windowsArguments.insert(windowsArguments.begin(), game.file);
@@ -137,8 +136,7 @@ void StartProcess(const GameStart& start, int /*windowStyle: no meaning here*/) 
     const SettingsSource& source = RunSource();
     switch (source.kind) {
         case SettingsSource::Kind::kUnusable: throw RuntimeError{kInvalidArgument, source.problem};
-        case SettingsSource::Kind::kPrefix:
-            return StartFromPrefix(start, source, stored, rest);
+        case SettingsSource::Kind::kPrefix: return StartFromPrefix(start, source, stored, rest);
         default: return StartHere(start, stored, rest);
     }
 }

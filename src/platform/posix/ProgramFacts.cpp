@@ -122,7 +122,7 @@ ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix
     return {kind, windows.empty() || InSystemFolder(above) || Holds(above, windows)};
 }
 
-bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix) {
+bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& program, const std::wstring& prefix) {
     // The prefix that the command names, else this route's.
     const auto find = [&](const std::wstring& name, const std::wstring& named) {
         return FindUnderWine(name, named.empty() ? prefix : named);
@@ -130,7 +130,14 @@ bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& pre
     const auto facts = [&](const std::wstring& file, const std::wstring& named) {
         return FactsUnderWine(file, named.empty() ? prefix : named);
     };
-    return PassesLinkWordsOn(command, {LinkRouteProbe::Start::kSpawn, FindPosixFile, HostProgramFacts, find, facts});
+    return PassesLinkWordsOn(command, program,
+                             {LinkRouteProbe::Start::kSpawn, FindPosixFile, HostProgramFacts, find, facts});
+}
+
+bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix) {
+    std::wstring words;
+    LeadingEnvironment(command, words);
+    return SpawnPassesLinkWordsOn(command, ResolveStoredCommand(words, FindPosixFile), prefix);
 }
 
 bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix) {

@@ -33,6 +33,9 @@ ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix
 // and Wine; `prefix` is the one Wine uses when the command names none
 // (empty: Wine's default here).
 bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix);
+// The same, given what ResolveStoredCommand found for the command without
+// its leading NAME=value words (with FindPosixFile).
+bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& program, const std::wstring& prefix);
 
 // The same for a stored Windows command of this prefix that a runner known
 // to pass an argument list on (a manager's Wine, umu-run, Proton) is given.

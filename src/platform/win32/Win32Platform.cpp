@@ -264,8 +264,9 @@ void StartProcess(const GameStart& start, int windowStyle) {
             kind && !CreateProcessRuns(program.file, *kind)) {
             throw RuntimeError{kInvalidArgument, SystemMessage(ERROR_BAD_EXE_FORMAT, program.file)};
         }
-        RequireSafeForRoute(PassesLinkWordsOn(stored, {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf,
-                                                       NoWineFile, NoWineFacts}),
+        RequireSafeForRoute(PassesLinkWordsOn(stored, program,
+                                              {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf,
+                                               NoWineFile, NoWineFacts}),
                             start.linkTexts, commandLine, length);
     } else {
         // Nothing there to start. CreateProcessW says exactly why, given a
