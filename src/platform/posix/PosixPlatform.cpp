@@ -45,30 +45,30 @@ std::vector<std::wstring> ArgumentsOf(const std::wstring& tail) {
 // The game on this system: leading NAME=value words as its environment, then
 // the stored command's program as the resolver finds it here, its own
 // arguments, then the line's.
-void StartHere(const GameStart& start, const std::wstring& stored, const std::wstring& rest) {
+StartPlan PlanHere(const std::wstring& stored, const std::wstring& rest) {
+    StartPlan plan;
     std::wstring command;
-    EnvironmentPairs variables;
     for (const auto& [name, value] : LeadingEnvironment(stored, command)) {
-        variables.emplace_back(ToUtf8(name), ToUtf8(value));
+        plan.environment.emplace_back(ToUtf8(name), ToUtf8(value));
     }
     const StoredProgram program = ResolveStoredCommand(command, FindPosixFile);
     if (!program.Found()) RaiseProgramNotFound(program, false, command);
+    plan.program = ToUtf8(program.file);
     // A program that may not be run gets nothing: its start says why.
-    if (IsRunnable(ToUtf8(program.file))) {
-        RequireSafeForRoute(SpawnPassesLinkWordsOn(stored, program, L""), start.linkTexts, start.commandLine,
-                            start.storedLength);
-    }
-    std::vector<std::string> arguments = Utf8Arguments(ArgumentsOf(program.arguments + rest));
-    arguments.insert(arguments.begin(), ToUtf8(program.written));
-    StartDetached(ToUtf8(program.file), arguments, EnvironmentWith(variables), program.runner);
+    plan.ruleApplies = IsRunnable(plan.program);
+    plan.passesLinkWordsOn = plan.ruleApplies && SpawnPassesLinkWordsOn(stored, program, L"");
+    plan.arguments = Utf8Arguments(ArgumentsOf(program.arguments + rest));
+    plan.arguments.insert(plan.arguments.begin(), ToUtf8(program.written));
+    plan.throughRunner = program.runner;
+    return plan;
 }
 
 // A game from a Wine prefix, started as the prefix's manager starts it
 // (plain Wine when none records it, or settings.ini's runner): the Windows
 // program path as the resolver finds it in the prefix (Wine maps it
 // itself), the stored command's own arguments, then the line's.
-void StartFromPrefix(const GameStart& start, const SettingsSource& source, const std::wstring& stored,
-                     const std::wstring& rest) {
+StartPlan PlanFromPrefix(const GameStart& start, const SettingsSource& source, const std::wstring& stored,
+                         const std::wstring& rest) {
     // The program its setting resolved to when it was read; resolved here
     // only for a start no setting was read for.
     const StoredProgram* given = nullptr;
@@ -89,10 +89,15 @@ void StartFromPrefix(const GameStart& start, const SettingsSource& source, const
     const bool explicitRunner = !runnerWords.empty() && !runnerWords[0].empty();
     LaunchRecipe recipe = RecipeFor(candidate, prefix.arch, explicitRunner ? source.runner : std::wstring(),
                                     Utf8Arguments(windowsArguments), stored);
-    RequireSafeForRoute(recipe.passesLinkWordsOn, start.linkTexts, start.commandLine, start.storedLength);
-    recipe.environment.insert(recipe.environment.end(), source.environment.begin(), source.environment.end());
+    StartPlan plan;
+    plan.program = std::move(recipe.program);
+    plan.arguments = std::move(recipe.arguments);
+    plan.environment = std::move(recipe.environment);
+    plan.environment.insert(plan.environment.end(), source.environment.begin(), source.environment.end());
     // The game's environment names its prefix; ours is left as it is.
-    StartDetached(recipe.program, recipe.arguments, EnvironmentWith(recipe.environment), true);
+    plan.throughRunner = true;
+    plan.passesLinkWordsOn = recipe.passesLinkWordsOn;
+    return plan;
 }
 
 }  // namespace
@@ -130,15 +135,23 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
     ShowBox(prompt, style == kMbIconInformation ? BoxKind::kInformation : BoxKind::kPlain, title);
 }
 
-void StartProcess(const GameStart& start, int /*windowStyle: no meaning here*/) {
+StartPlan PlanStart(const GameStart& start) {
     const std::size_t length = std::min(start.storedLength, start.commandLine.size());
     const std::wstring stored = start.commandLine.substr(0, length), rest = start.commandLine.substr(length);
     const SettingsSource& source = RunSource();
     switch (source.kind) {
         case SettingsSource::Kind::kUnusable: throw RuntimeError{kInvalidArgument, source.problem};
-        case SettingsSource::Kind::kPrefix: return StartFromPrefix(start, source, stored, rest);
-        default: return StartHere(start, stored, rest);
+        case SettingsSource::Kind::kPrefix: return PlanFromPrefix(start, source, stored, rest);
+        default: return PlanHere(stored, rest);
     }
+}
+
+void StartProcess(const GameStart& start, int /*windowStyle: no meaning here*/) {
+    const StartPlan plan = PlanStart(start);
+    if (plan.ruleApplies) {
+        RequireSafeForRoute(plan.passesLinkWordsOn, start.linkTexts, start.commandLine, start.storedLength);
+    }
+    StartDetached(plan.program, plan.arguments, EnvironmentWith(plan.environment), plan.throughRunner);
 }
 
 void ShowUnhandledReport(const RuntimeError& error) {
