@@ -300,6 +300,7 @@ TEST_F(PrefixManagers, LutrisVersionsAsLutrisTellsThemApart) {
         EXPECT_EQ(Variable("PROTONPATH"), proton);
         EXPECT_EQ(Variable("WINEPREFIX"), prefix);
         EXPECT_EQ(Variable("GAMEID"), "umu-default");
+        EXPECT_EQ(Variable("WINEARCH"), "win64");
     }
     // No version anywhere: Lutris' default, GE-Proton that umu-run keeps.
     game(R"("esync": false)");

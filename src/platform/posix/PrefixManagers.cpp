@@ -218,7 +218,11 @@ void Lutris(std::vector<PrefixCandidate>& found) {
         } else {
             launch.runner = data + "/runners/wine/" + version + "/bin/wine";
         }
-        if (!launch.arch.empty()) launch.environment.emplace_back("WINEARCH", launch.arch);
+        // A Proton prefix is 64-bit unless the game says otherwise
+        // (lutris/util/wine/proton.py update_proton_env).
+        const std::string arch =
+            launch.arch.empty() && launch.kind == PrefixLaunch::Kind::kProton ? std::string("win64") : launch.arch;
+        if (!arch.empty()) launch.environment.emplace_back("WINEARCH", arch);
         // Lutris turns both on unless its file says otherwise.
         if (!IsFalse(setting("esync"))) launch.environment.emplace_back("WINEESYNC", "1");
         if (!IsFalse(setting("fsync"))) launch.environment.emplace_back("WINEFSYNC", "1");
