@@ -24,9 +24,12 @@ endif()
 # add a fifth to the program for nothing a player notices.
 set_source_files_properties(src/platform/posix/ManagerFiles.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
-add_executable(vo4launcher src/platform/posix/PosixMain.cpp)
+# The entry point, and the check it runs instead of the logic for --check
+# (which asks the logic too).
+add_executable(vo4launcher src/platform/posix/PosixMain.cpp src/platform/posix/Check.cpp)
 target_compile_definitions(vo4launcher PRIVATE VO4_VERSION_TEXT="${VO4_VERSION_TEXT}")
-target_link_libraries(vo4launcher PRIVATE vo4_logic vo4_platform vo4_runtime)
+target_link_libraries(vo4launcher PRIVATE vo4_logic vo4_platform vo4_runtime nlohmann_json::nlohmann_json)
+target_include_directories(vo4launcher SYSTEM PRIVATE ${VO4_LIBYAML_INCLUDE})
 # As it ships: the C++ runtime linked in, the C library not, so that its
 # security updates reach the program. Loading libstdc++ and libgcc_s at each
 # start cost about a third more than starting the game itself.

@@ -24,7 +24,7 @@ add_executable(end_to_end_tests posix/EndToEndTests.cpp posix/PrefixManagerTests
 target_sources(end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/Messages.cpp ${CMAKE_SOURCE_DIR}/src/platform/Text.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/Utf8.cpp ${CMAKE_SOURCE_DIR}/src/platform/RuntimeError.cpp)
 target_include_directories(end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(end_to_end_tests PRIVATE vo4_posix_test_support GTest::gtest_main)
+target_link_libraries(end_to_end_tests PRIVATE vo4_posix_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
 target_compile_definitions(end_to_end_tests PRIVATE
   LAUNCHER="$<TARGET_FILE:vo4launcher>" GAME_STANDIN="$<TARGET_FILE:posix_standin_game>"
   SOURCE_DIR="${CMAKE_SOURCE_DIR}")

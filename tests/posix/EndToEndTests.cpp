@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "SentLinks.h"
@@ -99,9 +100,8 @@ TEST_F(EndToEnd, DecodesLinksAsBrowsersSendThem) {
         SCOPED_TRACE(sent);
         unlink(record_.c_str());
         EXPECT_EQ(Launch({sent}).standardError, "");
-        EXPECT_EQ(posixtest::WaitForRecord(record_),
-                  (Args{GAME_STANDIN, "-connect", platform::ToUtf8(c.hostAndPort),
-                        "-password=" + platform::ToUtf8(c.password)}));
+        EXPECT_EQ(posixtest::WaitForRecord(record_), (Args{GAME_STANDIN, "-connect", platform::ToUtf8(c.hostAndPort),
+                                                           "-password=" + platform::ToUtf8(c.password)}));
     }
 }
 
@@ -114,22 +114,12 @@ TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
         Args arguments;
         std::string message;
     };
-    const std::string tryAgain =
-        posixtest::Shown(posixtest::messages::kGameGone);
+    const std::string tryAgain = posixtest::Shown(posixtest::messages::kGameGone);
     const Case cases[] = {
-        {GAME_STANDIN,
-         GAME_STANDIN,
-         {},
-         posixtest::Shown(posixtest::messages::kNoLink)},
+        {GAME_STANDIN, GAME_STANDIN, {}, posixtest::Shown(posixtest::messages::kNoLink)},
         {GAME_STANDIN, GAME_STANDIN, {"\"\""}, ""},
-        {GAME_STANDIN,
-         kNotInstalled,
-         {"vo4://h/1.24"},
-         posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.24"))},
-        {kNotInstalled,
-         GAME_STANDIN,
-         {"vo4://h/1.23"},
-         posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.23"))},
+        {GAME_STANDIN, kNotInstalled, {"vo4://h/1.24"}, posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.24"))},
+        {kNotInstalled, GAME_STANDIN, {"vo4://h/1.23"}, posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.23"))},
         {kNotInstalled, missing, {"vo4://h/1.24"}, tryAgain},
         {kNotInstalled, "", {"vo4://h/1.24"}, tryAgain},
         {kNotInstalled, dir_ / "plain-file", {"vo4://h/1.24"}, posixtest::FailureHead(70) + "Permission denied\n"},
@@ -142,10 +132,7 @@ TEST_F(EndToEnd, ShowsWhyItCannotStartTheGame) {
          R"(vo4-wine-nowhere "C:\Games\Velvet Orbit 4\vo4.exe")",
          {"vo4://h/1.24"},
          posixtest::FailureHead(5) + "vo4-wine-nowhere: command not found\n"},
-        {kNotInstalled,
-         GAME_STANDIN,
-         {"vo4://-exec/1.24"},
-         posixtest::kRefused},
+        {kNotInstalled, GAME_STANDIN, {"vo4://-exec/1.24"}, posixtest::kRefused},
         // One bare word is the game's own name.
         {kNotInstalled, "Not-Available", {"vo4://h/1.24"}, tryAgain},
     };
@@ -252,8 +239,7 @@ TEST_F(EndToEnd, OnlyAChainKnownToPassWordsOnGetsAnyTextFromALink) {
               "vo4://p@h:1%26touch%20" + canary + "/1.24", std::string("vo4://se%20cret@h/1.24")}) {
             SCOPED_TRACE(link);
             unlink(record_.c_str());
-            EXPECT_EQ(Launch({link}, environment).standardError,
-                      posixtest::kRefused);
+            EXPECT_EQ(Launch({link}, environment).standardError, posixtest::kRefused);
             EXPECT_FALSE(GameStarted());
         }
         EXPECT_FALSE(std::filesystem::exists(canary));
@@ -505,8 +491,7 @@ TEST_F(WinePrefix, ExpandsAnExpandableValueFromThePrefixsOwnRegistry) {
 }
 
 TEST_F(WinePrefix, SaysWhyItCannotStartTheGame) {
-    const std::string gone =
-        posixtest::Shown(posixtest::messages::kGameGone);
+    const std::string gone = posixtest::Shown(posixtest::messages::kGameGone);
     const std::string notThere = posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.24"));
     const std::string game = "\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n";
     const struct {
@@ -666,6 +651,74 @@ TEST_F(EndToEnd, OnADesktopTheMessageIsAlsoADialog) {
     EXPECT_EQ(posixtest::WaitForRecord(bin / "zenity-args"),
               (Args{"--info", "--no-markup", "--title=" + platform::ToUtf8(posixtest::messages::kErrorTitle),
                     "--text=" + platform::ToUtf8(posixtest::messages::NoSuchVersion(L"1.23"))}));
+}
+
+}  // namespace
+
+namespace {
+
+// --check: what a link for each version would start, read from the same
+// settings, resolver and link-safety rule as a click; nothing is started.
+TEST_F(EndToEnd, CheckSaysWhatEachVersionWouldStartAndStartsNothing) {
+    const std::string settings = dir_ / "config/VO4Launcher/settings.ini";
+    const std::string wrapper = dir_ / "run game.sh";
+    WriteFile(wrapper, "#!/bin/sh\nexec \"$@\"\n", 0755);
+    const struct {
+        std::string ini;
+        int status;
+        std::string wouldStart123, wouldStart124, problem124, passwords124;
+    } cases[] = {
+        {"[Settings]\n1.23=not-available\n1.24=\"" + std::string(GAME_STANDIN) + "\" -windowed\n", 0, "false", "true",
+         "", "any"},
+        {"[Settings]\n1.23=\"" + std::string(GAME_STANDIN) + "\"\n1.24=" + dir_ / "gone/vo4" + "\n", 0, "true", "false",
+         "the stored program is not there", ""},
+        // A script the link-safety rule does not know: simple passwords only.
+        {"[Settings]\n1.23=not-available\n1.24=\"" + wrapper + "\" \"" + GAME_STANDIN + "\"\n", 0, "false", "true", "",
+         "simple"},
+        {"[Settings]\n1.23=not-available\n1.24=not-available\n", 1, "false", "false", "not installed", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteFile(settings, c.ini);
+        const Outcome text = Launch({"--check"});
+        EXPECT_EQ(text.exitStatus, c.status);
+        EXPECT_EQ(text.standardError, "");
+        EXPECT_NE(text.standardOutput.find("setting from: [Settings] of " + settings), std::string::npos)
+            << text.standardOutput;
+        const Outcome json = Launch({"--json"});
+        EXPECT_EQ(json.exitStatus, c.status);
+        const nlohmann::json read = nlohmann::json::parse(json.standardOutput);
+        const nlohmann::json& v123 = read.at("versions").at(0);
+        const nlohmann::json& v124 = read.at("versions").at(1);
+        EXPECT_EQ(v123.at("version"), "1.23");
+        EXPECT_EQ(v124.at("version"), "1.24");
+        EXPECT_EQ(v123.at("wouldStart").dump(), c.wouldStart123);
+        EXPECT_EQ(v124.at("wouldStart").dump(), c.wouldStart124);
+        EXPECT_EQ(v124.at("source"), "[Settings] of " + settings);
+        EXPECT_EQ(v124.at("problem").get<std::string>().rfind(c.problem124, 0), 0u) << v124.at("problem");
+        if (c.wouldStart124 == "true") {
+            EXPECT_EQ(v124.at("passwords"), c.passwords124);
+            const auto arguments = v124.at("arguments").get<Args>();
+            ASSERT_GE(arguments.size(), 3u);
+            EXPECT_EQ(Args(arguments.end() - 3, arguments.end()),
+                      (Args{"-connect", "<host>:<port>", "-password=<password>"}));
+        }
+        EXPECT_FALSE(GameStarted());
+    }
+    // Nothing to read: no version, and where the launcher looked.
+    std::filesystem::remove(settings);
+    const Outcome nowhere = Launch({"--check"});
+    EXPECT_EQ(nowhere.exitStatus, 1);
+    EXPECT_NE(nowhere.standardOutput.find("setting from: nowhere: no settings.ini with [Settings], and no Wine prefix "
+                                          "holds the game's key"),
+              std::string::npos)
+        << nowhere.standardOutput;
+    // A link with it is a usage error; the check starts nothing either way.
+    const Outcome withLink = Launch({"--check", "vo4://secret@h:1/1.24"});
+    EXPECT_EQ(withLink.exitStatus, 2);
+    EXPECT_EQ(withLink.standardError,
+              "vo4launcher: --check takes no link\nTry 'vo4launcher --help' for more information.\n");
+    EXPECT_FALSE(GameStarted());
 }
 
 }  // namespace

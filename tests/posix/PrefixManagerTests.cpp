@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "posix/ShownText.h"
@@ -67,9 +68,7 @@ protected:
     }
     Args Started() const { return posixtest::WaitForRecord(record_); }
     // Once every process the launcher started has ended, none was the game.
-    bool NothingStarted() const {
-        return posixtest::WaitForEveryProcessStarted() && !std::filesystem::exists(record_);
-    }
+    bool NothingStarted() const { return posixtest::WaitForEveryProcessStarted() && !std::filesystem::exists(record_); }
     // The game's variable, or "(unset)".
     std::string Variable(const std::string& name) const {
         std::istringstream lines(posixtest::ReadFile(record_ + ".environ"));
@@ -149,8 +148,7 @@ TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
              {kLink, "vo4://a;touch%20" + canary + "@h:1/1.24", "vo4://x$(touch${IFS}" + canary + ")@h:1/1.24",
               "vo4://y%60touch%20" + canary + "%60@h:1/1.24", "vo4://p@h:1%26touch%20" + canary + "/1.24"}) {
             SCOPED_TRACE(link);
-            EXPECT_EQ(Open({{"VO4_RUNNER", GAME_STANDIN}}, link).standardError,
-                      posixtest::kRefused);
+            EXPECT_EQ(Open({{"VO4_RUNNER", GAME_STANDIN}}, link).standardError, posixtest::kRefused);
             EXPECT_TRUE(posixtest::WaitForEveryProcessStarted());
             EXPECT_FALSE(std::filesystem::exists(record_));
             EXPECT_FALSE(std::filesystem::exists(canary));
@@ -176,9 +174,9 @@ TEST_F(PrefixManagers, BottlesNativeAndFlatpakThroughBottlesCli) {
     // Without its tool: named, with the prefix; never plain Wine instead.
     Tool(bin_ / "wine");
     unlink((bin_ / "flatpak").c_str());
-    EXPECT_EQ(Open().standardError,
-              posixtest::FailureHead(5) + "flatpak: command not found, needed for the Wine prefix " + elsewhere +
-                  " (Bottles (Flatpak), " + elsewhere + "/bottle.yml)\n");
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) +
+                                        "flatpak: command not found, needed for the Wine prefix " + elsewhere +
+                                        " (Bottles (Flatpak), " + elsewhere + "/bottle.yml)\n");
     EXPECT_TRUE(NothingStarted());
 }
 
@@ -309,9 +307,9 @@ TEST_F(PrefixManagers, LutrisVersionsAsLutrisTellsThemApart) {
     EXPECT_EQ(Variable("PROTONPATH"), "GE-Proton");
     EXPECT_EQ(Variable("WINEESYNC"), "(unset)");
     unlink((bin_ / "umu-run").c_str());
-    EXPECT_EQ(Open().standardError,
-              posixtest::FailureHead(5) + "umu-run: command not found, needed for the Wine prefix " + prefix +
-                  " (Lutris, " + file + ")\n");
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) +
+                                        "umu-run: command not found, needed for the Wine prefix " + prefix +
+                                        " (Lutris, " + file + ")\n");
     EXPECT_TRUE(NothingStarted());
 
     // "custom": the Wine its custom_wine_path names.
@@ -483,6 +481,18 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
     // $WINEPREFIX naming the Lutris prefix starts it as Lutris does.
     EXPECT_EQ(Open({{"WINEPREFIX", prefix}}).standardError, "");
     EXPECT_EQ(Started(), With({runner, kGame}));
+    // The check says so, naming the prefix and its manager, and starts
+    // nothing.
+    const Outcome check = Open({{"WINEPREFIX", prefix}}, "--json");
+    EXPECT_EQ(check.exitStatus, 0);
+    const nlohmann::json v124 = nlohmann::json::parse(check.standardOutput).at("versions").at(1);
+    EXPECT_EQ(v124.at("source"), "the Wine prefix " + prefix + " (Lutris, " + yml + ")");
+    EXPECT_EQ(v124.at("program"), runner);
+    EXPECT_EQ(v124.at("arguments").get<Args>(),
+              With({runner, kGame}, {"-connect", "<host>:<port>", "-password=<password>"}));
+    EXPECT_EQ(v124.at("environment").at("WINEPREFIX"), prefix);
+    EXPECT_EQ(v124.at("passwords"), "any");
+    EXPECT_TRUE(NothingStarted());
     // Its runner gone: named with the prefix; the Wine on PATH is not used.
     unlink(runner.c_str());
     EXPECT_EQ(Open({{"WINEPREFIX", prefix}}).standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix +

@@ -13,6 +13,8 @@
 
 #include "mdlLauncher.h"
 #include "platform/Program.h"
+#include "platform/RuntimeError.h"
+#include "platform/posix/Check.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace {
@@ -21,9 +23,13 @@ constexpr int kUsageError = 2;
 
 const char kHelp[] =
     "Usage: vo4launcher LINK\n"
+    "   or: vo4launcher --check [--json]\n"
     "Start Velvet Orbit 4 connected to the server of a vo4:// link, as the desktop\n"
     "does when a link is opened, or say why it cannot.\n"
     "\n"
+    "  --check    say what a link for each version would start, and why one would\n"
+    "             not; starts nothing (exit 0: at least one version would start)\n"
+    "  --json     the same for a script (implies --check)\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -47,7 +53,7 @@ int Print(const char* text) {
 }
 
 // Whether an argument names the option, whole or by an unambiguous start
-// ("--he" for "--help"; both options differ in their first letter).
+// ("--he" for "--help"; the options differ in their first letter).
 bool Abbreviates(const std::string& given, const std::string& option) {
     return given.size() > 2 && option.rfind(given, 0) == 0;
 }
@@ -76,7 +82,7 @@ int main(int argc, char** argv) {
     // link's (as with env or nice): words of a link that a shell split, such
     // as "--x@h/1.24", are never read as options, nor shown as one.
     std::vector<char*> operands{argv[0]};
-    bool help = false, version = false, optionsEnded = false;
+    bool help = false, version = false, check = false, json = false, optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -91,15 +97,32 @@ int main(int argc, char** argv) {
             help = true;
         } else if (Abbreviates(argument, "--version")) {
             version = true;
+        } else if (Abbreviates(argument, "--check")) {
+            check = true;
+        } else if (Abbreviates(argument, "--json")) {
+            check = json = true;
         } else {
             const std::string name = argument.substr(0, argument.find('='));
-            const bool known = Abbreviates(name, "--help") || Abbreviates(name, "--version");
+            const bool known = Abbreviates(name, "--help") || Abbreviates(name, "--version") ||
+                               Abbreviates(name, "--check") || Abbreviates(name, "--json");
             return UsageError(known ? "option '" + name + "' doesn't allow an argument"
                                     : "unrecognized option '" + argument + "'");
         }
     }
     if (help) return Print(kHelp);
     if (version) return Print("vo4launcher (VO4 Launcher) " VO4_VERSION_TEXT "\n");
+    if (check) {
+        if (operands.size() > 1) return UsageError("--check takes no link");
+        try {
+            const std::vector<platform::VersionCheck> versions = platform::CheckVersions();
+            const int written = Print((json ? platform::CheckJson(versions) : platform::CheckText(versions)).c_str());
+            return written != 0 ? written : platform::CheckStatus(versions);
+        } catch (...) {
+            const platform::RuntimeError error = platform::CurrentError();
+            std::fprintf(stderr, "vo4launcher: %s\n", platform::ToUtf8(error.description).c_str());
+            return 1;
+        }
+    }
 
     platform::SetArguments(static_cast<int>(operands.size()), operands.data());
     return platform::RunProgram(mdlLauncher::Main);
