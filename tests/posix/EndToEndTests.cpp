@@ -663,30 +663,31 @@ TEST_F(EndToEnd, CheckSaysWhatEachVersionWouldStartAndStartsNothing) {
     const std::string settings = dir_ / "config/VO4Launcher/settings.ini";
     const std::string wrapper = dir_ / "run game.sh";
     WriteFile(wrapper, "#!/bin/sh\nexec \"$@\"\n", 0755);
+    // No desktop file in this home opens vo4:// links: every check exits 1
+    // (the next test gives it one).
     const struct {
         std::string ini;
-        int status;
         std::string wouldStart123, wouldStart124, problem124, passwords124;
     } cases[] = {
-        {"[Settings]\n1.23=not-available\n1.24=\"" + std::string(GAME_STANDIN) + "\" -windowed\n", 0, "false", "true",
-         "", "any"},
-        {"[Settings]\n1.23=\"" + std::string(GAME_STANDIN) + "\"\n1.24=" + dir_ / "gone/vo4" + "\n", 0, "true", "false",
+        {"[Settings]\n1.23=not-available\n1.24=\"" + std::string(GAME_STANDIN) + "\" -windowed\n", "false", "true", "",
+         "any"},
+        {"[Settings]\n1.23=\"" + std::string(GAME_STANDIN) + "\"\n1.24=" + dir_ / "gone/vo4" + "\n", "true", "false",
          "the stored program is not there", ""},
         // A script the link-safety rule does not know: simple passwords only.
-        {"[Settings]\n1.23=not-available\n1.24=\"" + wrapper + "\" \"" + GAME_STANDIN + "\"\n", 0, "false", "true", "",
+        {"[Settings]\n1.23=not-available\n1.24=\"" + wrapper + "\" \"" + GAME_STANDIN + "\"\n", "false", "true", "",
          "simple"},
-        {"[Settings]\n1.23=not-available\n1.24=not-available\n", 1, "false", "false", "not installed", ""},
+        {"[Settings]\n1.23=not-available\n1.24=not-available\n", "false", "false", "not installed", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
         WriteFile(settings, c.ini);
-        const Outcome text = Launch({"--check"});
-        EXPECT_EQ(text.exitStatus, c.status);
+        const Outcome text = Launch({"--check"}, {{"XDG_DATA_DIRS", dir_ / "no-system"}});
+        EXPECT_EQ(text.exitStatus, 1);
         EXPECT_EQ(text.standardError, "");
         EXPECT_NE(text.standardOutput.find("setting from: [Settings] of " + settings), std::string::npos)
             << text.standardOutput;
-        const Outcome json = Launch({"--json"});
-        EXPECT_EQ(json.exitStatus, c.status);
+        const Outcome json = Launch({"--json"}, {{"XDG_DATA_DIRS", dir_ / "no-system"}});
+        EXPECT_EQ(json.exitStatus, 1);
         const nlohmann::json read = nlohmann::json::parse(json.standardOutput);
         const nlohmann::json& v123 = read.at("versions").at(0);
         const nlohmann::json& v124 = read.at("versions").at(1);
@@ -718,6 +719,75 @@ TEST_F(EndToEnd, CheckSaysWhatEachVersionWouldStartAndStartsNothing) {
     EXPECT_EQ(withLink.exitStatus, 2);
     EXPECT_EQ(withLink.standardError,
               "vo4launcher: --check takes no link\nTry 'vo4launcher --help' for more information.\n");
+    EXPECT_FALSE(GameStarted());
+}
+
+}  // namespace
+
+namespace {
+
+// Who opens vo4:// links, as xdg-mime and GIO answer, in a home of its own:
+// two claimants and no choice, a stale copy of ours hiding the installed
+// one, and what --repair changes.
+TEST_F(EndToEnd, CheckSaysWhoOpensLinksAndRepairMakesItOurs) {
+    if (!std::filesystem::exists("/usr/bin/xdg-mime") || !std::filesystem::exists("/usr/bin/gio")) {
+        GTEST_SKIP() << "needs xdg-mime and gio (scripts/install-deps.sh all installs them)";
+    }
+    Install(kNotInstalled, GAME_STANDIN);
+    const std::string home = dir_ / "home", system = dir_ / "system";
+    const std::map<std::string, std::string> session = {{"XDG_DATA_HOME", home + "/.local/share"},
+                                                        {"XDG_DATA_DIRS", system},
+                                                        {"XDG_CONFIG_DIRS", dir_ / "system-config"},
+                                                        {"XDG_CURRENT_DESKTOP", ""},
+                                                        {"DESKTOP_SESSION", ""}};
+    const auto desktopFile = [](const std::string& exec) {
+        return "[Desktop Entry]\nType=Application\nName=Handler\nExec=" + exec +
+               " %u\nMimeType=x-scheme-handler/vo4;\nNoDisplay=true\n";
+    };
+    // Unquoted, as the package has it: xdg-mime passes over an entry whose
+    // quoted Exec it cannot find. The temporary folder has no blank in it.
+    const std::string launcher = dir_ / "bin/vo4launcher";
+    std::filesystem::create_directories(dir_ / "bin");
+    std::filesystem::create_symlink(LAUNCHER, launcher);
+    WriteFile(system + "/applications/vo4launcher.desktop", desktopFile(launcher));
+    WriteFile(home + "/.local/share/applications/wine-protocol-vo4.desktop", desktopFile("wine start /ProgIDOpen vo4"));
+    const auto check = [&] {
+        const Outcome outcome = Launch({"--json"}, session);
+        return std::make_pair(outcome.exitStatus, nlohmann::json::parse(outcome.standardOutput).at("links"));
+    };
+    auto [status, links] = check();
+    ASSERT_EQ(links.at("claimants").size(), 2u) << links.dump(2);
+    EXPECT_EQ(links.at("claimants").at(0).at("id"), "wine-protocol-vo4.desktop");
+    EXPECT_EQ(links.at("claimants").at(0).at("ours"), false);
+    EXPECT_EQ(links.at("claimants").at(1).at("id"), "vo4launcher.desktop");
+    EXPECT_EQ(links.at("claimants").at(1).at("programThere"), true);
+    EXPECT_EQ(links.at("storedChoice"), "");
+    EXPECT_EQ(links.at("portalWouldAsk"), true);
+
+    // --repair makes ours the default, as both tools then answer.
+    const Outcome repaired = Launch({"--repair"}, session);
+    EXPECT_EQ(repaired.exitStatus, 0) << repaired.standardOutput;
+    EXPECT_NE(repaired.standardOutput.find("-> vo4launcher.desktop (xdg-mime default)"), std::string::npos)
+        << repaired.standardOutput;
+    std::tie(status, links) = check();
+    EXPECT_EQ(status, 0) << links.dump(2);
+    EXPECT_EQ(links.at("xdgMimeDefault"), "vo4launcher.desktop");
+    EXPECT_EQ(links.at("gioDefault"), "vo4launcher.desktop");
+    EXPECT_EQ(links.at("reachUs"), true);
+    EXPECT_EQ(links.at("portalWouldAsk"), false);
+    EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/applications/wine-protocol-vo4.desktop"));
+
+    // A stale copy of ours in the user's folder hides the installed one.
+    WriteFile(home + "/.local/share/applications/vo4launcher.desktop", desktopFile(dir_ / "gone/vo4launcher"));
+    std::tie(status, links) = check();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(links.at("reachUs"), false);
+    const Outcome text = Launch({"--check"}, session);
+    EXPECT_NE(text.standardOutput.find(home + "/.local/share/applications/vo4launcher.desktop starts " +
+                                       dir_ / "gone/vo4launcher" + ", which is not there"),
+              std::string::npos)
+        << text.standardOutput;
+    EXPECT_NE(text.standardOutput.find("hidden by an earlier file of the same name"), std::string::npos);
     EXPECT_FALSE(GameStarted());
 }
 

@@ -483,8 +483,8 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
     EXPECT_EQ(Started(), With({runner, kGame}));
     // The check says so, naming the prefix and its manager, and starts
     // nothing.
-    const Outcome check = Open({{"WINEPREFIX", prefix}}, "--json");
-    EXPECT_EQ(check.exitStatus, 0);
+    const Outcome check = Open({{"WINEPREFIX", prefix}, {"XDG_DATA_DIRS", dir_ / "no-system"}}, "--json");
+    EXPECT_EQ(check.exitStatus, 1);  // no desktop file here opens vo4:// links
     const nlohmann::json v124 = nlohmann::json::parse(check.standardOutput).at("versions").at(1);
     EXPECT_EQ(v124.at("source"), "the Wine prefix " + prefix + " (Lutris, " + yml + ")");
     EXPECT_EQ(v124.at("program"), runner);

@@ -1,14 +1,21 @@
 // POSIX only: see Check.h.
 #include "platform/posix/Check.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/RuntimeError.h"
+#include "platform/Text.h"
 #include "platform/Utf8.h"
+#include "platform/posix/Environment.h"
+#include "platform/posix/FileRead.h"
 #include "platform/posix/SettingsFile.h"
 #include "platform/posix/SettingsSource.h"
+#include "platform/posix/Spawn.h"
 
 namespace platform {
 
@@ -30,8 +37,7 @@ std::string Shown(std::string word) {
 
 std::string SourceOf(const SettingsSource& source, const std::wstring& key) {
     switch (source.kind) {
-        case SettingsSource::Kind::kIni:
-            return "[Settings] of " + SettingsFilePath(L"VO4Launcher");
+        case SettingsSource::Kind::kIni: return "[Settings] of " + SettingsFilePath(L"VO4Launcher");
         case SettingsSource::Kind::kPrefix: {
             const PrefixCandidate& candidate = PrefixOf(source, key).candidate;
             return "the Wine prefix " + candidate.prefix +
@@ -72,7 +78,217 @@ const char* PasswordsTaken(const StartPlan& plan) {
     return plan.passesLinkWordsOn ? "any" : "simple";
 }
 
+const std::string kScheme = "x-scheme-handler/vo4";
+const std::string kOurs = "vo4launcher.desktop";
+
+// The keys of one group of a desktop entry or mimeapps.list.
+std::vector<std::pair<std::string, std::string>> GroupOf(const std::string& path, const std::string& group) {
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> keys;
+    if (ReadRegularFile(path, text, 1 << 20) != FileRead::kRead) return keys;
+    bool inside = false;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        if (!line.empty() && line[0] == '[') {
+            inside = line == "[" + group + "]";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (inside && equals != std::string::npos && line[0] != '#') {
+            keys.emplace_back(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
+        }
+    }
+    return keys;
+}
+
+std::string Value(const std::vector<std::pair<std::string, std::string>>& keys, const std::string& name) {
+    for (const auto& [key, value] : keys) {
+        if (key == name) return value;
+    }
+    return std::string();
+}
+
+bool ListHas(const std::string& list, const std::string& item) {
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        if (Trim(list.substr(start, end - start)) == item) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The program an Exec line starts: its first word, quoted or not.
+std::string ExecProgram(const std::string& exec) {
+    std::string word;
+    if (!exec.empty() && exec[0] == '"') {
+        for (std::size_t at = 1; at < exec.size() && exec[at] != '"'; ++at) {
+            if (exec[at] == '\\' && at + 1 < exec.size()) ++at;
+            word += exec[at];
+        }
+        return word;
+    }
+    return exec.substr(0, exec.find_first_of(" \t"));
+}
+
+// Where the desktop looks for applications, first first.
+std::vector<std::string> ApplicationFolders() {
+    std::vector<std::string> folders;
+    const std::string home = XdgFolder("XDG_DATA_HOME", ".local/share");
+    if (!home.empty()) folders.push_back(home + "/applications");
+    for (const std::string& data : XdgFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
+        folders.push_back(data + "/applications");
+    }
+    return folders;
+}
+
+// Every desktop file below a folder, with its desktop id ("kde-a.desktop"
+// for kde/a.desktop).
+void DesktopFiles(const std::string& folder, const std::string& idPrefix, int depth,
+                  std::vector<std::pair<std::string, std::string>>& found) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> names;
+    for (dirent* entry; (entry = readdir(dir)) != nullptr;) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        if (EndsWith(name, ".desktop") && IsRegularFile(path)) {
+            found.emplace_back(idPrefix + name, path);
+        } else if (depth < 3 && IsFolder(path)) {
+            DesktopFiles(path, idPrefix + name + "-", depth + 1, found);
+        }
+    }
+}
+
+// What a tool answers on its standard output, its first line, trimmed.
+std::string FirstLineOf(const std::vector<std::string>& command) {
+    if (!FindProgramFile(command[0])) return std::string();
+    std::string output, errors;
+    if (RunAndWait(command, &errors, &output) != 0) return std::string();
+    return Trim(output.substr(0, output.find('\n')));
+}
+
+std::string XdgMimeDefault() {
+    return FirstLineOf({"xdg-mime", "query", "default", kScheme});
+}
+
+// "Default application for "x-scheme-handler/vo4": vo4launcher.desktop".
+std::string GioDefault() {
+    if (!FindProgramFile("gio")) return std::string();
+    const std::string line = FirstLineOf({"env", "LC_ALL=C", "gio", "mime", kScheme});
+    if (line.rfind("Default application for", 0) != 0) return std::string();
+    const std::size_t colon = line.rfind(": ");
+    return colon == std::string::npos ? std::string() : Trim(line.substr(colon + 2));
+}
+
+// The [Default Applications] entry for the scheme in the first mimeapps.list
+// that has one, with the file: "vo4launcher.desktop in ~/.config/mimeapps.list".
+std::string StoredChoice(std::string* id = nullptr) {
+    std::vector<std::string> lists;
+    const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
+    if (!config.empty()) lists.push_back(config + "/mimeapps.list");
+    for (const std::string& folder : XdgFolders("XDG_CONFIG_DIRS", "/etc/xdg"))
+        lists.push_back(folder + "/mimeapps.list");
+    for (const std::string& folder : ApplicationFolders()) lists.push_back(folder + "/mimeapps.list");
+    for (const std::string& list : lists) {
+        const std::string value = Value(GroupOf(list, "Default Applications"), kScheme);
+        if (value.empty()) continue;
+        const std::string first = Trim(value.substr(0, value.find(';')));
+        if (id != nullptr) *id = first;
+        return first + " in " + list;
+    }
+    return std::string();
+}
+
 }  // namespace
+
+LinksCheck CheckLinks() {
+    LinksCheck links;
+    links.xdgMimeDefault = XdgMimeDefault();
+    links.gioDefault = GioDefault();
+    std::string storedId;
+    links.storedChoice = StoredChoice(&storedId);
+    std::vector<std::string> seen;
+    for (const std::string& folder : ApplicationFolders()) {
+        std::vector<std::pair<std::string, std::string>> files;
+        DesktopFiles(folder, "", 0, files);
+        for (const auto& [id, path] : files) {
+            const auto entry = GroupOf(path, "Desktop Entry");
+            const bool hidden = Value(entry, "Hidden") == "true";
+            const bool shadowed = std::find(seen.begin(), seen.end(), id) != seen.end();
+            seen.push_back(id);
+            if (hidden || !ListHas(Value(entry, "MimeType"), kScheme)) continue;
+            LinkClaimant claimant;
+            claimant.id = id;
+            claimant.path = path;
+            claimant.ours = id == kOurs;
+            claimant.shadowed = shadowed;
+            const std::string program = ExecProgram(Value(entry, "Exec"));
+            const std::optional<std::string> file = program.empty() ? std::nullopt : FindProgramFile(program);
+            claimant.program = file ? *file : program;
+            claimant.programThere = file && IsRunnable(*file);
+            links.claimants.push_back(std::move(claimant));
+        }
+    }
+    std::size_t shown = 0;
+    bool oursWorks = false;
+    for (const LinkClaimant& claimant : links.claimants) {
+        if (claimant.shadowed) continue;
+        ++shown;
+        if (claimant.ours) oursWorks = claimant.programThere;
+    }
+    links.portalWouldAsk = shown > 1 && links.storedChoice.empty();
+    // Every answer there is must be ours; without either tool, the stored
+    // choice, else the only claimant.
+    const bool asked = !links.xdgMimeDefault.empty() || !links.gioDefault.empty();
+    const bool answersOurs = asked ? (links.xdgMimeDefault.empty() || links.xdgMimeDefault == kOurs) &&
+                                         (links.gioDefault.empty() || links.gioDefault == kOurs)
+                                   : storedId == kOurs || (storedId.empty() && shown == 1);
+    links.reachUs = answersOurs && oursWorks;
+    return links;
+}
+
+RepairResult RepairLinks() {
+    RepairResult result;
+    const LinksCheck before = CheckLinks();
+    const auto ours = std::find_if(before.claimants.begin(), before.claimants.end(),
+                                   [](const LinkClaimant& c) { return c.ours && !c.shadowed; });
+    if (ours == before.claimants.end()) {
+        result.said = "No vo4launcher.desktop is installed: install the package, then run --repair again.\n";
+        return result;
+    }
+    if (!ours->programThere) {
+        result.said = ours->path + " starts " + ours->program +
+                      ", which is not there: reinstall the package (or remove that file if you copied it there).\n";
+        return result;
+    }
+    if (!FindProgramFile("xdg-mime")) {
+        result.said = "xdg-mime: command not found (install xdg-utils), nothing changed.\n";
+        return result;
+    }
+    const std::string old = before.xdgMimeDefault.empty() ? std::string("(none)") : before.xdgMimeDefault;
+    if (RunAndWait({"xdg-mime", "default", kOurs, kScheme}) != 0) {
+        result.said = "xdg-mime default " + kOurs + " " + kScheme + " failed, nothing changed.\n";
+        return result;
+    }
+    result.said = "The default for vo4:// links: " + old + " -> " + kOurs + " (xdg-mime default).\n";
+    const std::string applications = XdgFolder("XDG_DATA_HOME", ".local/share") + "/applications";
+    if (IsFolder(applications) && FindProgramFile("update-desktop-database") &&
+        RunAndWait({"update-desktop-database", "-q", applications}) == 0) {
+        result.said += "Updated the desktop database of " + applications + ".\n";
+    }
+    result.done = CheckLinks().reachUs;
+    if (!result.done) result.said += "vo4:// links still do not reach vo4launcher: see vo4launcher --check.\n";
+    return result;
+}
 
 std::vector<VersionCheck> CheckVersions() {
     mdlLauncher::ReadVersionAvailability();
@@ -80,8 +296,35 @@ std::vector<VersionCheck> CheckVersions() {
             CheckVersion(mdlLauncher::kVersion124, mdlLauncher::HaveVersion124)};
 }
 
-std::string CheckText(const std::vector<VersionCheck>& versions) {
-    std::string text = "Versions (what a vo4:// link for each would start)\n";
+std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& versions) {
+    const auto orNone = [](const std::string& text) { return text.empty() ? std::string("(none)") : text; };
+    std::string text = "Links (who opens vo4:// links for this user)\n";
+    text +=
+        "  default:       " + orNone(links.xdgMimeDefault) + " (xdg-mime), " + orNone(links.gioDefault) + " (GIO)\n";
+    text += "  stored choice: " + orNone(links.storedChoice) + "\n";
+    for (const LinkClaimant& claimant : links.claimants) {
+        text += "  claimant:      " + claimant.id + " " + claimant.path + ": " +
+                (claimant.shadowed ? "hidden by an earlier file of the same name"
+                 : claimant.ours   ? std::string("ours, starting ") + claimant.program +
+                                       (claimant.programThere ? "" : ", which is not there")
+                                 : "another program's") +
+                "\n";
+    }
+    if (links.claimants.empty()) text += "  claimant:      none: no desktop file says it opens vo4:// links\n";
+    if (links.portalWouldAsk) text += "  the desktop portal would ask the player which program to use\n";
+    const auto ours = std::find_if(links.claimants.begin(), links.claimants.end(),
+                                   [](const LinkClaimant& c) { return c.ours && !c.shadowed; });
+    if (links.reachUs) {
+        text += "  links reach vo4launcher\n";
+    } else if (ours == links.claimants.end()) {
+        text += "  links do not reach vo4launcher: no vo4launcher.desktop is installed; install the package\n";
+    } else if (!ours->programThere) {
+        text += "  links do not reach vo4launcher: " + ours->path + " starts " + ours->program +
+                ", which is not there; reinstall the package, or remove that file if it is a copy\n";
+    } else {
+        text += "  links do not reach vo4launcher: vo4launcher --repair makes it the default\n";
+    }
+    text += "\nVersions (what a vo4:// link for each would start)\n";
     for (const VersionCheck& check : versions) {
         text += "\n  " + check.version + ": " + (check.wouldStart ? "would start" : "would not start") + "\n";
         text += "    setting from: " + check.source + "\n";
@@ -92,7 +335,8 @@ std::string CheckText(const std::vector<VersionCheck>& versions) {
         std::string words;
         for (const std::string& word : check.plan.arguments) words += (words.empty() ? "" : " ") + Shown(word);
         text += "    arguments:    " + words + "\n";
-        for (const auto& [name, value] : check.plan.environment) text += "    variable:     " + name + "=" + value + "\n";
+        for (const auto& [name, value] : check.plan.environment)
+            text += "    variable:     " + name + "=" + value + "\n";
         text += std::string("    passwords:    ") +
                 (check.plan.passesLinkWordsOn ? "any (the route hands the link's texts to the game unchanged)"
                                               : "simple ones only: ASCII letters, digits and . _ - +") +
@@ -101,11 +345,23 @@ std::string CheckText(const std::vector<VersionCheck>& versions) {
     return text;
 }
 
-std::string CheckJson(const std::vector<VersionCheck>& versions) {
+std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& versions) {
+    nlohmann::json claimants = nlohmann::json::array();
+    for (const LinkClaimant& claimant : links.claimants) {
+        claimants.push_back({{"id", claimant.id},
+                             {"path", claimant.path},
+                             {"ours", claimant.ours},
+                             {"program", claimant.program},
+                             {"programThere", claimant.programThere},
+                             {"shadowed", claimant.shadowed}});
+    }
+    const nlohmann::json linkFacts = {{"xdgMimeDefault", links.xdgMimeDefault}, {"gioDefault", links.gioDefault},
+                                      {"storedChoice", links.storedChoice},     {"claimants", claimants},
+                                      {"portalWouldAsk", links.portalWouldAsk}, {"reachUs", links.reachUs}};
     nlohmann::json list = nlohmann::json::array();
     for (const VersionCheck& check : versions) {
-        nlohmann::json entry = {{"version", check.version},  {"installed", check.installed},
-                                {"source", check.source},    {"stored", check.stored},
+        nlohmann::json entry = {{"version", check.version},       {"installed", check.installed},
+                                {"source", check.source},         {"stored", check.stored},
                                 {"wouldStart", check.wouldStart}, {"problem", check.problem}};
         if (check.wouldStart) {
             nlohmann::json arguments = nlohmann::json::array(), environment = nlohmann::json::object();
@@ -119,12 +375,14 @@ std::string CheckJson(const std::vector<VersionCheck>& versions) {
         list.push_back(entry);
     }
     // Invalid UTF-8 in a path is shown replaced, never a failure.
-    return nlohmann::json{{"versions", list}}.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return nlohmann::json{{"links", linkFacts}, {"versions", list}}.dump(2, ' ', false,
+                                                                         nlohmann::json::error_handler_t::replace) +
+           "\n";
 }
 
-int CheckStatus(const std::vector<VersionCheck>& versions) {
+int CheckStatus(const LinksCheck& links, const std::vector<VersionCheck>& versions) {
     for (const VersionCheck& check : versions) {
-        if (check.wouldStart) return 0;
+        if (check.wouldStart && links.reachUs) return 0;
     }
     return 1;
 }

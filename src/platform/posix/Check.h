@@ -24,11 +24,40 @@ struct VersionCheck {
 // Each version, as the launcher's own run reads and plans it.
 std::vector<VersionCheck> CheckVersions();
 
-// For a person to read, and for a script.
-std::string CheckText(const std::vector<VersionCheck>& versions);
-std::string CheckJson(const std::vector<VersionCheck>& versions);
+// A desktop file that says it opens vo4:// links.
+struct LinkClaimant {
+    std::string id;    // its desktop id ("vo4launcher.desktop")
+    std::string path;  // the file
+    bool ours = false;
+    std::string program;  // its Exec's program, as found on PATH or as written
+    bool programThere = false;
+    bool shadowed = false;  // a file of the same id earlier in the search hides it
+};
 
-// 0 when at least one version would start, else 1.
-int CheckStatus(const std::vector<VersionCheck>& versions);
+// Who opens vo4:// links for this user.
+struct LinksCheck {
+    std::string xdgMimeDefault;           // as `xdg-mime query default` answers; empty: none, or no xdg-mime
+    std::string gioDefault;               // as `gio mime` answers
+    std::string storedChoice;             // mimeapps.list's [Default Applications] entry, and where
+    std::vector<LinkClaimant> claimants;  // in the order the desktop looks
+    bool portalWouldAsk = false;          // more than one claimant and no stored choice
+    bool reachUs = false;                 // the default is ours and its program is there
+};
+LinksCheck CheckLinks();
+
+// Makes ours the user's default for vo4:// links (xdg-mime default, the
+// user's desktop database); says what it changed. Deletes nothing.
+struct RepairResult {
+    std::string said;
+    bool done = false;
+};
+RepairResult RepairLinks();
+
+// For a person to read, and for a script.
+std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& versions);
+std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& versions);
+
+// 0 when links reach us and at least one version would start, else 1.
+int CheckStatus(const LinksCheck& links, const std::vector<VersionCheck>& versions);
 
 }  // namespace platform

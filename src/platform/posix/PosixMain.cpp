@@ -24,12 +24,15 @@ constexpr int kUsageError = 2;
 const char kHelp[] =
     "Usage: vo4launcher LINK\n"
     "   or: vo4launcher --check [--json]\n"
+    "   or: vo4launcher --repair\n"
     "Start Velvet Orbit 4 connected to the server of a vo4:// link, as the desktop\n"
     "does when a link is opened, or say why it cannot.\n"
     "\n"
-    "  --check    say what a link for each version would start, and why one would\n"
-    "             not; starts nothing (exit 0: at least one version would start)\n"
+    "  --check    say which program opens vo4:// links for you, and what a link for\n"
+    "             each version would start, or why not; starts nothing (exit 0:\n"
+    "             links reach vo4launcher and at least one version would start)\n"
     "  --json     the same for a script (implies --check)\n"
+    "  --repair   make vo4launcher your default for vo4:// links, and say so\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
     // link's (as with env or nice): words of a link that a shell split, such
     // as "--x@h/1.24", are never read as options, nor shown as one.
     std::vector<char*> operands{argv[0]};
-    bool help = false, version = false, check = false, json = false, optionsEnded = false;
+    bool help = false, version = false, check = false, json = false, repair = false, optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -101,22 +104,33 @@ int main(int argc, char** argv) {
             check = true;
         } else if (Abbreviates(argument, "--json")) {
             check = json = true;
+        } else if (Abbreviates(argument, "--repair")) {
+            repair = true;
         } else {
             const std::string name = argument.substr(0, argument.find('='));
             const bool known = Abbreviates(name, "--help") || Abbreviates(name, "--version") ||
-                               Abbreviates(name, "--check") || Abbreviates(name, "--json");
+                               Abbreviates(name, "--check") || Abbreviates(name, "--json") ||
+                               Abbreviates(name, "--repair");
             return UsageError(known ? "option '" + name + "' doesn't allow an argument"
                                     : "unrecognized option '" + argument + "'");
         }
     }
     if (help) return Print(kHelp);
     if (version) return Print("vo4launcher (VO4 Launcher) " VO4_VERSION_TEXT "\n");
-    if (check) {
-        if (operands.size() > 1) return UsageError("--check takes no link");
+    if (check || repair) {
+        if (operands.size() > 1) return UsageError(std::string(repair ? "--repair" : "--check") + " takes no link");
+        if (check && repair) return UsageError("--check and --repair go one at a time");
         try {
+            if (repair) {
+                const platform::RepairResult result = platform::RepairLinks();
+                const int written = Print(result.said.c_str());
+                return written != 0 ? written : result.done ? 0 : 1;
+            }
+            const platform::LinksCheck links = platform::CheckLinks();
             const std::vector<platform::VersionCheck> versions = platform::CheckVersions();
-            const int written = Print((json ? platform::CheckJson(versions) : platform::CheckText(versions)).c_str());
-            return written != 0 ? written : platform::CheckStatus(versions);
+            const int written =
+                Print((json ? platform::CheckJson(links, versions) : platform::CheckText(links, versions)).c_str());
+            return written != 0 ? written : platform::CheckStatus(links, versions);
         } catch (...) {
             const platform::RuntimeError error = platform::CurrentError();
             std::fprintf(stderr, "vo4launcher: %s\n", platform::ToUtf8(error.description).c_str());

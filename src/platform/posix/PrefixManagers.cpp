@@ -60,12 +60,6 @@ bool IsTrue(const std::string& value) {
     return value == "true" || value == "True" || value == "yes" || value == "1";
 }
 
-std::string XdgFolder(const char* variable, const std::string& fallback) {
-    const char* value = Environment(variable);
-    if (value != nullptr && value[0] == '/') return value;
-    return HomeFolder().empty() ? std::string() : HomeFolder() + "/" + fallback;
-}
-
 // A folder a Flatpak app keeps in the home folder (~/.var/app/APP/PATH);
 // empty without a home folder.
 std::string FlatpakFolder(const std::string& app, const std::string& path) {

@@ -47,7 +47,7 @@ std::vector<char*> PointersInto(std::vector<std::string>& texts) {
 // `standardError`, when not negative, becomes the program's descriptor 2.
 class SpawnSettings {
 public:
-    SpawnSettings(bool outlivesUs, int standardError) {
+    SpawnSettings(bool outlivesUs, int standardError, int standardOutput = -1) {
         if ((error_ = posix_spawnattr_init(&attributes_)) != 0) return;
         haveAttributes_ = true;
         if ((error_ = posix_spawn_file_actions_init(&actions_)) != 0) return;
@@ -64,6 +64,7 @@ public:
             if (IsPipe(fd)) Check(posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_RDWR, 0));
         }
         if (standardError >= 0) Check(posix_spawn_file_actions_adddup2(&actions_, standardError, 2));
+        if (standardOutput >= 0) Check(posix_spawn_file_actions_adddup2(&actions_, standardOutput, 1));
         // glibc 2.34 and later; nothing else we hold open reaches the program.
         Check(posix_spawn_file_actions_addclosefrom_np(&actions_, 3));
     }
@@ -218,23 +219,25 @@ void StartDetached(const std::string& program, const std::vector<std::string>& a
     throw RuntimeError{kInvalidArgument, FromUtf8(std::strerror(error))};
 }
 
-int RunAndWait(const std::vector<std::string>& arguments, std::string* standardError) {
+int RunAndWait(const std::vector<std::string>& arguments, std::string* standardError, std::string* standardOutput) {
     std::vector<std::string> argvTexts = arguments;
     const std::vector<char*> argv = PointersInto(argvTexts);
     // A file rather than a pipe: a helper of the program's that outlives it
     // cannot keep us waiting for the end of a pipe.
-    int capture = -1;
-    if (standardError != nullptr) {
-        capture = memfd_create("stderr", MFD_CLOEXEC);
-        if (capture < 0) {
+    const auto captureFile = [](std::string* into) {
+        if (into == nullptr) return -1;
+        int fd = memfd_create("capture", MFD_CLOEXEC);
+        if (fd < 0) {
             std::FILE* file = std::tmpfile();
-            capture = file != nullptr ? dup(fileno(file)) : -1;
+            fd = file != nullptr ? dup(fileno(file)) : -1;
             if (file != nullptr) std::fclose(file);
         }
-    }
+        return fd;
+    };
+    const int capture = captureFile(standardError), output = captureFile(standardOutput);
     int status = -1;
     {
-        const SpawnSettings settings(false, capture);
+        const SpawnSettings settings(false, capture, output);
         pid_t pid = 0;
         if (settings.error() == 0 &&
             posix_spawnp(&pid, argv[0], settings.actions(), settings.attributes(), argv.data(), environ) == 0) {
@@ -245,15 +248,16 @@ int RunAndWait(const std::vector<std::string>& arguments, std::string* standardE
             if (result == pid && WIFEXITED(waited)) status = WEXITSTATUS(waited);
         }
     }
-    if (capture >= 0) {
+    for (const auto& [fd, into] : {std::pair<int, std::string*>{capture, standardError}, {output, standardOutput}}) {
+        if (fd < 0) continue;
         char buffer[4096];
-        lseek(capture, 0, SEEK_SET);
-        for (ssize_t got = 0; standardError->size() < 65536 && (got = read(capture, buffer, sizeof buffer)) != 0;) {
+        lseek(fd, 0, SEEK_SET);
+        for (ssize_t got = 0; into->size() < 65536 && (got = read(fd, buffer, sizeof buffer)) != 0;) {
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) break;
-            standardError->append(buffer, static_cast<std::size_t>(got));
+            into->append(buffer, static_cast<std::size_t>(got));
         }
-        close(capture);
+        close(fd);
     }
     return status;
 }

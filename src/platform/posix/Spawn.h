@@ -51,7 +51,9 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
 
 // Runs a program found on PATH with these arguments and waits for it. Its
 // exit status, or -1 when it could not be started or did not exit; what it
-// wrote to standard error, up to 64 KiB, when `standardError` is given.
-int RunAndWait(const std::vector<std::string>& arguments, std::string* standardError = nullptr);
+// wrote to standard error and standard output, up to 64 KiB each, when
+// `standardError` or `standardOutput` is given.
+int RunAndWait(const std::vector<std::string>& arguments, std::string* standardError = nullptr,
+               std::string* standardOutput = nullptr);
 
 }  // namespace platform
