@@ -499,6 +499,17 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
                                                                 ": its runner " + runner + " is gone (Lutris, " + yml +
                                                                 ")\n");
     EXPECT_TRUE(NothingStarted());
+    // The check says the same.
+    const nlohmann::json gone =
+        nlohmann::json::parse(
+            Open({{"WINEPREFIX", prefix}, {"XDG_DATA_DIRS", dir_ / "no-system"}}, "--json").standardOutput)
+            .at("versions")
+            .at(1);
+    EXPECT_EQ(gone.at("wouldStart"), false);
+    EXPECT_EQ(gone.at("error"), 5);
+    EXPECT_EQ(gone.at("problem"),
+              "Wine prefix " + prefix + ": its runner " + runner + " is gone (Lutris, " + yml + ")");
+    EXPECT_TRUE(NothingStarted());
     // Nowhere at all: no version.
     std::filesystem::remove_all(home_);
     std::filesystem::remove_all(dir_ / "config");

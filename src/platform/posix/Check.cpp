@@ -67,9 +67,12 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
         if (!check.plan.ruleApplies) check.problem = check.plan.program + ": may not be run (not executable)";
     } catch (...) {
         const RuntimeError error = CurrentError();
+        // The platform's descriptions name what is missing; only the logic's
+        // own numbers want words.
+        check.error = error.number;
         check.problem = error.number == kFileNotFound
                             ? "the stored program is not there (" + ToUtf8(error.description) + ")"
-                            : "Run-Time Error" + std::to_string(error.number) + ": " + ToUtf8(error.description);
+                            : ToUtf8(error.description);
     }
     return check;
 }
@@ -360,9 +363,10 @@ std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& 
                                       {"portalWouldAsk", links.portalWouldAsk}, {"reachUs", links.reachUs}};
     nlohmann::json list = nlohmann::json::array();
     for (const VersionCheck& check : versions) {
-        nlohmann::json entry = {{"version", check.version},       {"installed", check.installed},
-                                {"source", check.source},         {"stored", check.stored},
-                                {"wouldStart", check.wouldStart}, {"problem", check.problem}};
+        nlohmann::json entry = {
+            {"version", check.version}, {"installed", check.installed},   {"source", check.source},
+            {"stored", check.stored},   {"wouldStart", check.wouldStart}, {"problem", check.problem},
+            {"error", check.error}};
         if (check.wouldStart) {
             nlohmann::json arguments = nlohmann::json::array(), environment = nlohmann::json::object();
             for (const std::string& word : check.plan.arguments) arguments.push_back(Shown(word));

@@ -18,6 +18,7 @@ struct VersionCheck {
     std::string stored;  // the stored command
     bool wouldStart = false;
     std::string problem;  // why it would not start
+    int error = 0;        // the run-time error a click would report, if any
     StartPlan plan;       // when it would: the placeholders in its arguments
 };
 
