@@ -22,7 +22,8 @@ namespace platform {
 namespace {
 
 // What stands for the link's values in a planned line, and how it is shown.
-const std::wstring kHost = L"HOST", kPort = L"PORT", kPassword = L"PASSWORD";
+// Arrays, not strings: nothing of the check runs when a link is opened.
+constexpr wchar_t kHost[] = L"HOST", kPort[] = L"PORT", kPassword[] = L"PASSWORD";
 
 std::string Shown(std::string word) {
     for (const auto& [placeholder, shown] : {std::pair<std::string, std::string>{"HOST:PORT", "<host>:<port>"},
@@ -81,8 +82,8 @@ const char* PasswordsTaken(const StartPlan& plan) {
     return plan.passesLinkWordsOn ? "any" : "simple";
 }
 
-const std::string kScheme = "x-scheme-handler/vo4";
-const std::string kOurs = "vo4launcher.desktop";
+constexpr char kScheme[] = "x-scheme-handler/vo4";
+constexpr char kOurs[] = "vo4launcher.desktop";
 
 // The keys of one group of a desktop entry or mimeapps.list.
 std::vector<std::pair<std::string, std::string>> GroupOf(const std::string& path, const std::string& group) {
@@ -279,7 +280,7 @@ RepairResult RepairLinks() {
     }
     const std::string old = before.xdgMimeDefault.empty() ? std::string("(none)") : before.xdgMimeDefault;
     if (RunAndWait({"xdg-mime", "default", kOurs, kScheme}) != 0) {
-        result.said = "xdg-mime default " + kOurs + " " + kScheme + " failed, nothing changed.\n";
+        result.said = std::string("xdg-mime default ") + kOurs + " " + kScheme + " failed, nothing changed.\n";
         return result;
     }
     result.said = "The default for vo4:// links: " + old + " -> " + kOurs + " (xdg-mime default).\n";
