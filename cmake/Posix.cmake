@@ -20,9 +20,11 @@ if(VO4_STATIC)
 else()
   target_link_libraries(vo4_platform PUBLIC ${CMAKE_DL_LIBS})
 endif()
-# A few small files read once a start: the library's templates at -O3 would
-# add a fifth to the program for nothing a player notices.
-set_source_files_properties(src/platform/posix/ManagerFiles.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+# A few small files read once a start, and the check's report: the JSON
+# library's templates at -O3 would add a fifth to the program for nothing a
+# player notices.
+set_source_files_properties(src/platform/posix/ManagerFiles.cpp src/platform/posix/Check.cpp
+  PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 # The entry point, and the check it runs instead of the logic for --check
 # (which asks the logic too).
