@@ -30,7 +30,7 @@ protected:
         settings_.Set(L"Settings", L"1.24", path124);
     }
     wintest::Outcome Open(const std::wstring& argumentText) {
-        return wintest::RunAndWatch(L"\"" + exe_ + L"\" " + argumentText);
+        return wintest::RunAndWatch(L"\"" + exe_ + L"\" " + argumentText, true);
     }
 };
 

@@ -179,7 +179,7 @@ SeenBox ShowAndRead(const std::function<void()>& show) {
     return seen;
 }
 
-Outcome RunAndWatch(const std::wstring& commandLine) {
+Outcome RunAndWatch(const std::wstring& commandLine, bool countStarted) {
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
     STARTUPINFOW startup{};
@@ -191,7 +191,7 @@ Outcome RunAndWatch(const std::wstring& commandLine) {
     // started here, it is ours, not the program's.
     static const HWND desktop = GetDesktopWindow();
     (void)desktop;
-    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    const HANDLE job = countStarted ? CreateJobObjectW(nullptr, nullptr) : nullptr;
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
                         &process)) {
         if (job != nullptr) CloseHandle(job);

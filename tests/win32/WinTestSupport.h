@@ -27,14 +27,17 @@ SeenBox ShowAndRead(const std::function<void()>& show);
 struct Outcome {
     DWORD exitCode;
     std::vector<SeenBox> boxes;
-    // Every process of its job, itself included, each ended before this
-    // returns (or after a few seconds): 1 when it started nothing.
+    // With `countStarted`: every process of its job, itself included, each
+    // ended before RunAndWatch returns (or after a few seconds): 1 when it
+    // started nothing. Else 0.
     DWORD processes;
 };
 
 // Starts a program with exactly this command line, closes every message box
-// it shows, and waits for it and for whatever it started to end.
-Outcome RunAndWatch(const std::wstring& commandLine);
+// it shows, and waits for it to end; with `countStarted`, in a job of its
+// own, and for whatever it started too. An installer's helpers may outlive
+// it: its tests leave this off.
+Outcome RunAndWatch(const std::wstring& commandLine, bool countStarted = false);
 
 // Waits for a message box of a process whose image has this file name, reads
 // and closes it; false after a few seconds without one.
