@@ -188,10 +188,15 @@ Outcome RunAndWatch(const std::wstring& commandLine, bool countStarted) {
     Outcome outcome{~0u, {}, 0};
     // In a job of its own, so that what it starts is counted and waited for.
     // Wine starts the desktop's process for the first window of a session:
-    // started here, it is ours, not the program's.
-    static const HWND desktop = GetDesktopWindow();
-    (void)desktop;
-    const HANDLE job = countStarted ? CreateJobObjectW(nullptr, nullptr) : nullptr;
+    // started here, it is ours, not the program's. Only then: a process of
+    // ours on the desktop that pumps no messages holds up every broadcast an
+    // installer sends (WM_SETTINGCHANGE) until it times out.
+    HANDLE job = nullptr;
+    if (countStarted) {
+        static const HWND desktop = GetDesktopWindow();
+        (void)desktop;
+        job = CreateJobObjectW(nullptr, nullptr);
+    }
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
                         &process)) {
         if (job != nullptr) CloseHandle(job);
