@@ -1,8 +1,6 @@
 // POSIX only: see Check.h.
 #include "platform/posix/Check.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -85,34 +83,16 @@ const char* PasswordsTaken(const StartPlan& plan) {
 constexpr char kScheme[] = "x-scheme-handler/vo4";
 constexpr char kOurs[] = "vo4launcher.desktop";
 
-// The keys of one group of a desktop entry or mimeapps.list.
-std::vector<std::pair<std::string, std::string>> GroupOf(const std::string& path, const std::string& group) {
-    std::string text;
-    std::vector<std::pair<std::string, std::string>> keys;
-    if (ReadRegularFile(path, text, 1 << 20) != FileRead::kRead) return keys;
-    bool inside = false;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = Trim(text.substr(start, end - start));
-        start = end + 1;
-        if (!line.empty() && line[0] == '[') {
-            inside = line == "[" + group + "]";
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (inside && equals != std::string::npos && line[0] != '#') {
-            keys.emplace_back(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
-        }
-    }
-    return keys;
+// A key of one group of a desktop entry or mimeapps.list, files in the
+// plain INI that settings.ini is; empty when it has none.
+std::string KeyOf(const std::wstring& text, const wchar_t* group, const wchar_t* key) {
+    std::wstring value;
+    return FindIniValue(text, group, key, value) ? ToUtf8(value) : std::string();
 }
 
-std::string Value(const std::vector<std::pair<std::string, std::string>>& keys, const std::string& name) {
-    for (const auto& [key, value] : keys) {
-        if (key == name) return value;
-    }
-    return std::string();
+std::wstring FileText(const std::string& path) {
+    std::wstring text;
+    return ReadSettingsText(path, text) ? text : std::wstring();
 }
 
 bool ListHas(const std::string& list, const std::string& item) {
@@ -153,15 +133,7 @@ std::vector<std::string> ApplicationFolders() {
 // for kde/a.desktop).
 void DesktopFiles(const std::string& folder, const std::string& idPrefix, int depth,
                   std::vector<std::pair<std::string, std::string>>& found) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return;
-    std::vector<std::string> names;
-    for (dirent* entry; (entry = readdir(dir)) != nullptr;) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = FolderEntries(folder);
     for (const std::string& name : names) {
         const std::string path = folder + "/" + name;
         if (EndsWith(name, ".desktop") && IsRegularFile(path)) {
@@ -203,7 +175,7 @@ std::string StoredChoice(std::string* id = nullptr) {
         lists.push_back(folder + "/mimeapps.list");
     for (const std::string& folder : ApplicationFolders()) lists.push_back(folder + "/mimeapps.list");
     for (const std::string& list : lists) {
-        const std::string value = Value(GroupOf(list, "Default Applications"), kScheme);
+        const std::string value = KeyOf(FileText(list), L"Default Applications", L"x-scheme-handler/vo4");
         if (value.empty()) continue;
         const std::string first = Trim(value.substr(0, value.find(';')));
         if (id != nullptr) *id = first;
@@ -225,17 +197,17 @@ LinksCheck CheckLinks() {
         std::vector<std::pair<std::string, std::string>> files;
         DesktopFiles(folder, "", 0, files);
         for (const auto& [id, path] : files) {
-            const auto entry = GroupOf(path, "Desktop Entry");
-            const bool hidden = Value(entry, "Hidden") == "true";
+            const std::wstring entry = FileText(path);
+            const bool hidden = KeyOf(entry, L"Desktop Entry", L"Hidden") == "true";
             const bool shadowed = std::find(seen.begin(), seen.end(), id) != seen.end();
             seen.push_back(id);
-            if (hidden || !ListHas(Value(entry, "MimeType"), kScheme)) continue;
+            if (hidden || !ListHas(KeyOf(entry, L"Desktop Entry", L"MimeType"), kScheme)) continue;
             LinkClaimant claimant;
             claimant.id = id;
             claimant.path = path;
             claimant.ours = id == kOurs;
             claimant.shadowed = shadowed;
-            const std::string program = ExecProgram(Value(entry, "Exec"));
+            const std::string program = ExecProgram(KeyOf(entry, L"Desktop Entry", L"Exec"));
             const std::optional<std::string> file = program.empty() ? std::nullopt : FindProgramFile(program);
             claimant.program = file ? *file : program;
             claimant.programThere = file && IsRunnable(*file);

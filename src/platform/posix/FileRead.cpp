@@ -1,6 +1,7 @@
 // POSIX only: see FileRead.h.
 #include "platform/posix/FileRead.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/Text.h"
 
 namespace platform {
 
@@ -107,6 +110,19 @@ std::string FileIdentity(const std::string& path) {
 bool IsFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder, const std::string& ending) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || !EndsWith(name, ending)) continue;
+        names.push_back(name);
+    }
+    if (dir != nullptr) closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -55,6 +55,10 @@ std::string FileIdentity(const std::string& path);
 // Whether the path names a folder (or a link to one).
 bool IsFolder(const std::string& path);
 
+// The names in a folder that end in `ending`, sorted, without "." and "..";
+// none when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder, const std::string& ending = "");
+
 // Whether the path names a regular file (or a link to one).
 bool IsRegularFile(const std::string& path);
 

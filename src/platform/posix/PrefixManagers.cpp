@@ -3,7 +3,6 @@
 // read of it, and how each starts a game.
 #include "platform/posix/PrefixManagers.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,21 +29,6 @@ constexpr std::size_t kMaxManagerFileBytes = 4 << 20;
 std::string FileText(const std::string& path) {
     std::string bytes;
     return ReadRegularFile(path, bytes, kMaxManagerFileBytes) == FileRead::kRead ? bytes : std::string();
-}
-
-// The names in a folder, sorted, without "." and "..".
-std::vector<std::string> Entries(const std::string& folder, const std::string& ending = "") {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (!EndsWith(name, ending)) continue;
-        names.push_back(name);
-    }
-    if (dir != nullptr) closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string Get(const FlatValues& values, const std::string& key) {
@@ -168,7 +152,7 @@ void Lutris(std::vector<PrefixCandidate>& found) {
     const std::string base = IsFolder(config) ? config : data;
     const FlatValues runner = ReadYamlValues(FileText(base + "/runners/wine.yml"));
     std::vector<std::string> protonPlaces;  // looked up once, when a game needs them
-    for (const std::string& name : Entries(base + "/games", ".yml")) {
+    for (const std::string& name : FolderEntries(base + "/games", ".yml")) {
         const std::string file = base + "/games/" + name;
         const FlatValues game = ReadYamlValues(FileText(file));
         std::string prefix = ExpandHome(Get(game, "game/prefix"));
@@ -253,7 +237,7 @@ void Bottles(std::vector<PrefixCandidate>& found) {
                                                         "com.usebottles.bottles", "data/bottles")) {
         if (root.empty()) continue;
         const std::string bottles = BottlesFolder(root);
-        for (const std::string& name : Entries(bottles)) {
+        for (const std::string& name : FolderEntries(bottles)) {
             std::string folder = bottles + "/" + name;
             // A bottle kept elsewhere leaves a placeholder that says where.
             const std::string placeholder = Get(ReadYamlValues(FileText(folder + "/placeholder.yml")), "Path");
@@ -329,7 +313,7 @@ void Heroic(std::vector<PrefixCandidate>& found) {
         const std::string configFile = folder + "/config.json";
         const FlatValues defaults = ReadJsonValues(FileText(configFile));
         const auto byDefault = [&](const std::string& key) { return Get(defaults, "defaultSettings/" + key); };
-        for (const std::string& name : Entries(folder + "/GamesConfig", ".json")) {
+        for (const std::string& name : FolderEntries(folder + "/GamesConfig", ".json")) {
             const std::string app = name.substr(0, name.size() - 5);
             const std::string file = folder + "/GamesConfig/" + name;
             const FlatValues game = ReadJsonValues(FileText(file));
@@ -355,7 +339,7 @@ void Heroic(std::vector<PrefixCandidate>& found) {
         SeenFolders seen;
         for (const std::string& base : bases) {
             if (!seen.FirstTime(base)) continue;
-            for (const std::string& title : Entries(base)) {
+            for (const std::string& title : FolderEntries(base)) {
                 if (!IsFolder(base + "/" + title)) continue;
                 found.push_back(HeroicPrefix(base + "/" + title, configFile, flatpak, steamRoot, byDefault));
             }
@@ -393,7 +377,7 @@ std::string MappedProton(const std::string& root, const std::vector<SteamLibrary
     const std::string lower = AsciiLower(name);
     for (const std::string& place :
          {root + "/compatibilitytools.d", std::string("/usr/share/steam/compatibilitytools.d")}) {
-        for (const std::string& tool : Entries(place)) {
+        for (const std::string& tool : FolderEntries(place)) {
             const FlatValues manifest = ReadVdfValues(FileText(place + "/" + tool + "/compatibilitytool.vdf"));
             const auto installPath = manifest.find("compatibilitytools/compat_tools/" + lower + "/install_path");
             if (installPath == manifest.end()) continue;
@@ -431,7 +415,7 @@ void Steam(std::vector<PrefixCandidate>& found) {
     std::map<std::string, FlatValues> configs;  // by root
     for (const SteamLibrary& library : libraries) {
         const std::string compat = library.folder + "/steamapps/compatdata";
-        for (const std::string& appId : Entries(compat)) {
+        for (const std::string& appId : FolderEntries(compat)) {
             const std::string data = compat + "/" + appId;
             if (!IsFolder(data + "/pfx")) continue;
             if (configs.find(library.root) == configs.end()) {
@@ -455,7 +439,7 @@ void Steam(std::vector<PrefixCandidate>& found) {
 void PlayOnLinux(std::vector<PrefixCandidate>& found) {
     if (HomeFolder().empty()) return;
     const std::string base = HomeFolder() + "/.PlayOnLinux";
-    for (const std::string& name : Entries(base + "/wineprefix")) {
+    for (const std::string& name : FolderEntries(base + "/wineprefix")) {
         const std::string prefix = base + "/wineprefix/" + name;
         std::string version, arch;
         const std::string config = FileText(prefix + "/playonlinux.cfg");
