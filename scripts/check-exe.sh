@@ -12,7 +12,7 @@ grep -q 'Magic.*010b' <<<"$dump" || { echo "not a PE32 (32-bit) image"; status=1
 grep -q 'Subsystem.*Windows GUI' <<<"$dump" || { echo "not a GUI-subsystem program"; status=1; }
 for dll in $imports; do
   case $dll in
-    kernel32.dll | user32.dll | advapi32.dll | msvcrt.dll) ;;
+    kernel32.dll | user32.dll | advapi32.dll | shell32.dll | msvcrt.dll) ;;
     *) echo "imports $dll, which Windows does not ship"; status=1 ;;
   esac
 done

@@ -4,8 +4,6 @@
 namespace mdlLauncher {
 
 namespace {
-const std::wstring kApplication = L"VO4Launcher";
-const std::wstring kSection = L"Settings";
 // What the installer stores for a version it did not install.
 const std::wstring kNotAvailable = L"not-available";
 }  // namespace

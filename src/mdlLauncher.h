@@ -16,6 +16,9 @@ struct ConnectRequest {
 inline const std::wstring kVersion123 = L"1.23";
 inline const std::wstring kVersion124 = L"1.24";
 inline const std::wstring kDefaultPort = L"10052";
+// Where the game's installer writes the versions' commands.
+inline const std::wstring kApplication = L"VO4Launcher";
+inline const std::wstring kSection = L"Settings";
 
 // Set by ReadVersionAvailability; only ever set to true.
 extern bool HaveVersion123;

@@ -25,7 +25,7 @@ target_link_libraries(win32_platform_tests PRIVATE
 target_compile_definitions(win32_platform_tests PRIVATE ${win32_test_paths})
 add_dependencies(win32_platform_tests VO4Launcher win32_standin_game)
 
-add_executable(win32_end_to_end_tests win32/Win32EndToEndTests.cpp)
+add_executable(win32_end_to_end_tests win32/Win32EndToEndTests.cpp win32/Win32CheckTests.cpp)
 target_link_libraries(win32_end_to_end_tests PRIVATE vo4_win32_test_support gtest_main)
 # The messages' texts, shared with the logic (only the text helpers: the
 # program itself is run from the outside).

@@ -42,6 +42,11 @@ SetDateSave off
 !define CLASS_KEY "Software\Classes\vo4"
 ; Where the vo4 key another program had is kept while we hold it.
 !define KEPT_VO4_KEY "${UNINSTALL_KEY}\PreviousVo4"
+; What PreviousVo4Saved says of it: a copy under way, the first releases'
+; values (PreviousVo4Command, -Name, -Icon), a whole copy.
+!define KEPT_COPYING 0
+!define KEPT_VALUES 1
+!define KEPT_WHOLE 2
 ; The names Windows shows: the program's friendly name, and its place among
 ; the default apps for vo4 links.
 !define APPLICATION_KEY "Software\Classes\Applications\${APP}.exe"
@@ -58,6 +63,8 @@ SetDateSave off
 !define UNINSTALLER "${APP}-uninstall.exe"
 ; What says that a folder holds our install, and whether we made the folder.
 !define MARKER "${APP}.install"
+; The Start-menu entry that runs the program's check of vo4:// links.
+!define CHECK_SHORTCUT "${PRODUCT} – check links.lnk"
 ; The uninstaller of the first releases, in a folder that our entry names.
 !define OLD_UNINSTALLER "uninstall.exe"
 ; The longest folder whose files still have paths Windows takes everywhere
@@ -219,6 +226,28 @@ FunctionEnd
 !insertmacro SAME_FILE ""
 !insertmacro SAME_FILE "un."
 
+; 1 when a folder is the root of a drive or a share, however it is written:
+; $INSTDIR keeps "T:\" as "T:", which is that root too, not a folder on T:.
+!macro IS_DRIVE_ROOT UN
+Function ${UN}IsDriveRoot
+  Exch $0
+  Push $1
+  StrCpy $1 $0 1 -1
+  ${If} $1 == ":"
+    StrCpy $0 "$0\"
+  ${EndIf}
+  System::Call 'shlwapi::PathIsRootW(w r0) i .r1'
+  StrCpy $0 0
+  ${If} $1 <> 0
+    StrCpy $0 1
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro IS_DRIVE_ROOT ""
+!insertmacro IS_DRIVE_ROOT "un."
+
 ; PATH without "\\?\" or "\\?\UNC\", which name the same folders without
 ; them (SCRATCH is overwritten).
 !macro WITHOUT_LONG_PATH_PREFIX PATH SCRATCH
@@ -308,16 +337,16 @@ FunctionEnd
 !insertmacro HOLDS_MARKER ""
 !insertmacro HOLDS_MARKER "un."
 
-; 1 when a file carries our setup's version resource, as the first
-; releases' uninstall.exe does; a file of the player's of that name does not.
-!macro IS_OUR_SETUP_FILE UN
-Function ${UN}IsOurSetupFile
+; A file's InternalName, from its U.S. English version strings; "" when it
+; has none.
+!macro INTERNAL_NAME UN
+Function ${UN}InternalName
   Exch $0
   Push $1
   Push $2
   Push $3
   Push $4
-  StrCpy $4 0
+  StrCpy $4 ""
   System::Call 'version::GetFileVersionInfoSizeW(w r0, p 0) i .r1'
   ${If} $1 > 0
     System::Alloc $1
@@ -326,10 +355,7 @@ Function ${UN}IsOurSetupFile
     ${If} $3 <> 0
       System::Call 'version::VerQueryValueW(p r2, w "\StringFileInfo\040904b0\InternalName", *p .r3, *i .r1) i .r0'
       ${If} $0 <> 0
-        System::Call '*$3(&w64 .r3)'
-        ${If} $3 == "${APP}-setup"
-          StrCpy $4 1
-        ${EndIf}
+        System::Call '*$3(&w64 .r4)'
       ${EndIf}
     ${EndIf}
     System::Free $2
@@ -342,12 +368,30 @@ Function ${UN}IsOurSetupFile
   Exch $0
 FunctionEnd
 !macroend
+!insertmacro INTERNAL_NAME ""
+!insertmacro INTERNAL_NAME "un."
+
+; 1 when a file carries our setup's version resource, as the first
+; releases' uninstall.exe does; a file of the player's of that name does not.
+!macro IS_OUR_SETUP_FILE UN
+Function ${UN}IsOurSetupFile
+  Call ${UN}InternalName
+  Exch $0
+  ${If} $0 == "${APP}-setup"
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+  Exch $0
+FunctionEnd
+!macroend
 !insertmacro IS_OUR_SETUP_FILE ""
 !insertmacro IS_OUR_SETUP_FILE "un."
 
 ; Deletes a file, waiting a few seconds for a program that holds it (our
-; launcher lives for milliseconds). Leaves the error flag set when it could
-; not.
+; launcher lives for milliseconds). Leaves the error flag set when it is
+; still there: gone is what counts, not what Delete says (in a folder that
+; may not be written, it says nothing).
 !macro DELETE_WAITING UN
 Function ${UN}DeleteWaiting
   Exch $0
@@ -359,7 +403,8 @@ Function ${UN}DeleteWaiting
       ${ExitDo}
     ${EndIf}
     Delete $0
-    ${IfNot} ${Errors}
+    ClearErrors
+    ${IfNot} ${FileExists} $0
       ${ExitDo}
     ${EndIf}
     IntOp $1 $1 + 1
@@ -464,6 +509,35 @@ FunctionEnd
 !insertmacro IS_OUR_COMMAND ""
 !insertmacro IS_OUR_COMMAND "un."
 
+; What our entry keeps of the vo4 key another program had: 2 a whole copy
+; (PreviousVo4), 1 the first releases' values, 0 nothing, or a copy cut
+; short. A copy of the releases before the mark has none, and is whole.
+!macro WHAT_IS_KEPT UN
+Function ${UN}WhatIsKept
+  Push $0
+  Push $1
+  ClearErrors
+  ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved"
+  ${If} ${Errors}
+    StrCpy $0 0
+    ClearErrors
+    EnumRegKey $1 HKCU "${KEPT_VO4_KEY}" 0
+    ${IfNot} ${Errors}
+    ${AndIf} $1 != ""
+      StrCpy $0 ${KEPT_WHOLE}
+    ${EndIf}
+  ${ElseIf} $0 <> ${KEPT_WHOLE}
+  ${AndIf} $0 <> ${KEPT_VALUES}
+    StrCpy $0 0
+  ${EndIf}
+  ClearErrors
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro WHAT_IS_KEPT ""
+!insertmacro WHAT_IS_KEPT "un."
+
 ; Gives vo4:// back when it is still ours (FOLDER's program): the key we
 ; took it over from, exactly as it was, if we kept one; else nothing of what
 ; we wrote, and any verb or value added since stays. A vo4 taken over since
@@ -479,14 +553,8 @@ Function ${UN}GiveBackVo4
   Call ${UN}IsOurCommand
   Pop $2
   ${If} $2 = 1
-    StrCpy $2 0
-    ClearErrors
-    EnumRegKey $1 HKCU "${KEPT_VO4_KEY}" 0
-    ${IfNot} ${Errors}
-      StrCpy $2 2
-    ${Else}
-      ReadRegDWORD $2 HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved"
-    ${EndIf}
+    Call ${UN}WhatIsKept
+    Pop $2
     ${If} $2 = 2
       Push "${KEPT_VO4_KEY}"
       Push "${CLASS_KEY}"
@@ -586,8 +654,10 @@ Function ${UN}RemoveMadeFolders
     ${If} $0 == ""
       ${ExitDo}
     ${EndIf}
-    System::Call 'shlwapi::PathIsRootW(w r0) i .r2'
-    ${If} $2 <> 0
+    Push $0
+    Call ${UN}IsDriveRoot
+    Pop $2
+    ${If} $2 = 1
       ${ExitDo}
     ${EndIf}
     Push $0
@@ -695,8 +765,10 @@ Function CheckFolder
   ${ElseIf} $1 > ${MAX_FOLDER_LENGTH}
     StrCpy $R9 "The folder name is too long: $1 characters, at most ${MAX_FOLDER_LENGTH}."
   ${Else}
-    System::Call 'shlwapi::PathIsRootW(w r0) i .r1'
-    ${If} $1 <> 0
+    Push $0
+    Call IsDriveRoot
+    Pop $1
+    ${If} $1 = 1
       StrCpy $R9 "$0 is the root of a drive; choose a folder of its own."
     ${ElseIf} ${FileExists} "$0"
     ${AndIfNot} ${FileExists} "$0\*.*"
@@ -724,9 +796,68 @@ Function CheckFolder
   Pop $0
 FunctionEnd
 
+; 1 when a folder holds files of ours and nothing else, as a run cut off
+; before its marker went in leaves it: the program and the uninstaller by
+; their version resources, the marker by its contents, any of them as .new
+; or .old.
+Function OurFilesOnly
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $3 0
+  FindFirst $1 $2 "$0\*.*"
+  ${DoWhile} $2 != ""
+    ${If} $2 != "."
+    ${AndIf} $2 != ".."
+      StrCpy $4 ""
+      ${If} $2 == "${APP}.exe"
+      ${OrIf} $2 == "${APP}.exe.new"
+      ${OrIf} $2 == "${APP}.exe.old"
+        Push "$0\$2"
+        Call InternalName
+        Pop $4
+        ${If} $4 == "${APP}"
+          StrCpy $4 1
+        ${EndIf}
+      ${ElseIf} $2 == "${UNINSTALLER}"
+      ${OrIf} $2 == "${UNINSTALLER}.new"
+      ${OrIf} $2 == "${UNINSTALLER}.old"
+        Push "$0\$2"
+        Call IsOurSetupFile
+        Pop $4
+      ${ElseIf} $2 == "${MARKER}"
+      ${OrIf} $2 == "${MARKER}.new"
+      ${OrIf} $2 == "${MARKER}.old"
+        ClearErrors
+        ReadINIStr $4 "$0\$2" "${APP}" "Version"
+        ${IfNot} ${Errors}
+        ${AndIf} $4 != ""
+          StrCpy $4 1
+        ${EndIf}
+      ${EndIf}
+      ${If} $4 != 1
+        StrCpy $3 0
+        ${ExitDo}
+      ${EndIf}
+      StrCpy $3 1
+    ${EndIf}
+    FindNext $1 $2
+  ${Loop}
+  FindClose $1
+  StrCpy $0 $3
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 ; 1 when a folder holds our install: its marker, or, in the folder our
 ; entry names, our program and an uninstaller of ours by its version
-; resource (an install of the first releases, or one whose marker is gone).
+; resource (an install of the first releases, or one whose marker is gone),
+; or nothing but files of ours (a run cut off before its marker went in).
 Function IsOurFolder
   Exch $0
   Push $1
@@ -750,6 +881,11 @@ Function IsOurFolder
         Pop $1
       ${EndIf}
     ${EndIf}
+  ${EndIf}
+  ${If} $1 = 0
+    Push $0
+    Call OurFilesOnly
+    Pop $1
   ${EndIf}
   StrCpy $0 $1
   Pop $1
@@ -776,7 +912,9 @@ Function .onInit
   ; A hand-edited or foreign InstallLocation is no install of ours, and
   ; never a place to delete from.
   ${If} $EarlierFolder != ""
-    System::Call 'shlwapi::PathIsRootW(w $EarlierFolder) i .r0'
+    Push $EarlierFolder
+    Call IsDriveRoot
+    Pop $0
     ${If} $0 = 0
       Push $EarlierFolder
       Call IsOurFolder
@@ -847,8 +985,10 @@ Function .onInit
       Push $0
       Call NormaliseFolder
       Pop $0
-      System::Call 'shlwapi::PathIsRootW(w r0) i .r1'
-      ${If} $1 <> 0
+      Push $0
+      Call IsDriveRoot
+      Pop $1
+      ${If} $1 = 1
         StrCpy $R9 "it is the root of a drive."
       ${EndIf}
     ${EndIf}
@@ -1151,19 +1291,22 @@ Section "${PRODUCT}"
       Call IsOurCommand
       Pop $1
     ${EndIf}
-    ClearErrors
-    EnumRegKey $2 HKCU "${KEPT_VO4_KEY}" 0
-    ${If} ${Errors}
-      ReadRegDWORD $2 HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved"
-      ${If} $2 <> 1
-      ${AndIf} $1 = 0
-        ClearErrors
-        Push "${CLASS_KEY}"
-        Push "${KEPT_VO4_KEY}"
-        Call CopyKey
-        Pop $0
-        !insertmacro CHECKED "the registry could not be written."
+    Call WhatIsKept
+    Pop $2
+    ${If} $2 = 0
+    ${AndIf} $1 = 0
+      ; Marked as under way first: a copy cut short is never taken as kept,
+      ; and the next run copies the other program's key again, whole.
+      ClearErrors
+      WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved" ${KEPT_COPYING}
+      Push "${CLASS_KEY}"
+      Push "${KEPT_VO4_KEY}"
+      Call CopyKey
+      Pop $0
+      ${IfNot} ${Errors}
+        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved" ${KEPT_WHOLE}
       ${EndIf}
+      !insertmacro CHECKED "the registry could not be written."
     ${EndIf}
   ${EndIf}
   ClearErrors
@@ -1211,6 +1354,23 @@ Section "${PRODUCT}"
   ClearErrors
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $1
   !insertmacro CHECKED "the registry could not be written."
+  ; Last of all: when it cannot be written, nothing of it is there to take
+  ; back (an earlier install's entry stays as it was). A new entry is read
+  ; by the shell (under Wine, its menu builder): waited for a few seconds.
+  CreateDirectory "$SMPROGRAMS"
+  StrCpy $0 0
+  ${Do}
+    ClearErrors
+    CreateShortCut "$SMPROGRAMS\${CHECK_SHORTCUT}" "$INSTDIR\${APP}.exe" "/check" "$INSTDIR\${APP}.exe" 0
+    ${IfNot} ${Errors}
+      ${ExitDo}
+    ${EndIf}
+    IntOp $0 $0 + 1
+    ${If} $0 >= 25
+      !insertmacro FAIL "the Start-menu entry $SMPROGRAMS\${CHECK_SHORTCUT} could not be written."
+    ${EndIf}
+    Sleep 200
+  ${Loop}
 
   ; Done: from here on nothing fails. What was moved aside goes.
   DeleteRegKey HKCU "${ROLLBACK_KEY}"
@@ -1330,7 +1490,7 @@ Section "Uninstall"
   Push "$INSTDIR\${APP}.exe"
   Call un.DeleteWaiting
   ${If} ${Errors}
-    !insertmacro UN_FAIL "$INSTDIR\${APP}.exe is in use (is VO4 Launcher still running?). Close it and uninstall again."
+    !insertmacro UN_FAIL "$INSTDIR\${APP}.exe could not be removed: it is in use (is VO4 Launcher still running?), or its folder may not be written. Close it, or make the folder writable, and uninstall again."
   ${EndIf}
   Delete "$INSTDIR\${APP}.exe.old"
   Delete "$INSTDIR\${APP}.exe.new"
@@ -1368,6 +1528,7 @@ Section "Uninstall"
   Call un.GiveBackVo4
   Push $INSTDIR
   Call un.RemoveNames
+  Delete "$SMPROGRAMS\${CHECK_SHORTCUT}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd

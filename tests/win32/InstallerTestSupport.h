@@ -70,27 +70,7 @@ inline bool KeyExists(const std::wstring& key) {
     return true;
 }
 
-// Every value under a key and its subkeys, for comparing before and after.
-inline void Snapshot(HKEY root, const std::wstring& path, std::map<std::wstring, std::wstring>& out) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD nameLength = 256, type = 0;
-        BYTE data[4096];
-        DWORD dataLength = sizeof data;
-        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
-        out[path + L"\\" + name] =
-            std::to_wstring(type) + L":" + std::wstring(reinterpret_cast<wchar_t*>(data), dataLength / sizeof(wchar_t));
-    }
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD nameLength = 256;
-        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        Snapshot(root, path + L"\\" + name, out);
-    }
-    RegCloseKey(key);
-}
+using wintest::Snapshot;
 
 // The installed programs' entries whose display name is ours.
 inline int EntriesNamed(const std::wstring& displayName) {

@@ -3,6 +3,8 @@
 // way the shell runs it, upgraded, and uninstalled.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h.
+#include <shellapi.h>
 
 #include <map>
 #include <optional>
@@ -75,6 +77,32 @@ TEST_F(Win32Installer, InstallsForTheUserRegistersVo4AndUninstallsWithoutATrace)
     EXPECT_FALSE(KeyExists(kClassKey));
     Snapshot(HKEY_CURRENT_USER, kSettingsKey, after);
     EXPECT_EQ(after, before);
+}
+
+TEST_F(Win32Installer, TheStartMenuEntryRunsTheCheckAndGoesWithTheUninstall) {
+    wchar_t programs[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs), S_OK);
+    const std::wstring entry = std::wstring(programs) + L"\\VO4 Launcher \u2013 check links.lnk";
+    ASSERT_EQ(Install(), 0u);
+    ASSERT_TRUE(wintest::FileExists(entry));
+    // Opened as the Start menu opens it: the installed program's check.
+    SHELLEXECUTEINFOW opened{};
+    opened.cbSize = sizeof opened;
+    opened.fMask = SEE_MASK_NOCLOSEPROCESS;
+    opened.lpFile = entry.c_str();
+    opened.nShow = SW_SHOWNORMAL;
+    ASSERT_TRUE(ShellExecuteExW(&opened));
+    wintest::SeenBox seen;
+    EXPECT_TRUE(wintest::WatchBoxOfImage(L"VO4Launcher.exe", seen));
+    EXPECT_EQ(seen.title, L"VO4 Launcher \u2013 check links");
+    EXPECT_NE(seen.text.find(L"This program: " + exe_ + L"\r\n"), std::wstring::npos) << seen.text;
+    EXPECT_NE(seen.text.find(L"Links reach this program."), std::wstring::npos) << seen.text;
+    if (opened.hProcess != nullptr) {
+        WaitForSingleObject(opened.hProcess, 5000);
+        CloseHandle(opened.hProcess);
+    }
+    Uninstall();
+    EXPECT_FALSE(wintest::FileExists(entry));
 }
 
 TEST_F(Win32Installer, Vo4TakenOverByAnotherProgramStaysAfterTheUninstall) {

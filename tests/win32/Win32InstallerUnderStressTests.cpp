@@ -102,6 +102,55 @@ TEST_F(Win32InstallerUnderStress, TakesOverAnotherProgramsVo4AndGivesItBackAsItW
     EXPECT_FALSE(ReadText(kClassKey, L"URL Protocol").has_value());
 }
 
+// A run cut while it copied another program's vo4 key leaves a part of it,
+// marked as under way; the live key is still the other program's, whole.
+// The next run keeps that whole key, and the uninstall gives back exactly it.
+TEST_F(Win32InstallerUnderStress, AKeptKeyCutShortIsCopiedAgainWholeAndThatComesBack) {
+    SetText(kClassKey, nullptr, L"URL:Other Launcher");
+    SetText(kClassKey, L"URL Protocol", L"");
+    SetText(kClassKey + L"\\shell\\open\\command", nullptr, L"\"C:\\Other\\other.exe\" \"%1\"");
+    SetText(kClassKey + L"\\shell\\edit\\command", nullptr, L"\"C:\\Other\\edit.exe\" \"%1\"");
+    std::map<std::wstring, std::wstring> before, after;
+    Snapshot(HKEY_CURRENT_USER, kClassKey, before);
+    SetText(kUninstallKey + L"\\PreviousVo4", nullptr, L"URL:Other Launcher");
+    SetText(kUninstallKey + L"\\PreviousVo4\\shell\\edit", nullptr, L"");
+    const DWORD copying = 0;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kUninstallKey.c_str(), L"PreviousVo4Saved", REG_DWORD, &copying, sizeof copying);
+
+    ASSERT_EQ(Install(), 0u);
+    EXPECT_EQ(ReadNumber(kUninstallKey, L"PreviousVo4Saved"), 2u);
+    std::map<std::wstring, std::wstring> kept;
+    Snapshot(HKEY_CURRENT_USER, kUninstallKey + L"\\PreviousVo4", kept);
+    EXPECT_EQ(kept.size(), before.size());
+    Uninstall();
+    Snapshot(HKEY_CURRENT_USER, kClassKey, after);
+    EXPECT_EQ(after, before);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+}
+
+// What a fresh install cut off while it wrote its files leaves: our own
+// files, without the marker that is swapped in last. The next run takes the
+// folder as ours; a file of the player's of one of our names does not count.
+TEST_F(Win32InstallerUnderStress, AFolderHoldingOnlyOurFilesOfACutRunIsOurs) {
+    const std::wstring launcher = wintest::WindowsPath(LAUNCHER);
+    for (const std::wstring& left : {std::wstring(L"VO4Launcher.exe.new"), std::wstring(L"VO4Launcher.exe")}) {
+        SCOPED_TRACE(testing::PrintToString(left));
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        ASSERT_TRUE(CopyFileW(launcher.c_str(), (folder_ + L"\\" + left).c_str(), FALSE));
+        ASSERT_EQ(Install(), 0u);
+        EXPECT_TRUE(wintest::FileExists(exe_));
+        EXPECT_FALSE(wintest::FileExists(exe_ + L".new"));
+        Uninstall();
+        EXPECT_FALSE(wintest::FileExists(exe_));
+        RemoveTree(folder_);
+    }
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    WriteText(folder_ + L"\\VO4Launcher.exe.new", "the player's");
+    EXPECT_EQ(Install(), 2u);
+    EXPECT_TRUE(NothingRegistered());
+    RemoveTree(folder_);
+}
+
 TEST_F(Win32InstallerUnderStress, AnEmptyFolderOfThePlayersIsUsedAndLeftBehind) {
     const std::wstring own = root_ + L"\\Empty";
     CreateDirectoryW(own.c_str(), nullptr);
@@ -326,6 +375,29 @@ TEST_F(Win32InstallerUnderStress, OnlyOurFilesGoAndOnlyFromAFolderThatIsOurs) {
         Uninstall();
     }
     for (const std::wstring& name : planted) DeleteFileW((L"C:\\" + name).c_str());
+}
+
+// Every spelling of a drive's root is that root, an empty one too (the
+// small drive, where the tests have it): refused as one.
+TEST_F(Win32InstallerUnderStress, ADriveRootIsRefusedHoweverDWritesIt) {
+    std::vector<std::wstring> roots = {L"C:\\",   L"C:/",         L"C:\\.", L"C:\\Windows\\..",
+                                       L"C:\\\\", L"\\\\?\\C:\\", L"Z:\\"};
+    if (GetDiskFreeSpaceExW(L"T:\\", nullptr, nullptr, nullptr)) {
+        for (const wchar_t* t : {L"T:\\", L"T:/", L"T:\\."}) roots.push_back(t);
+    }
+    for (const std::wstring& root : roots) {
+        SCOPED_TRACE(testing::PrintToString(root));
+        const wintest::Outcome outcome = wintest::RunAndWatch(L"\"" + setup_ + L"\" /D=" + root);
+        EXPECT_EQ(outcome.exitCode, 2u);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_NE(outcome.boxes[0].text.find(L"is the root of a drive; choose a folder of its own."),
+                  std::wstring::npos)
+            << testing::PrintToString(outcome.boxes[0].text);
+        EXPECT_EQ(Install(L"/S /D=" + root), 2u);
+        EXPECT_TRUE(NothingRegistered());
+    }
+    EXPECT_FALSE(wintest::FileExists(L"T:\\VO4Launcher.exe"));
+    EXPECT_FALSE(wintest::FileExists(L"C:\\VO4Launcher.exe"));
 }
 
 TEST_F(Win32InstallerUnderStress, DIsTakenAsWrittenOrRefusedWithAMessage) {

@@ -122,20 +122,20 @@ HWND FindBoxOf(const std::function<bool(DWORD)>& wanted) {
     return search.found;
 }
 
-SeenBox ReadAndClose(HWND box) {
+SeenBox ReadAndClose(HWND box, int answer = IDNO) {
     // On top of everything and painted before its icon is looked at.
     SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     UpdateWindow(box);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     wchar_t text[4096] = {};
     GetDlgItemTextW(box, kTextControl, text, 4096);
-    SeenBox seen{WindowText(box), text, IconOf(box)};
+    SeenBox seen{WindowText(box), text, IconOf(box), GetDlgItem(box, IDYES) != nullptr};
     // A busy machine may not have drawn it yet.
     for (int i = 0; i < 10 && seen.icon == L"unknown"; ++i) {
         Sleep(200);
         seen.icon = IconOf(box);
     }
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    PostMessageW(box, WM_COMMAND, seen.asksYesOrNo ? answer : IDOK, 0);
     for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
     return seen;
 }
@@ -179,7 +179,7 @@ SeenBox ShowAndRead(const std::function<void()>& show) {
     return seen;
 }
 
-Outcome RunAndWatch(const std::wstring& commandLine, bool countStarted) {
+Outcome RunAndWatch(const std::wstring& commandLine, bool countStarted, int answer) {
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
     STARTUPINFOW startup{};
@@ -207,7 +207,7 @@ Outcome RunAndWatch(const std::wstring& commandLine, bool countStarted) {
     const DWORD pid = process.dwProcessId;
     for (int i = 0; i < 3000 && WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT; ++i) {
         if (HWND box = FindBoxOf([pid](DWORD owner) { return owner == pid; }))
-            outcome.boxes.push_back(ReadAndClose(box));
+            outcome.boxes.push_back(ReadAndClose(box, answer));
     }
     if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
     GetExitCodeProcess(process.hProcess, &outcome.exitCode);

@@ -6,10 +6,33 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace wintest {
+
+// Every value under a key and its subkeys, for comparing before and after.
+inline void Snapshot(HKEY root, const std::wstring& path, std::map<std::wstring, std::wstring>& out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nameLength = 256, type = 0;
+        BYTE data[4096];
+        DWORD dataLength = sizeof data;
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
+        out[path + L"\\" + name] =
+            std::to_wstring(type) + L":" + std::wstring(reinterpret_cast<wchar_t*>(data), dataLength / sizeof(wchar_t));
+    }
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nameLength = 256;
+        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        Snapshot(root, path + L"\\" + name, out);
+    }
+    RegCloseKey(key);
+}
 
 // A path of the build folder as the Windows side sees it.
 std::wstring WindowsPath(const char* unixPath);
@@ -18,6 +41,7 @@ struct SeenBox {
     std::wstring title;
     std::wstring text;
     std::wstring icon;  // "none", "information", "error", "warning", "question" or "unknown"
+    bool asksYesOrNo = false;
 };
 
 // Runs `show`, which shows one message box of this process, and reads and
@@ -34,10 +58,10 @@ struct Outcome {
 };
 
 // Starts a program with exactly this command line, closes every message box
-// it shows, and waits for it to end; with `countStarted`, in a job of its
-// own, and for whatever it started too. An installer's helpers may outlive
-// it: its tests leave this off.
-Outcome RunAndWatch(const std::wstring& commandLine, bool countStarted = false);
+// it shows (a box that asks Yes or No gets `answer`), and waits for it to
+// end; with `countStarted`, in a job of its own, and for whatever it started
+// too. An installer's helpers may outlive it: its tests leave this off.
+Outcome RunAndWatch(const std::wstring& commandLine, bool countStarted = false, int answer = IDNO);
 
 // Waits for a message box of a process whose image has this file name, reads
 // and closes it; false after a few seconds without one.

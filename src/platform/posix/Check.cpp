@@ -36,7 +36,7 @@ std::string Shown(std::string word) {
 
 std::string SourceOf(const SettingsSource& source, const std::wstring& key) {
     switch (source.kind) {
-        case SettingsSource::Kind::kIni: return "[Settings] of " + SettingsFilePath(L"VO4Launcher");
+        case SettingsSource::Kind::kIni: return "[Settings] of " + SettingsFilePath(mdlLauncher::kApplication);
         case SettingsSource::Kind::kPrefix: {
             const PrefixCandidate& candidate = PrefixOf(source, key).candidate;
             return "the Wine prefix " + candidate.prefix +

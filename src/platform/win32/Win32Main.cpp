@@ -6,6 +6,7 @@
 
 #include "mdlLauncher.h"
 #include "platform/Program.h"
+#include "platform/win32/Win32Check.h"
 #include "platform/win32/Win32Platform.h"
 
 // The compiler's default handler for an exception that escapes writes the
@@ -20,5 +21,12 @@ void __verbose_terminate_handler() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     platform::SetCommandLineText(commandLine);
+    // The check is the only other path; a link, nothing or anything else
+    // goes to the logic as it always has.
+    if (platform::IsCheckArgument(platform::ArgumentText())) {
+        static int status = 1;
+        platform::RunProgram([] { status = platform::RunCheck(); });
+        return status;
+    }
     return platform::RunProgram(mdlLauncher::Main);
 }

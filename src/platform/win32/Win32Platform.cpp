@@ -78,8 +78,8 @@ std::wstring ExpandEnvironment(const std::wstring& text) {
     }
 }
 
-// What CreateProcessW would start for a name: a path that names a file
-// (not a folder), or a bare name found where Windows searches for one.
+}  // namespace
+
 std::optional<std::wstring> FindWindowsFile(const std::wstring& name) {
     if (name.find_first_of(L"\\/:") == std::wstring::npos) {
         std::vector<wchar_t> found(MAX_PATH);
@@ -101,6 +101,8 @@ std::optional<std::wstring> FindWindowsFile(const std::wstring& name) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
     return name;
 }
+
+namespace {
 
 // A file's or folder's identity: its volume's serial number and its index.
 struct FileId {
@@ -223,51 +225,75 @@ std::wstring ArgumentText() {
     return g_commandLine;
 }
 
-std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
-                        const std::wstring& defaultText) {
-    // Where the game's installer writes the launcher's settings. REG_SZ is
-    // the text as stored; REG_EXPAND_SZ has its %VARIABLES%
-    // expanded, as RegGetValueW would; any other type, or a value that cannot
-    // be read, is as good as not stored.
-    const std::wstring branch = L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section;
+std::optional<std::wstring> ReadRegistryText(HKEY root, const std::wstring& key, const std::wstring& name) {
     HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, branch.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) {
-        return defaultText;
-    }
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return std::nullopt;
     DWORD type = REG_NONE;
     std::vector<wchar_t> value;
-    const bool read = ReadRegistryValue(handle, key, type, value);
+    const bool read = ReadRegistryValue(handle, name, type, value);
     RegCloseKey(handle);
-    if (!read || (type != REG_SZ && type != REG_EXPAND_SZ)) return defaultText;
+    if (!read || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
     // The text ends at its first NUL, as the stored string does.
     const std::wstring text(value.data(), std::find(value.begin(), value.end(), L'\0') - value.begin());
     return type == REG_EXPAND_SZ ? ExpandEnvironment(text) : text;
+}
+
+std::wstring GetSetting(const std::wstring& application, const std::wstring& section, const std::wstring& key,
+                        const std::wstring& defaultText) {
+    // Where the game's installer writes the launcher's settings.
+    return ReadRegistryText(HKEY_CURRENT_USER, SettingsBranch(application, section), key).value_or(defaultText);
+}
+
+std::wstring SettingsBranch(const std::wstring& application, const std::wstring& section) {
+    return L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section;
 }
 
 void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title) {
     MessageBoxW(nullptr, prompt.c_str(), title.empty() ? kApplicationTitle.c_str() : title.c_str(), style);
 }
 
-void StartProcess(const GameStart& start, int windowStyle) {
+bool SameFile(const std::wstring& one, const std::wstring& other) {
+    const std::optional<FileId> id = IdOf(one);
+    return id && id == IdOf(other);
+}
+
+WindowsStartPlan PlanWindowsStart(const GameStart& start) {
     // The program is the one the shared resolver finds, quoted when it has
     // blanks: quoted, Windows searches nothing, so no program planted at one
     // of its blanks (C:\Games\VO4.exe for C:\Games\VO4 1.24\vo4.exe) starts in
     // its place.
+    WindowsStartPlan plan;
     const std::wstring& commandLine = start.commandLine;
     const std::size_t length = std::min(start.storedLength, commandLine.size());
     const std::wstring stored = commandLine.substr(0, length);
-    const StoredProgram program = ResolveStoredCommand(stored, FindWindowsFile);
+    plan.program = ResolveStoredCommand(stored, FindWindowsFile);
+    if (!plan.program.Found()) {
+        plan.line = commandLine;
+        return plan;
+    }
+    // One that cannot be read is CreateProcessW's to refuse (access denied).
+    const std::optional<FileKind> kind = HeadKindOf(plan.program.file);
+    plan.runs = !kind || CreateProcessRuns(plan.program.file, *kind);
+    plan.passesOn =
+        PassesLinkWordsOn(stored, plan.program,
+                          {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf, NoWineFile, NoWineFacts});
+    plan.line = LineToStart(plan.program, commandLine.substr(length));
+    return plan;
+}
+
+std::wstring NotAProgramText(const std::wstring& file) {
+    return SystemMessage(ERROR_BAD_EXE_FORMAT, file);
+}
+
+void StartProcess(const GameStart& start, int windowStyle) {
+    const std::wstring& commandLine = start.commandLine;
+    const std::size_t length = std::min(start.storedLength, commandLine.size());
+    const WindowsStartPlan plan = PlanWindowsStart(start);
+    const StoredProgram& program = plan.program;
     if (program.Found()) {
-        // One that cannot be read is CreateProcessW's to refuse (access
-        // denied), on the strict side below.
-        if (const std::optional<FileKind> kind = HeadKindOf(program.file);
-            kind && !CreateProcessRuns(program.file, *kind)) {
-            throw RuntimeError{kInvalidArgument, SystemMessage(ERROR_BAD_EXE_FORMAT, program.file)};
-        }
-        RequireSafeForRoute(PassesLinkWordsOn(stored, program,
-                                              {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf,
-                                               NoWineFile, NoWineFacts}),
-                            start.linkTexts, commandLine, length);
+        // On the strict side: refused before anything is started.
+        if (!plan.runs) throw RuntimeError{kInvalidArgument, NotAProgramText(program.file)};
+        RequireSafeForRoute(plan.passesOn, start.linkTexts, commandLine, length);
     } else {
         // Nothing there to start. CreateProcessW says exactly why, given a
         // line that nothing could read a command in.
@@ -275,9 +301,8 @@ void StartProcess(const GameStart& start, int windowStyle) {
         for (const std::wstring& text : start.linkTexts) simple = simple && IsSimpleLinkText(text);
         if (!simple) RaiseError(kFileNotFound);
     }
-    const std::wstring toStart = program.Found() ? LineToStart(program, commandLine.substr(length)) : commandLine;
     // CreateProcessW may write into the line it is given.
-    std::vector<wchar_t> line(toStart.begin(), toStart.end());
+    std::vector<wchar_t> line(plan.line.begin(), plan.line.end());
     line.push_back(L'\0');
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

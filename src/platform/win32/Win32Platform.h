@@ -2,7 +2,13 @@
 // point hands over the command line that the C runtime gave wWinMain.
 #pragma once
 
+#include <windows.h>
+
+#include <optional>
 #include <string>
+
+#include "platform/Platform.h"
+#include "platform/StoredCommand.h"
 
 namespace platform {
 
@@ -14,5 +20,31 @@ void SetCommandLineText(const wchar_t* afterProgramName);
 // escapes, "%%", "%." and "%!" stand for their character and "%n" for a line
 // end; the rest ("%0", "%r", ...) are dropped.
 std::wstring FillInserts(const std::wstring& systemText, const std::wstring& program);
+
+// A text value (REG_SZ, or REG_EXPAND_SZ expanded); nothing when the key or
+// the value is missing, of another type or unreadable.
+std::optional<std::wstring> ReadRegistryText(HKEY root, const std::wstring& key, const std::wstring& name);
+
+// The key under HKEY_CURRENT_USER that holds <application>/<section>.
+std::wstring SettingsBranch(const std::wstring& application, const std::wstring& section);
+
+// What CreateProcessW would start for a name: a path that names a file (not
+// a folder), or a bare name found where Windows searches for one.
+std::optional<std::wstring> FindWindowsFile(const std::wstring& name);
+
+// Whether two paths name the same file, by what the file system says.
+bool SameFile(const std::wstring& one, const std::wstring& other);
+
+// What StartProcess would do with a start, worked out as it does it.
+struct WindowsStartPlan {
+    StoredProgram program;  // as the shared resolver finds it
+    bool runs = false;      // CreateProcessW starts it as it is (or must say why not)
+    bool passesOn = false;  // the route hands the link's texts on unchanged
+    std::wstring line;      // what CreateProcessW is given
+};
+WindowsStartPlan PlanWindowsStart(const GameStart& start);
+
+// The system's text for a file that is no program.
+std::wstring NotAProgramText(const std::wstring& file);
 
 }  // namespace platform

@@ -1,0 +1,313 @@
+// Windows only: see Win32Check.h.
+#include "platform/win32/Win32Check.h"
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Messages.h"
+#include "mdlLauncher.h"
+#include "platform/Platform.h"
+#include "platform/RuntimeError.h"
+#include "platform/StoredCommand.h"
+#include "platform/Text.h"
+#include "platform/win32/Win32Platform.h"
+
+namespace platform {
+
+namespace {
+
+// The keys the installer writes (packaging/windows), and Windows' own
+// choice, which no program may write.
+constexpr wchar_t kClassesKey[] = L"Software\\Classes\\";
+constexpr wchar_t kSchemeKey[] = L"Software\\Classes\\vo4";
+constexpr wchar_t kUserChoiceKey[] =
+    L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\vo4\\UserChoice";
+constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VO4Launcher";
+constexpr wchar_t kKeptKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VO4Launcher\\PreviousVo4";
+constexpr wchar_t kKeptMark[] = L"PreviousVo4Saved";
+constexpr wchar_t kProgId[] = L"VO4Launcher.vo4";
+constexpr wchar_t kCapabilitiesKey[] = L"Software\\VO4Launcher\\Capabilities";
+constexpr wchar_t kCommandKey[] = L"\\shell\\open\\command";
+constexpr wchar_t kTitle[] = L"VO4 Launcher \u2013 check links";
+// What a kept key's mark says: a copy under way, and one that is whole.
+// An earlier release's copy has no mark; 1 is the first releases' values.
+constexpr DWORD kKeptCopying = 0, kKeptValues = 1, kKeptWhole = 2;
+
+// What stands for the link's values in a planned line.
+constexpr wchar_t kHost[] = L"HOST", kPort[] = L"PORT", kPassword[] = L"PASSWORD";
+
+std::wstring ThisProgram() {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return std::wstring();
+        if (length < path.size()) return std::wstring(path.data(), length);
+        path.resize(path.size() * 2);
+    }
+}
+
+// A key's open command, and the program the start's resolver finds in it.
+struct Command {
+    bool stored = false;
+    std::wstring text;
+    std::wstring program;  // the file, or the name written when it is not there
+    bool there = false;
+    bool ours = false;  // that very file is this program
+};
+
+Command CommandOf(HKEY root, const std::wstring& key, const std::wstring& self) {
+    Command command;
+    const std::optional<std::wstring> text = ReadRegistryText(root, key + kCommandKey, L"");
+    if (!text) return command;
+    command.stored = true;
+    command.text = *text;
+    const StoredProgram program = ResolveStoredCommand(*text, FindWindowsFile);
+    command.there = program.Found();
+    command.program = command.there ? program.file : program.written;
+    command.ours = command.there && SameFile(program.file, self);
+    return command;
+}
+
+bool HasSubkey(const std::wstring& key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    wchar_t name[256];
+    DWORD length = 256;
+    const bool has = RegEnumKeyExW(handle, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+    return has;
+}
+
+std::optional<DWORD> ReadNumber(const std::wstring& key, const wchar_t* name) {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool SetText(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+    return RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, value.c_str(),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool SetNumber(const std::wstring& key, const wchar_t* name, DWORD value) {
+    return RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_DWORD, &value, sizeof value) == ERROR_SUCCESS;
+}
+
+// Who opens vo4:// links for this user, as Windows picks the handler: its
+// own choice names a ProgID; without one, the user's classes before the
+// machine's.
+struct Links {
+    std::wstring self;
+    Command user, machine, chosen;
+    std::wstring choice;     // UserChoice's ProgID; empty: none
+    std::wstring installed;  // the installed copy, from our entry
+    bool reachUs = false;
+};
+
+Links CheckLinks() {
+    Links links;
+    links.self = ThisProgram();
+    links.user = CommandOf(HKEY_CURRENT_USER, kSchemeKey, links.self);
+    links.machine = CommandOf(HKEY_LOCAL_MACHINE, kSchemeKey, links.self);
+    links.choice = ReadRegistryText(HKEY_CURRENT_USER, kUserChoiceKey, L"ProgId").value_or(std::wstring());
+    if (!links.choice.empty()) {
+        const std::wstring key = kClassesKey + links.choice;
+        links.chosen = CommandOf(HKEY_CURRENT_USER, key, links.self);
+        if (!links.chosen.stored) links.chosen = CommandOf(HKEY_LOCAL_MACHINE, key, links.self);
+    }
+    if (const std::optional<std::wstring> folder =
+            ReadRegistryText(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation")) {
+        links.installed = *folder + L"\\VO4Launcher.exe";
+    }
+    const Command& used = !links.choice.empty() ? links.chosen : links.user.stored ? links.user : links.machine;
+    links.reachUs = used.ours;
+    return links;
+}
+
+// Texts are put together part by part: each `a + b` would be code of its own.
+using Parts = std::initializer_list<std::wstring_view>;
+void Add(std::wstring& text, Parts parts) {
+    for (const std::wstring_view part : parts) text.append(part);
+}
+
+void AddCommand(std::wstring& text, const Command& command) {
+    if (!command.stored) return Add(text, {L"none\r\n"});
+    Add(text, {command.text, L"\r\n    "});
+    if (command.ours) return Add(text, {L"It starts this program.\r\n"});
+    if (command.there) return Add(text, {L"It starts ", command.program, L", not this program.\r\n"});
+    Add(text, {L"It names ", command.program, L", which is not there.\r\n"});
+}
+
+constexpr wchar_t kChooseInSettings[] =
+    L". Choose VO4 Launcher for VO4 in Windows' settings (Default apps, by link type).\r\n";
+
+std::wstring LinksText(const Links& links) {
+    std::wstring text;
+    Add(text, {L"vo4:// links\r\nThis program: ", links.self, L"\r\nYour vo4 command (HKEY_CURRENT_USER\\", kSchemeKey,
+               L"):\r\n    "});
+    AddCommand(text, links.user);
+    Add(text, {L"Windows' own choice (UserChoice): "});
+    if (links.choice.empty()) {
+        Add(text, {L"none\r\n"});
+    } else {
+        Add(text, {links.choice, L", whose command is "});
+        AddCommand(text, links.chosen);
+    }
+    Add(text, {L"Machine-wide vo4 key (HKEY_LOCAL_MACHINE): "});
+    AddCommand(text, links.machine);
+    if (links.reachUs) {
+        Add(text, {L"Links reach this program.\r\n"});
+    } else if (!links.choice.empty() && links.choice != kProgId) {
+        Add(text, {L"Links do not reach this program: Windows' own choice names ", links.choice, kChooseInSettings});
+    } else {
+        Add(text, {L"Links do not reach this program.\r\n"});
+    }
+    return text;
+}
+
+// What a link for one version would start: the launcher's own settings,
+// line and start plan, with placeholders for the link's values.
+void AddVersion(std::wstring& text, const std::wstring& key, bool installed, bool& wouldStart) {
+    Add(text, {L"\r\nVersion ", key, L" (setting HKEY_CURRENT_USER\\",
+               SettingsBranch(mdlLauncher::kApplication, mdlLauncher::kSection), L", value ", key, L"):\r\n    "});
+    if (!installed) return Add(text, {L"Not installed: its setting is \"not-available\" or missing.\r\n"});
+    const std::wstring stored = mdlLauncher::LookUpGamePath(key);
+    Add(text, {L"Stored command: ", stored, L"\r\n    Would not start: "});
+    std::wstring line;
+    try {
+        line = mdlLauncher::BuildGameCommandLine(stored, kHost, kPort, kPassword);
+    } catch (...) {
+        return Add(text, {CurrentError().description, L"\r\n"});
+    }
+    const WindowsStartPlan plan = PlanWindowsStart({line, key, stored.size(), {kHost, kPort, kPassword}});
+    if (!plan.program.Found()) {
+        return Add(text, {plan.program.written, L" is not there. A link shows \"", mdlLauncher::messages::kGameGone,
+                          L"\"\r\n"});
+    }
+    if (!plan.runs) return Add(text, {NotAProgramText(plan.program.file), L"\r\n"});
+    wouldStart = true;
+    text.resize(text.size() - std::wstring_view(L"Would not start: ").size());
+    // The line ends in what followed the stored command: only there do the
+    // placeholders stand for the link's values.
+    const std::wstring rest = line.substr(stored.size());
+    const std::wstring shown =
+        ReplaceAll(ReplaceAll(rest, L"HOST:PORT", L"<host>:<port>"), L"-password=PASSWORD", L"-password=<password>");
+    Add(text, {L"Program: ", plan.program.file, L"\r\n    Line: ",
+               std::wstring_view(plan.line).substr(0, plan.line.size() - rest.size()), shown, L"\r\n    ",
+               plan.passesOn ? L"Passwords: any (the line reaches the game unchanged)\r\n"
+                             : L"Passwords: simple ones only (ASCII letters, digits and . _ - +): its program may "
+                               L"read the line again\r\n"});
+}
+
+// Keeps another program's vo4 key whole where the uninstaller gives it
+// back, unless one is kept already; false when it could not be.
+bool KeepOthersKey() {
+    const std::optional<DWORD> mark = ReadNumber(kUninstallKey, kKeptMark);
+    if (mark ? *mark == kKeptWhole || *mark == kKeptValues : HasSubkey(kKeptKey)) return true;
+    // Marked as under way first: a copy cut short is never taken as kept.
+    if (!SetNumber(kUninstallKey, kKeptMark, kKeptCopying)) return false;
+    RegDeleteTreeW(HKEY_CURRENT_USER, kKeptKey);
+    HKEY from = nullptr, to = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSchemeKey, 0, KEY_READ, &from) != ERROR_SUCCESS) return false;
+    bool copied = RegCreateKeyExW(HKEY_CURRENT_USER, kKeptKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) ==
+                      ERROR_SUCCESS &&
+                  RegCopyTreeW(from, nullptr, to) == ERROR_SUCCESS;
+    if (to != nullptr) RegCloseKey(to);
+    RegCloseKey(from);
+    return copied && SetNumber(kUninstallKey, kKeptMark, kKeptWhole);
+}
+
+// Registers this program for vo4:// links as the installer does.
+std::wstring Repair(const Links& before) {
+    std::wstring said;
+    // Another copy of ours (the installed one) is no other program.
+    const bool othersKey =
+        HasSubkey(kSchemeKey) && !before.user.ours &&
+        !(before.user.there && !before.installed.empty() && SameFile(before.user.program, before.installed));
+    if (othersKey) {
+        if (!KeepOthersKey()) {
+            Add(said, {L"The vo4 key of ", before.user.program,
+                       L" could not be kept, so nothing was changed: the registry could not be written."});
+            return said;
+        }
+        Add(said,
+            {L"Kept the vo4 key of ", before.user.program, L", to give back when VO4 Launcher is uninstalled.\r\n"});
+    }
+    std::wstring command, icon;
+    Add(command, {L"\"", before.self, L"\" \"%1\""});
+    Add(icon, {L"\"", before.self, L"\",0"});
+    struct Value {
+        const wchar_t* key;
+        const wchar_t* name;
+        const std::wstring& value;
+    };
+    const std::wstring protocol = L"URL:VO4 Protocol", none, product = L"VO4 Launcher", link = L"VO4 Launcher link",
+                       description = L"Joins a Velvet Orbit 4 server from a vo4:// link", progId = kProgId,
+                       capabilities = kCapabilitiesKey;
+    const Value values[] = {
+        {kSchemeKey, L"", protocol},
+        {kSchemeKey, L"URL Protocol", none},
+        {L"Software\\Classes\\vo4\\DefaultIcon", L"", icon},
+        {L"Software\\Classes\\vo4\\shell\\open\\command", L"", command},
+        {L"Software\\Classes\\Applications\\VO4Launcher.exe", L"FriendlyAppName", product},
+        {L"Software\\Classes\\Applications\\VO4Launcher.exe\\shell\\open\\command", L"", command},
+        {L"Software\\Classes\\VO4Launcher.vo4", L"", link},
+        {L"Software\\Classes\\VO4Launcher.vo4\\DefaultIcon", L"", icon},
+        {L"Software\\Classes\\VO4Launcher.vo4\\shell\\open\\command", L"", command},
+        {kCapabilitiesKey, L"ApplicationName", product},
+        {kCapabilitiesKey, L"ApplicationDescription", description},
+        {L"Software\\VO4Launcher\\Capabilities\\URLAssociations", L"vo4", progId},
+        {L"Software\\RegisteredApplications", L"VO4Launcher", capabilities},
+    };
+    bool written = true;
+    for (const Value& value : values) written = written && SetText(value.key, value.name, value.value);
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    if (!written) {
+        Add(said, {L"The registry could not be written: vo4:// links may still not reach this program."});
+        return said;
+    }
+    Add(said, {L"Your vo4 command is now ", command, L".\r\n"});
+    const Links after = CheckLinks();
+    if (after.reachUs) {
+        Add(said, {L"vo4:// links now reach this program."});
+    } else {
+        Add(said, {L"vo4:// links still do not reach this program: Windows' own choice names ", after.choice,
+                   kChooseInSettings});
+    }
+    return said;
+}
+
+}  // namespace
+
+bool IsCheckArgument(const std::wstring& argumentText) {
+    return AsciiLower(Trim(argumentText)) == L"/check";
+}
+
+int RunCheck() {
+    const Links links = CheckLinks();
+    mdlLauncher::ReadVersionAvailability();
+    bool anyStarts = false;
+    std::wstring text = LinksText(links);
+    AddVersion(text, mdlLauncher::kVersion123, mdlLauncher::HaveVersion123, anyStarts);
+    AddVersion(text, mdlLauncher::kVersion124, mdlLauncher::HaveVersion124, anyStarts);
+    Add(text, {L"\r\nNo password is shown: <host>, <port> and <password> stand for a link's values."});
+    if (links.reachUs) {
+        MessageBoxW(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
+        return anyStarts ? 0 : 1;
+    }
+    Add(text, {L"\r\n\r\nMake this program open vo4:// links, as its setup does?"});
+    if (MessageBoxW(nullptr, text.c_str(), kTitle, MB_YESNO | MB_ICONINFORMATION) != IDYES) return 1;
+    const std::wstring said = Repair(links);
+    MessageBoxW(nullptr, said.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
+    return CheckLinks().reachUs && anyStarts ? 0 : 1;
+}
+
+}  // namespace platform
