@@ -763,6 +763,9 @@ TEST_F(EndToEnd, CheckSaysWhoOpensLinksAndRepairMakesItOurs) {
     EXPECT_EQ(links.at("claimants").at(1).at("programThere"), true);
     EXPECT_EQ(links.at("storedChoice"), "");
     EXPECT_EQ(links.at("portalWouldAsk"), true);
+    // A choice the player is asked for each time is no route to us.
+    EXPECT_EQ(links.at("reachUs"), false);
+    EXPECT_EQ(status, 1);
 
     // --repair makes ours the default, as both tools then answer.
     const Outcome repaired = Launch({"--repair"}, session);

@@ -228,7 +228,8 @@ LinksCheck CheckLinks() {
     const bool answersOurs = asked ? (links.xdgMimeDefault.empty() || links.xdgMimeDefault == kOurs) &&
                                          (links.gioDefault.empty() || links.gioDefault == kOurs)
                                    : storedId == kOurs || (storedId.empty() && shown == 1);
-    links.reachUs = answersOurs && oursWorks;
+    // When the portal asks, a click may end with another program.
+    links.reachUs = answersOurs && oursWorks && !links.portalWouldAsk;
     return links;
 }
 
