@@ -52,13 +52,18 @@ endif()
 
 # The installer, built with every Windows build so that the tests try it.
 find_program(MAKENSIS makensis REQUIRED)
+set(nsis_script ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi)
+set(nsis_parts ${nsis_script})
+foreach(part FileIdentity Ownership Registry Folder Transaction Journal)
+  list(APPEND nsis_parts ${CMAKE_SOURCE_DIR}/packaging/windows/${part}.nsh)
+endforeach()
 set(VO4_SETUP ${CMAKE_BINARY_DIR}/VO4Launcher-${VO4_VERSION_TEXT}-setup.exe)
 add_custom_command(
   OUTPUT ${VO4_SETUP}
   COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
     -DOUTFILE=${VO4_SETUP} -DVERSION=${PROJECT_VERSION} -DVERSION_TEXT=${VO4_VERSION_TEXT} ${nsis_sign}
-    ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi
-  DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi
+    ${nsis_script}
+  DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${nsis_parts}
   COMMENT "Building the installer ${VO4_SETUP}"
   VERBATIM)
 add_custom_target(installer ALL DEPENDS ${VO4_SETUP})
@@ -69,7 +74,24 @@ add_custom_command(
   OUTPUT ${VO4_NEWER_SETUP}
   COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
     -DOUTFILE=${VO4_NEWER_SETUP} -DVERSION=9.99.0.0 -DVERSION_TEXT=9.99
-    ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi
-  DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${CMAKE_SOURCE_DIR}/packaging/windows/VO4Launcher.nsi
+    ${nsis_script}
+  DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${nsis_parts}
   VERBATIM)
 add_custom_target(newer_installer DEPENDS ${VO4_NEWER_SETUP})
+# For the tests only: both, with the named steps at which a test cuts a run
+# off (VO4_SETUP_CUT). The product is built without them.
+set(VO4_CUT_SETUP ${CMAKE_BINARY_DIR}/tests/VO4Launcher-1.00-cut-setup.exe)
+set(VO4_NEWER_CUT_SETUP ${CMAKE_BINARY_DIR}/tests/VO4Launcher-9.99-cut-setup.exe)
+foreach(cut IN ITEMS "${VO4_CUT_SETUP}|${PROJECT_VERSION}|${VO4_VERSION_TEXT}" "${VO4_NEWER_CUT_SETUP}|9.99.0.0|9.99")
+  string(REPLACE "|" ";" cut "${cut}")
+  list(GET cut 0 out)
+  list(GET cut 1 version)
+  list(GET cut 2 version_text)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
+      -DOUTFILE=${out} -DVERSION=${version} -DVERSION_TEXT=${version_text} -DCUT_POINTS ${nsis_script}
+    DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${nsis_parts}
+    VERBATIM)
+endforeach()
+add_custom_target(cut_installers DEPENDS ${VO4_CUT_SETUP} ${VO4_NEWER_CUT_SETUP})

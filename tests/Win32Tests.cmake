@@ -45,12 +45,13 @@ add_test(NAME VO4Launcher.exe_is_a_self_contained_gui_program
 
 # The installer, installed and uninstalled in the prefix.
 add_executable(win32_installer_tests win32/Win32InstallerTests.cpp win32/Win32InstallerUnderStressTests.cpp
-  win32/Win32InstallerPagesTests.cpp)
+  win32/Win32InstallerPagesTests.cpp win32/Win32InstallerCutOffTests.cpp)
 target_link_libraries(win32_installer_tests PRIVATE vo4_win32_test_support gtest_main)
 target_compile_definitions(win32_installer_tests PRIVATE
-  SETUP="${VO4_SETUP}" NEWER_SETUP="${VO4_NEWER_SETUP}" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"
+  SETUP="${VO4_SETUP}" NEWER_SETUP="${VO4_NEWER_SETUP}" CUT_SETUP="${VO4_CUT_SETUP}"
+  NEWER_CUT_SETUP="${VO4_NEWER_CUT_SETUP}" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"
   LAUNCHER="$<TARGET_FILE:VO4Launcher>")
-add_dependencies(win32_installer_tests installer newer_installer win32_standin_game)
+add_dependencies(win32_installer_tests installer newer_installer cut_installers win32_standin_game)
 # A small drive for the full-disk cases, mounted where that is allowed.
 add_test(NAME Win32Installer.SmallDriveUp
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/small-drive.sh up ${VO4_WINEPREFIX} ${CMAKE_BINARY_DIR}/small-drive)

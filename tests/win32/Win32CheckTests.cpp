@@ -167,8 +167,9 @@ TEST_F(Win32Check, NamesTheCauseOfEachBrokenCaseAndChangesNothingWithoutAYes) {
          L"",
          folder_ + L"\\gone\\vo4.exe",
          wrapper.path(),
-         {Settings(L"1.23") + L"Stored command: " + folder_ + L"\\gone\\vo4.exe\r\n    Would not start: " + folder_ +
-              L"\\gone\\vo4.exe is not there. A link shows \"" + mdlLauncher::messages::kGameGone + L"\"\r\n",
+         {Settings(L"1.23") + L"Stored command: " + folder_ +
+              L"\\gone\\vo4.exe\r\n    Would not start: no program it names is there. A link shows \"" +
+              mdlLauncher::messages::kGameGone + L"\"\r\n",
           L"Program: " + wrapper.path() + L"\r\n",
           L"Passwords: simple ones only (ASCII letters, digits and . _ - +): its program may read the line "
           L"again\r\n"}},

@@ -135,7 +135,7 @@ TEST_F(Win32InstallerUnderStress, AFolderHoldingOnlyOurFilesOfACutRunIsOurs) {
     const std::wstring launcher = wintest::WindowsPath(LAUNCHER);
     for (const std::wstring& left : {std::wstring(L"VO4Launcher.exe.new"), std::wstring(L"VO4Launcher.exe")}) {
         SCOPED_TRACE(testing::PrintToString(left));
-        CreateDirectoryW(folder_.c_str(), nullptr);
+        SHCreateDirectoryExW(nullptr, folder_.c_str(), nullptr);
         ASSERT_TRUE(CopyFileW(launcher.c_str(), (folder_ + L"\\" + left).c_str(), FALSE));
         ASSERT_EQ(Install(), 0u);
         EXPECT_TRUE(wintest::FileExists(exe_));
@@ -144,7 +144,7 @@ TEST_F(Win32InstallerUnderStress, AFolderHoldingOnlyOurFilesOfACutRunIsOurs) {
         EXPECT_FALSE(wintest::FileExists(exe_));
         RemoveTree(folder_);
     }
-    CreateDirectoryW(folder_.c_str(), nullptr);
+    SHCreateDirectoryExW(nullptr, folder_.c_str(), nullptr);
     WriteText(folder_ + L"\\VO4Launcher.exe.new", "the player's");
     EXPECT_EQ(Install(), 2u);
     EXPECT_TRUE(NothingRegistered());

@@ -189,8 +189,9 @@ void AddVersion(std::wstring& text, const std::wstring& key, bool installed, boo
     }
     const WindowsStartPlan plan = PlanWindowsStart({line, key, stored.size(), {kHost, kPort, kPassword}});
     if (!plan.program.Found()) {
-        return Add(text, {plan.program.written, L" is not there. A link shows \"", mdlLauncher::messages::kGameGone,
-                          L"\"\r\n"});
+        // Not the first word: unquoted, the name may be any part up to a blank.
+        return Add(text,
+                   {L"no program it names is there. A link shows \"", mdlLauncher::messages::kGameGone, L"\"\r\n"});
     }
     if (!plan.runs) return Add(text, {NotAProgramText(plan.program.file), L"\r\n"});
     wouldStart = true;

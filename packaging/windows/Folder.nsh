@@ -1,0 +1,202 @@
+; The folder: whether one may be installed into, removing what we made,
+; deleting a file that may be held, the size of our files.
+
+; Deletes a file, waiting a few seconds for a program that holds it (our
+; launcher lives for milliseconds). Leaves the error flag set when it is
+; still there: gone is what counts, not what Delete says (in a folder that
+; may not be written, it says nothing).
+!macro DELETE_WAITING UN
+Function ${UN}DeleteWaiting
+  Exch $0
+  Push $1
+  StrCpy $1 0
+  ${Do}
+    ClearErrors
+    ${IfNot} ${FileExists} $0
+      ${ExitDo}
+    ${EndIf}
+    Delete $0
+    ClearErrors
+    ${IfNot} ${FileExists} $0
+      ${ExitDo}
+    ${EndIf}
+    IntOp $1 $1 + 1
+    ${If} $1 >= 25
+      SetErrors
+      ${ExitDo}
+    ${EndIf}
+    Sleep 200
+  ${Loop}
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro DELETE_WAITING "un."
+
+; Removes FOLDER and then each parent up to TOP, each only while empty and
+; never a drive root; TOP is compared by what the file system says.
+!macro REMOVE_MADE_FOLDERS UN
+Function ${UN}RemoveMadeFolders
+  Exch $1   ; TOP
+  Exch
+  Exch $0   ; FOLDER
+  Push $2
+  Push $3
+  ; No folder can go while it is the current one.
+  SetOutPath $TEMP
+  Push $1
+  Call ${UN}FileId
+  Pop $1
+  ${Do}
+    ${If} $0 == ""
+      ${ExitDo}
+    ${EndIf}
+    Push $0
+    Call ${UN}IsDriveRoot
+    Pop $2
+    ${If} $2 = 1
+      ${ExitDo}
+    ${EndIf}
+    Push $0
+    Call ${UN}FileId
+    Pop $3
+    ClearErrors
+    RMDir $0
+    ${If} ${Errors}
+    ${OrIf} $1 == ""
+    ${OrIf} $3 == $1
+      ${ExitDo}
+    ${EndIf}
+    ${GetParent} $0 $0
+  ${Loop}
+  Pop $3
+  Pop $2
+  Pop $0
+  Pop $1
+FunctionEnd
+!macroend
+!insertmacro REMOVE_MADE_FOLDERS ""
+!insertmacro REMOVE_MADE_FOLDERS "un."
+
+; The reason in $R9 when a folder, as written, is not a full path that
+; Windows takes as it stands; "" when it is.
+Function CheckWritten
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $R9 ""
+  !insertmacro WITHOUT_LONG_PATH_PREFIX $0 $1
+  ; A full path: a drive letter, a colon and a backslash, or \\server\share.
+  StrCpy $1 $0 1 1
+  StrCpy $2 $0 1 2
+  StrCpy $3 $0 2
+  ${If} $2 == "/"
+    StrCpy $2 "\"
+  ${EndIf}
+  ${If} $1 == ":"
+  ${AndIf} $2 == "\"
+    StrCpy $0 $0 "" 3
+  ${ElseIf} $3 == "\\"
+  ${OrIf} $3 == "//"
+    StrCpy $0 $0 "" 2
+  ${Else}
+    StrCpy $R9 "it is not a full path, such as C:\Games\${APP}."
+  ${EndIf}
+  ; What Windows refuses in a name, said rather than dropped.
+  ${If} $R9 == ""
+    StrCpy $2 0
+    ${Do}
+      StrCpy $1 $0 1 $2
+      ${If} $1 == ""
+        ${ExitDo}
+      ${EndIf}
+      ${If} $1 == "<"
+      ${OrIf} $1 == ">"
+      ${OrIf} $1 == ":"
+      ${OrIf} $1 == '"'
+      ${OrIf} $1 == "|"
+      ${OrIf} $1 == "?"
+      ${OrIf} $1 == "*"
+        StrCpy $R9 "a folder name cannot hold the character $1."
+        ${ExitDo}
+      ${EndIf}
+      System::Call '*(&w2 r1) p .r3'
+      System::Call '*$3(&i2 .r4)'
+      System::Free $3
+      ${If} $4 < 32
+        StrCpy $R9 "a folder name cannot hold control characters."
+        ${ExitDo}
+      ${EndIf}
+      IntOp $2 $2 + 1
+    ${Loop}
+  ${EndIf}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Whether a folder (normalised) is one we may install into; the reason in
+; $R9 when not.
+Function CheckFolder
+  Exch $0
+  Push $1
+  Push $2
+  StrCpy $R9 ""
+  StrLen $1 $0
+  ${If} $0 == ""
+    StrCpy $R9 "The folder name is not valid."
+  ${ElseIf} $1 > ${MAX_FOLDER_LENGTH}
+    StrCpy $R9 "The folder name is too long: $1 characters, at most ${MAX_FOLDER_LENGTH}."
+  ${Else}
+    Push $0
+    Call IsDriveRoot
+    Pop $1
+    ${If} $1 = 1
+      StrCpy $R9 "$0 is the root of a drive; choose a folder of its own."
+    ${ElseIf} ${FileExists} "$0"
+    ${AndIfNot} ${FileExists} "$0\*.*"
+      StrCpy $R9 "$0 is a file, not a folder."
+    ${ElseIf} ${FileExists} "$0\*.*"
+      Push $0
+      Call IsOurFolder
+      Pop $2
+      ${If} $2 = 0
+        FindFirst $1 $2 "$0\*.*"
+        ${DoWhile} $2 != ""
+          ${If} $2 != "."
+          ${AndIf} $2 != ".."
+            StrCpy $R9 "$0 is not empty and holds no ${PRODUCT} install: choose an empty or a new folder."
+            ${ExitDo}
+          ${EndIf}
+          FindNext $1 $2
+        ${Loop}
+        FindClose $1
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Size in KiB, rounded up, of one of our files.
+Function FileKiB
+  Exch $0
+  Push $1
+  ClearErrors
+  FileOpen $1 $0 r
+  ${If} ${Errors}
+    StrCpy $0 0
+  ${Else}
+    FileSeek $1 0 END $0
+    FileClose $1
+    IntOp $0 $0 + 1023
+    IntOp $0 $0 / 1024
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd

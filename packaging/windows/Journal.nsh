@@ -1,0 +1,174 @@
+; The journal of a run: written and flushed to the disk before the run's
+; first change, removed after its last. A setup or uninstaller that finds
+; one knows that a run was cut off (ended in Task Manager, a crash, a power
+; loss), which kind, in which folder, and which folders that install made,
+; and finishes or takes back that run before anything else. One file for
+; the user, in the Local AppData folder: Wine's registry may lose what was
+; not saved yet (RegFlushKey saves nothing there), a flushed file does not.
+;
+;   [Run]
+;   Kind=install | uninstall
+;   Folder=<the install's folder>
+;   CreatedFolder=0 | 1
+;   MadeFolders=<the outermost folder the install made>
+;   Complete=1            ; last: a journal cut while written is none
+
+!define JOURNAL_NAME "${APP}-setup.journal"
+
+; The journal's path; "" when Windows names no Local AppData folder as a
+; full path (then runs keep no journal).
+!macro JOURNAL_PATH UN
+Function ${UN}JournalPath
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $0 ""
+  System::Call 'shell32::SHGetKnownFolderPath(g "{F1B32785-6FBA-4FCF-9D55-7B8E7F157091}", i 0x4000, p 0, *p .r1) i .r2'
+  ${If} $2 = 0
+    System::Call '*$1(&w${NSIS_MAX_STRLEN} .r0)'
+    System::Call 'ole32::CoTaskMemFree(p r1)'
+  ${EndIf}
+  StrCpy $1 $0 2 1
+  StrCpy $2 $0 2
+  ${If} $1 == ":\"
+  ${OrIf} $2 == "\\"
+    StrCpy $0 "$0\${JOURNAL_NAME}"
+  ${Else}
+    StrCpy $0 ""
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro JOURNAL_PATH ""
+!insertmacro JOURNAL_PATH "un."
+
+; Reads the journal into $JournalKind, $JournalFolder, $JournalCreated and
+; $JournalMade; $JournalKind is "" when there is none, or one cut short.
+!macro READ_JOURNAL UN
+Function ${UN}ReadJournal
+  Push $0
+  StrCpy $JournalKind ""
+  StrCpy $JournalFolder ""
+  StrCpy $JournalCreated 0
+  StrCpy $JournalMade ""
+  Call ${UN}JournalPath
+  Pop $0
+  ${If} $0 != ""
+  ${AndIf} ${FileExists} $0
+    ReadINIStr $JournalKind $0 "Run" "Complete"
+    ${If} $JournalKind == 1
+      ReadINIStr $JournalKind $0 "Run" "Kind"
+      ReadINIStr $JournalFolder $0 "Run" "Folder"
+      ReadINIStr $JournalCreated $0 "Run" "CreatedFolder"
+      ReadINIStr $JournalMade $0 "Run" "MadeFolders"
+    ${Else}
+      StrCpy $JournalKind ""
+    ${EndIf}
+    ${If} $JournalKind != "install"
+    ${AndIf} $JournalKind != "uninstall"
+      StrCpy $JournalKind ""
+    ${EndIf}
+    ${If} $JournalFolder == ""
+      StrCpy $JournalKind ""
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro READ_JOURNAL ""
+!insertmacro READ_JOURNAL "un."
+
+; Writes the journal of this run: KIND for FOLDER, with $CreatedFolder and
+; $MadeFolders, flushed before it returns. Leaves the error flag set when
+; it could not be written.
+!macro WRITE_JOURNAL UN
+Function ${UN}WriteJournal
+  Exch $1   ; FOLDER
+  Exch
+  Exch $0   ; KIND
+  Push $2
+  Push $3
+  Call ${UN}JournalPath
+  Pop $2
+  ClearErrors
+  ${If} $2 != ""
+    FileOpen $3 $2 w
+    ${IfNot} ${Errors}
+      FileWriteUTF16LE /BOM $3 "[Run]$\r$\nKind=$0$\r$\nFolder=$1$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\nComplete=1$\r$\n"
+      System::Call 'kernel32::FlushFileBuffers(p r3) i .r2'
+      FileClose $3
+      ${If} $2 = 0
+        SetErrors
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ; What a later reader would find.
+  StrCpy $JournalKind $0
+  StrCpy $JournalFolder $1
+  StrCpy $JournalCreated $CreatedFolder
+  StrCpy $JournalMade $MadeFolders
+  Pop $3
+  Pop $2
+  Pop $0
+  Pop $1
+FunctionEnd
+!macroend
+!insertmacro WRITE_JOURNAL ""
+!insertmacro WRITE_JOURNAL "un."
+
+; The run is over, whole or taken back.
+!macro END_JOURNAL UN
+Function ${UN}EndJournal
+  Push $0
+  Call ${UN}JournalPath
+  Pop $0
+  ${If} $0 != ""
+    Delete $0
+  ${EndIf}
+  StrCpy $JournalKind ""
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro END_JOURNAL ""
+!insertmacro END_JOURNAL "un."
+
+; An uninstall cut off: what it had left is done now, for the folder its
+; journal names (a setup finishes it before anything else).
+Function FinishCutUninstall
+  Push $JournalFolder
+  Call Unregister
+  Push $JournalFolder
+  Call RemoveOurFiles
+  Call EndJournal
+FunctionEnd
+
+; A fresh install cut off in a folder this run does not install into: its
+; own files there go, and the folders it made, when the folder holds
+; nothing else and no marker (an install that was whole stays).
+Function TakeBackCutInstallElsewhere
+  Push $0
+  ${If} $JournalKind == "install"
+    Push $JournalFolder
+    Push $INSTDIR
+    Call SameFile
+    Pop $0
+    ${If} $0 = 0
+      Push $JournalFolder
+      Call HoldsMarker
+      Pop $0
+      ${If} $0 = 0
+        Push $JournalFolder
+        Call OurFilesOnly
+        Pop $0
+        ${If} $0 = 1
+          Push $JournalFolder
+          Call RemoveOurFiles
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $0
+FunctionEnd

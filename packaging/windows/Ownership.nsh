@@ -1,0 +1,313 @@
+; What is ours: the one list of our files, our command, our marker, our
+; files by their version resources, a folder that holds our install, and
+; the facts an install keeps of itself.
+
+; Our files in an install's folder, in the order they are swapped in (the
+; marker last), each with its number and what says it is ours: the version
+; resource's InternalName, or for the marker its contents. While a run
+; swaps it in, each also exists as FILE.new and FILE.old.
+!macro OUR_FILES ACTION
+  !insertmacro ${ACTION} 1 "${APP}.exe" "${APP}"
+  !insertmacro ${ACTION} 2 "${UNINSTALLER}" "${APP}-setup"
+  !insertmacro ${ACTION} 3 "${MARKER}" "marker"
+!macroend
+
+; The one text of our vo4 command, for FOLDER's program, into VAR.
+!macro OUR_COMMAND VAR FOLDER
+  StrCpy ${VAR} '"${FOLDER}\${APP}.exe" "%1"'
+!macroend
+
+; 1 when a folder holds our install by its marker, else 0.
+!macro HOLDS_MARKER UN
+Function ${UN}HoldsMarker
+  Exch $0
+  Push $1
+  StrCpy $1 0
+  ${If} ${FileExists} "$0\${MARKER}"
+    ClearErrors
+    ReadINIStr $0 "$0\${MARKER}" "${APP}" "Version"
+    ${IfNot} ${Errors}
+    ${AndIf} $0 != ""
+      StrCpy $1 1
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $1
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro HOLDS_MARKER ""
+!insertmacro HOLDS_MARKER "un."
+
+; A file's InternalName, from its U.S. English version strings; "" when it
+; has none.
+!macro INTERNAL_NAME UN
+Function ${UN}InternalName
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $4 ""
+  System::Call 'version::GetFileVersionInfoSizeW(w r0, p 0) i .r1'
+  ${If} $1 > 0
+    System::Alloc $1
+    Pop $2
+    System::Call 'version::GetFileVersionInfoW(w r0, i 0, i r1, p r2) i .r3'
+    ${If} $3 <> 0
+      System::Call 'version::VerQueryValueW(p r2, w "\StringFileInfo\040904b0\InternalName", *p .r3, *i .r1) i .r0'
+      ${If} $0 <> 0
+        System::Call '*$3(&w64 .r4)'
+      ${EndIf}
+    ${EndIf}
+    System::Free $2
+  ${EndIf}
+  StrCpy $0 $4
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro INTERNAL_NAME ""
+!insertmacro INTERNAL_NAME "un."
+
+; 1 when a file carries our setup's version resource, as the first
+; releases' uninstall.exe does; a file of the player's of that name does not.
+!macro IS_OUR_SETUP_FILE UN
+Function ${UN}IsOurSetupFile
+  Call ${UN}InternalName
+  Exch $0
+  ${If} $0 == "${APP}-setup"
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro IS_OUR_SETUP_FILE ""
+!insertmacro IS_OUR_SETUP_FILE "un."
+
+; 1 when a vo4-style command starts FOLDER's program: our text for it, or
+; a quoted program that is that very file.
+!macro IS_OUR_COMMAND UN
+Function ${UN}IsOurCommand
+  Exch $1   ; FOLDER
+  Exch
+  Exch $0   ; COMMAND
+  Push $2
+  Push $3
+  !insertmacro OUR_COMMAND $2 $1
+  ${If} $0 == $2
+    StrCpy $0 1
+  ${Else}
+    StrCpy $2 $0 1
+    StrCpy $3 0
+    ${If} $2 == '"'
+      StrCpy $0 $0 "" 1
+      ; The program is up to the closing quote.
+      StrCpy $2 0
+      ${Do}
+        StrCpy $3 $0 1 $2
+        ${If} $3 == '"'
+        ${OrIf} $3 == ""
+          ${ExitDo}
+        ${EndIf}
+        IntOp $2 $2 + 1
+      ${Loop}
+      StrCpy $0 $0 $2
+      Push $0
+      Push "$1\${APP}.exe"
+      Call ${UN}SameFile
+      Pop $3
+    ${EndIf}
+    StrCpy $0 $3
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Exch $0
+  Exch
+  Pop $1
+FunctionEnd
+!macroend
+!insertmacro IS_OUR_COMMAND ""
+!insertmacro IS_OUR_COMMAND "un."
+
+; 1 when a folder holds nothing but files of ours (or nothing at all), as a
+; run cut off before its marker went in leaves it: each one of OUR_FILES, as
+; itself, .new or .old, and ours by what it says of itself.
+!macro OUR_FILE_HERE N NAME IDENTITY
+  ${If} $2 == "${NAME}"
+  ${OrIf} $2 == "${NAME}.new"
+  ${OrIf} $2 == "${NAME}.old"
+    !if "${IDENTITY}" == "marker"
+      ClearErrors
+      ReadINIStr $4 "$0\$2" "${APP}" "Version"
+      ${IfNot} ${Errors}
+      ${AndIf} $4 != ""
+        StrCpy $4 1
+      ${EndIf}
+    !else
+      Push "$0\$2"
+      Call InternalName
+      Pop $4
+      ${If} $4 == "${IDENTITY}"
+        StrCpy $4 1
+      ${EndIf}
+    !endif
+  ${EndIf}
+!macroend
+Function OurFilesOnly
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $3 1
+  FindFirst $1 $2 "$0\*.*"
+  ${DoWhile} $2 != ""
+    ${If} $2 != "."
+    ${AndIf} $2 != ".."
+      StrCpy $4 ""
+      !insertmacro OUR_FILES OUR_FILE_HERE
+      ${If} $4 != 1
+        StrCpy $3 0
+        ${ExitDo}
+      ${EndIf}
+    ${EndIf}
+    FindNext $1 $2
+  ${Loop}
+  FindClose $1
+  StrCpy $0 $3
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; 1 when a folder holds our install: its marker, or, in the folder our
+; entry names, our program and an uninstaller of ours by its version
+; resource (an install of the first releases, or one whose marker is gone),
+; or nothing but files of ours (a run cut off before its marker went in).
+Function IsOurFolder
+  Exch $0
+  Push $1
+  Push $0
+  Call HoldsMarker
+  Pop $1
+  ${If} $1 = 0
+  ${AndIf} ${FileExists} "$0\${APP}.exe"
+  ${AndIf} $EarlierFolder != ""
+    Push $0
+    Push $EarlierFolder
+    Call SameFile
+    Pop $1
+    ${If} $1 = 1
+      Push "$0\${OLD_UNINSTALLER}"
+      Call IsOurSetupFile
+      Pop $1
+      ${If} $1 = 0
+        Push "$0\${UNINSTALLER}"
+        Call IsOurSetupFile
+        Pop $1
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ${If} $1 = 0
+    Push $0
+    Call OurFilesOnly
+    Pop $1
+  ${EndIf}
+  StrCpy $0 $1
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; What is known of the install in FOLDER, into $FactsCreated (1 when it made
+; its folder) and $FactsMade (the outermost folder it made): its marker's
+; word; else the journal's, when a run was cut off there before its marker
+; went in; else the first releases' rule (they always made their folder),
+; or nothing made.
+!macro READ_INSTALL_FACTS UN
+Function ${UN}ReadInstallFacts
+  Exch $0
+  Push $1
+  StrCpy $FactsCreated 0
+  StrCpy $FactsMade ""
+  Push $0
+  Call ${UN}HoldsMarker
+  Pop $1
+  ${If} $1 = 1
+    ReadINIStr $FactsCreated "$0\${MARKER}" "${APP}" "CreatedFolder"
+    ReadINIStr $FactsMade "$0\${MARKER}" "${APP}" "MadeFolders"
+  ${Else}
+    StrCpy $1 0
+    ${If} $JournalKind != ""
+      Push $0
+      Push $JournalFolder
+      Call ${UN}SameFile
+      Pop $1
+    ${EndIf}
+    ${If} $1 = 1
+      StrCpy $FactsCreated $JournalCreated
+      StrCpy $FactsMade $JournalMade
+    ${ElseIf} ${FileExists} "$0\${APP}.exe"
+    ${AndIf} ${FileExists} "$0\${OLD_UNINSTALLER}"
+      StrCpy $FactsCreated 1
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro READ_INSTALL_FACTS ""
+!insertmacro READ_INSTALL_FACTS "un."
+
+; Deletes our files from FOLDER: each of OUR_FILES with its .new and .old,
+; the first releases' uninstaller when it is that file; and, once none of
+; them is left, the folders the install made. Nothing else of the folder
+; is touched. An uninstaller run in place cannot delete itself: then the
+; marker stays with it, so that a later run still knows the folder is ours.
+; Reads the facts first (READ_INSTALL_FACTS).
+!macro DELETE_OUR_FILE N NAME IDENTITY
+  !if ${N} < 3
+    Delete "$0\${NAME}"
+  !endif
+  Delete "$0\${NAME}.new"
+  Delete "$0\${NAME}.old"
+!macroend
+!macro REMOVE_OUR_FILES UN
+Function ${UN}RemoveOurFiles
+  Exch $0
+  Push $1
+  Push $0
+  Call ${UN}ReadInstallFacts
+  ; Out of the folder, so that it can go.
+  SetOutPath $TEMP
+  !insertmacro OUR_FILES DELETE_OUR_FILE
+  Push "$0\${OLD_UNINSTALLER}"
+  Call ${UN}IsOurSetupFile
+  Pop $1
+  ${If} $1 = 1
+    Delete "$0\${OLD_UNINSTALLER}"
+  ${EndIf}
+  ${IfNot} ${FileExists} "$0\${UNINSTALLER}"
+  ${AndIfNot} ${FileExists} "$0\${APP}.exe"
+    Delete "$0\${MARKER}"
+    ${If} $FactsCreated = 1
+      Push $0
+      Push $FactsMade
+      Call ${UN}RemoveMadeFolders
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro REMOVE_OUR_FILES ""
+!insertmacro REMOVE_OUR_FILES "un."

@@ -1,0 +1,188 @@
+// The installer cut off: a test build of the setup (and of the uninstaller
+// it writes) ends at once at a named step, as a kill would, leaving its
+// journal and whatever it had done. Each kind of run is cut at each of its
+// steps, with another program's vo4 key there before; then the next run and
+// an uninstall. The next run leaves a clean install, the uninstall exactly
+// what was there before.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "win32/InstallerTestSupport.h"
+#include "win32/WinTestSupport.h"
+
+namespace {
+
+using namespace installertest;
+using Values = std::map<std::wstring, std::wstring>;
+
+// Every value under a key, named from the key down.
+Values Below(const std::wstring& key) {
+    Values all, below;
+    Snapshot(HKEY_CURRENT_USER, key, all);
+    for (const auto& [name, value] : all) below[name.substr(key.size())] = value;
+    return below;
+}
+
+std::wstring MarkerValue(const std::wstring& marker, const wchar_t* name) {
+    wchar_t value[1024] = {};
+    GetPrivateProfileStringW(L"VO4Launcher", name, L"<missing>", value, 1024, marker.c_str());
+    return value;
+}
+
+class Win32InstallerCutOff : public Win32InstallerUnderStress {
+protected:
+    const std::wstring cut_ = wintest::WindowsPath(CUT_SETUP);
+    const std::wstring newerCut_ = wintest::WindowsPath(NEWER_CUT_SETUP);
+    const std::wstring newer_ = wintest::WindowsPath(NEWER_SETUP);
+    const std::wstring journal_ = LocalAppData() + L"\\VO4Launcher-setup.journal";
+    const std::wstring programs_ = LocalAppData() + L"\\Programs";
+    const std::wstring launcher_ = wintest::WindowsPath(LAUNCHER);
+    const std::wstring uninstaller_ = folder_ + L"\\VO4Launcher-uninstall.exe";
+    Values others_;
+    bool programsBefore_ = false;
+
+    void SetUp() override {
+        Win32InstallerUnderStress::SetUp();
+        DeleteFileW(journal_.c_str());
+        // Made by the install when it is not there: the folders it made go
+        // with the uninstall, cut off or not.
+        RemoveDirectoryW(programs_.c_str());
+        programsBefore_ = wintest::FileExists(programs_);
+    }
+    void TearDown() override {
+        DeleteFileW(journal_.c_str());
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+        Win32InstallerUnderStress::TearDown();
+    }
+
+    // Another program's vo4, whole: a name, an icon, two verbs.
+    void OtherProgramHasVo4() {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+        SetText(kClassKey, nullptr, L"URL:Other Launcher");
+        SetText(kClassKey, L"URL Protocol", L"");
+        SetText(kClassKey + L"\\DefaultIcon", nullptr, L"C:\\Other\\other.exe,1");
+        SetText(kClassKey + L"\\shell\\open\\command", nullptr, L"\"C:\\Other\\other.exe\" \"%1\"");
+        SetText(kClassKey + L"\\shell\\edit\\command", nullptr, L"\"C:\\Other\\edit.exe\" \"%1\"");
+        others_ = Below(kClassKey);
+    }
+    static DWORD Run(const std::wstring& commandLine, const wchar_t* step) {
+        wintest::ScopedEnvironment cut(L"VO4_SETUP_CUT", step);
+        return wintest::RunAndWatch(commandLine).exitCode;
+    }
+    static DWORD RunSetup(const std::wstring& setup, const wchar_t* step = L"") {
+        return Run(L"\"" + setup + L"\" /S", step);
+    }
+
+    // One install of this version, whole: our three files, the program's
+    // bytes, the registration, the other program's key kept whole, the
+    // folders it made recorded, and nothing of a run left over.
+    void ExpectCleanInstall(const std::wstring& version) {
+        std::map<std::wstring, ULONGLONG> files;
+        ListTree(folder_, files);
+        EXPECT_EQ(files.size(), 3u) << testing::PrintToString(files);
+        EXPECT_EQ(files[exe_], HashOf(launcher_));
+        EXPECT_TRUE(wintest::FileExists(uninstaller_));
+        const std::wstring marker = folder_ + L"\\VO4Launcher.install";
+        EXPECT_EQ(MarkerValue(marker, L"Version"), version);
+        EXPECT_EQ(MarkerValue(marker, L"CreatedFolder"), L"1");
+        EXPECT_EQ(MarkerValue(marker, L"MadeFolders"), programsBefore_ ? folder_ : programs_);
+        EXPECT_EQ(ReadText(kUninstallKey, L"DisplayVersion"), version);
+        EXPECT_EQ(ReadText(kUninstallKey, L"InstallLocation"), folder_);
+        EXPECT_EQ(ReadText(kClassKey + L"\\shell\\open\\command", nullptr), L"\"" + exe_ + L"\" \"%1\"");
+        EXPECT_EQ(Below(kUninstallKey + L"\\PreviousVo4"), others_);
+        EXPECT_EQ(ReadNumber(kUninstallKey, L"PreviousVo4Saved"), 2u);
+        EXPECT_FALSE(KeyExists(L"Software\\VO4Launcher-setup-rollback"));
+        EXPECT_FALSE(wintest::FileExists(journal_));
+    }
+    // Exactly what was there before the first run.
+    void ExpectAsBefore() {
+        EXPECT_EQ(Below(kClassKey), others_);
+        EXPECT_TRUE(NothingRegisteredButVo4());
+        EXPECT_FALSE(wintest::FileExists(folder_));
+        EXPECT_EQ(wintest::FileExists(programs_), programsBefore_);
+        EXPECT_FALSE(wintest::FileExists(journal_));
+    }
+    static bool NothingRegisteredButVo4() {
+        for (const std::wstring& key : kOurKeys)
+            if (key != kClassKey && KeyExists(key)) return false;
+        return !ReadText(kRegisteredKey, L"VO4Launcher").has_value() &&
+               !KeyExists(L"Software\\VO4Launcher-setup-rollback");
+    }
+};
+
+// Where each kind of run may be cut: every step of the setup's Section in
+// order, and of the uninstaller's.
+const wchar_t* const kSetupSteps[] = {L"journal", L"folder", L"written",    L"swapped",
+                                      L"copying", L"kept",   L"registered", L"done"};
+const wchar_t* const kUninstallSteps[] = {L"un-journal", L"un-program", L"un-registry"};
+
+TEST_F(Win32InstallerCutOff, AFreshInstallCutAnywhereIsRepairedByTheNextRunAndUninstallsWithoutATrace) {
+    for (const wchar_t* step : kSetupSteps) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(step)));
+        OtherProgramHasVo4();
+        EXPECT_EQ(RunSetup(cut_, step), 99u);
+        ASSERT_EQ(Install(), 0u);
+        ExpectCleanInstall(L"1.00");
+        Uninstall();
+        ExpectAsBefore();
+    }
+}
+
+TEST_F(Win32InstallerCutOff, AnUpgradeOrADowngradeCutAnywhereIsRepairedByTheNextRun) {
+    const struct {
+        const char* name;
+        std::wstring first, cut, next, version;
+        DWORD nextStatus;
+    } kinds[] = {
+        {"upgrade", setup_, newerCut_, newer_, L"9.99", 0},
+        {"downgrade", newer_, cut_, setup_, L"1.00", 3},
+    };
+    for (const auto& kind : kinds) {
+        for (const wchar_t* step : kSetupSteps) {
+            // Our own vo4 is not another program's: nothing is copied.
+            if (std::wstring(step) == L"copying") continue;
+            SCOPED_TRACE(kind.name + (" at " + testing::PrintToString(std::wstring(step))));
+            OtherProgramHasVo4();
+            ASSERT_EQ(RunSetup(kind.first), 0u);
+            EXPECT_EQ(RunSetup(kind.cut, step), 99u);
+            // Cut once done, the entry already names the cut run's version.
+            ASSERT_EQ(RunSetup(kind.next), std::wstring(step) == L"done" ? 0u : kind.nextStatus);
+            ExpectCleanInstall(kind.version);
+            Uninstall();
+            ExpectAsBefore();
+        }
+    }
+}
+
+// An uninstall cut anywhere: the setup finishes it, then installs; or the
+// uninstaller run again finishes it.
+TEST_F(Win32InstallerCutOff, AnUninstallCutAnywhereIsFinishedByTheNextRunOfEither) {
+    for (const bool setupNext : {true, false}) {
+        for (const wchar_t* step : kUninstallSteps) {
+            SCOPED_TRACE((setupNext ? "setup next, cut at " : "uninstaller next, cut at ") +
+                         testing::PrintToString(std::wstring(step)));
+            OtherProgramHasVo4();
+            // The test build's uninstaller has the same steps.
+            ASSERT_EQ(RunSetup(cut_), 0u);
+            EXPECT_EQ(Run(L"\"" + uninstaller_ + L"\" /S _?=" + folder_, step), 99u);
+            if (setupNext) {
+                ASSERT_EQ(Install(), 0u);
+                ExpectCleanInstall(L"1.00");
+                Uninstall();
+            } else {
+                // In place, then the usual way: it cannot delete itself in
+                // place (README, "Windows").
+                EXPECT_EQ(UninstallInPlace(folder_), 0u);
+                wintest::RunAndWatch(L"\"" + uninstaller_ + L"\" /S");
+                for (int i = 0; i < 500 && wintest::FileExists(folder_); ++i) Sleep(20);
+            }
+            ExpectAsBefore();
+        }
+    }
+}
+
+}  // namespace
