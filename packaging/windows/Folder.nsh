@@ -139,6 +139,65 @@ Function CheckWritten
   Pop $0
 FunctionEnd
 
+; The folder /D= gives, as written, or "": NSIS would drop characters it
+; does not like, put its default in place of a folder it refuses, or cut one
+; longer than its strings. A folder quoted whole, or the whole option quoted,
+; is taken as meant. One longer than any folder may be fails the run here.
+; Given, it comes back after an "=" (so that "/D=" alone is seen as given).
+Function RequestedFolder
+  Push $3
+  Push $0
+  Push $1
+  Push $2
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  Push $8
+  StrCpy $3 ""
+  System::Call 'kernel32::GetCommandLineW() p .r0'
+  StrCpy $4 0
+  StrCpy $7 ' "/D='
+  StrCpy $8 ' /D='
+  System::Call 'shlwapi::StrStrW(p r0, w r7) p .r1'
+  ${If} $1 P<> 0
+    StrCpy $4 1
+    IntPtrOp $1 $1 + 2
+  ${Else}
+    System::Call 'shlwapi::StrStrW(p r0, w r8) p .r1'
+  ${EndIf}
+  ${If} $1 P<> 0
+    System::Call 'kernel32::lstrlenW(p r1) i .r2'
+    IntOp $2 $2 - 4
+    ${If} $2 > ${MAX_FOLDER_LENGTH}
+      !insertmacro FAIL_AT_START "The folder given with /D= is too long: $2 characters, at most ${MAX_FOLDER_LENGTH}."
+    ${EndIf}
+    IntPtrOp $1 $1 + 8
+    System::Call '*$1(&w${NSIS_MAX_STRLEN} .r3)'
+    StrCpy $5 $3 1
+    StrCpy $6 $3 1 -1
+    ${If} $4 = 1
+      ; "/D=..." quoted whole: up to its closing quote.
+      ${If} $6 == '"'
+        StrCpy $3 $3 -1
+      ${EndIf}
+    ${ElseIf} $5 == '"'
+    ${AndIf} $6 == '"'
+      StrCpy $3 $3 -1 1
+    ${EndIf}
+    StrCpy $3 "=$3"
+  ${EndIf}
+  Pop $8
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $2
+  Pop $1
+  Pop $0
+  Exch $3
+FunctionEnd
+
 ; Whether a folder (normalised) is one we may install into; the reason in
 ; $R9 when not.
 Function CheckFolder

@@ -255,8 +255,10 @@ Function ${UN}ReadInstallFacts
       StrCpy $FactsCreated $JournalCreated
       StrCpy $FactsMade $JournalMade
     ${ElseIf} ${FileExists} "$0\${APP}.exe"
-    ${AndIf} ${FileExists} "$0\${OLD_UNINSTALLER}"
-      StrCpy $FactsCreated 1
+      ; Their uninstaller by its version resource, not by its name.
+      Push "$0\${OLD_UNINSTALLER}"
+      Call ${UN}IsOurSetupFile
+      Pop $FactsCreated
     ${EndIf}
   ${EndIf}
   ClearErrors

@@ -1,5 +1,27 @@
-; The run as a transaction: one at a time, failing with the reason, and
+; The run as a transaction: failing with the reason, one at a time, and
 ; swapping each file in or back.
+
+; The ways a run fails, one a phase, each with its reason in a box (answered
+; by itself under /S) and status 2: before any change (FAIL_AT_START), while
+; installing (FAIL, taken back by .onInstFailed), while uninstalling
+; (UN_FAIL, before anything is removed).
+!macro FAIL_AT_START TEXT
+  MessageBox MB_OK|MB_ICONSTOP "${TEXT}" /SD IDOK
+  SetErrorLevel ${EXIT_FAILED}
+  Quit
+!macroend
+
+; The one text for a folder that is refused, with the reason CheckWritten
+; or CheckFolder left in $R9.
+!macro REFUSED_FOLDER_TEXT VAR FOLDER
+  StrCpy ${VAR} "Cannot install into ${FOLDER}: $R9"
+!macroend
+
+!macro UN_FAIL TEXT
+  MessageBox MB_OK|MB_ICONSTOP "${TEXT}" /SD IDOK
+  SetErrorLevel ${EXIT_FAILED}
+  Abort
+!macroend
 
 ; One setup or uninstaller at a time: the second waits for the first, a
 ; while under /S, briefly with pages, then fails with status 2.
@@ -14,18 +36,10 @@
   ; WAIT_OBJECT_0, or WAIT_ABANDONED when the other one was ended.
   ${If} $1 <> 0
   ${AndIf} $1 <> 0x80
-    MessageBox MB_OK|MB_ICONSTOP "Another ${PRODUCT} setup or uninstall is running. Let it finish, then try again." /SD IDOK
-    SetErrorLevel ${EXIT_FAILED}
-    Quit
+    !insertmacro FAIL_AT_START "Another ${PRODUCT} setup or uninstall is running. Let it finish, then try again."
   ${EndIf}
 !macroend
 
-; Says why, in a box (answered by itself under /S), and ends with status 2.
-!macro FAIL_AT_START TEXT
-  MessageBox MB_OK|MB_ICONSTOP "${TEXT}" /SD IDOK
-  SetErrorLevel ${EXIT_FAILED}
-  Quit
-!macroend
 
 ; Stops the install; .onInstFailed takes back what it did and says why.
 !macro FAIL WHY

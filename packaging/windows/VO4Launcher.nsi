@@ -143,10 +143,10 @@ Var FailReason       ; why the install failed, for .onInstFailed
 ; Our own pieces, by job (HACKING.md names each file's).
 !addincludedir "${__FILEDIR__}"
 !include "FileIdentity.nsh"
+!include "Transaction.nsh"
 !include "Ownership.nsh"
 !include "Registry.nsh"
 !include "Folder.nsh"
-!include "Transaction.nsh"
 !include "Journal.nsh"
 
 ; ---------------------------------------------------------------------------
@@ -191,45 +191,15 @@ Function .onInit
     ${EndIf}
   ${EndIf}
 
-  ; /D= as written: NSIS would drop characters it does not like, put its
-  ; default in place of a folder it refuses, or cut one longer than its
-  ; strings. A folder quoted whole, or the whole option quoted, is taken as
-  ; meant.
-  System::Call 'kernel32::GetCommandLineW() p .r0'
-  StrCpy $4 0
-  StrCpy $7 ' "/D='
-  StrCpy $8 ' /D='
-  System::Call 'shlwapi::StrStrW(p r0, w r7) p .r1'
-  ${If} $1 P<> 0
-    StrCpy $4 1
-    IntPtrOp $1 $1 + 2
-  ${Else}
-    System::Call 'shlwapi::StrStrW(p r0, w r8) p .r1'
-  ${EndIf}
-  ${If} $1 P<> 0
-    System::Call 'kernel32::lstrlenW(p r1) i .r2'
-    IntOp $2 $2 - 4
-    ${If} $2 > ${MAX_FOLDER_LENGTH}
-      !insertmacro FAIL_AT_START "The folder given with /D= is too long: $2 characters, at most ${MAX_FOLDER_LENGTH}."
-    ${EndIf}
-    IntPtrOp $1 $1 + 8
-    System::Call '*$1(&w${NSIS_MAX_STRLEN} .r3)'
-    StrCpy $5 $3 1
-    StrCpy $6 $3 1 -1
-    ${If} $4 = 1
-      ; "/D=..." quoted whole: up to its closing quote.
-      ${If} $6 == '"'
-        StrCpy $3 $3 -1
-      ${EndIf}
-    ${ElseIf} $5 == '"'
-    ${AndIf} $6 == '"'
-      StrCpy $3 $3 -1 1
-    ${EndIf}
-    StrCpy $Requested $3
+  Call RequestedFolder
+  Pop $0
+  ${If} $0 != ""
+    StrCpy $Requested $0 "" 1
     Push $Requested
     Call CheckWritten
     ${If} $R9 != ""
-      !insertmacro FAIL_AT_START "Cannot install into $Requested: $R9"
+      !insertmacro REFUSED_FOLDER_TEXT $0 $Requested
+      !insertmacro FAIL_AT_START $0
     ${EndIf}
     Push $Requested
     Call NormaliseFolder
@@ -273,9 +243,11 @@ Function .onInit
     Call CheckFolder
     ${If} $R9 != ""
       ${If} $Requested != ""
-        !insertmacro FAIL_AT_START "Cannot install into $Requested: $R9"
+        !insertmacro REFUSED_FOLDER_TEXT $0 $Requested
+      !insertmacro FAIL_AT_START $0
       ${Else}
-        !insertmacro FAIL_AT_START "Cannot install into $INSTDIR: $R9"
+        !insertmacro REFUSED_FOLDER_TEXT $0 $INSTDIR
+        !insertmacro FAIL_AT_START $0
       ${EndIf}
     ${EndIf}
   ${EndIf}
@@ -300,7 +272,8 @@ Function DirectoryLeave
   Push $INSTDIR
   Call CheckWritten
   ${If} $R9 != ""
-    MessageBox MB_OK|MB_ICONEXCLAMATION "Cannot install into $INSTDIR: $R9"
+    !insertmacro REFUSED_FOLDER_TEXT $0 $INSTDIR
+    MessageBox MB_OK|MB_ICONEXCLAMATION $0
     Abort
   ${EndIf}
   Push $INSTDIR
@@ -584,12 +557,6 @@ Function un.onInit
   SetShellVarContext current
   !insertmacro ONE_AT_A_TIME
 FunctionEnd
-
-!macro UN_FAIL TEXT
-  MessageBox MB_OK|MB_ICONSTOP "${TEXT}" /SD IDOK
-  SetErrorLevel ${EXIT_FAILED}
-  Abort
-!macroend
 
 Section "Uninstall"
   Push $INSTDIR

@@ -98,8 +98,10 @@ protected:
         EXPECT_FALSE(KeyExists(L"Software\\VO4Launcher-setup-rollback"));
         EXPECT_FALSE(wintest::FileExists(journal_));
     }
-    // Exactly what was there before the first run.
+    // Exactly what was there before the first run. The uninstaller runs on
+    // from a copy of itself: its journal goes last, once its work is done.
     void ExpectAsBefore() {
+        for (int i = 0; i < 500 && wintest::FileExists(journal_); ++i) Sleep(20);
         EXPECT_EQ(Below(kClassKey), others_);
         EXPECT_TRUE(NothingRegisteredButVo4());
         EXPECT_FALSE(wintest::FileExists(folder_));
