@@ -165,7 +165,11 @@ Function OurFilesOnly
   Push $2
   Push $3
   Push $4
-  StrCpy $3 1
+  ; A folder that is not there holds nothing of ours.
+  StrCpy $3 0
+  ${If} ${FileExists} "$0\*.*"
+    StrCpy $3 1
+  ${EndIf}
   FindFirst $1 $2 "$0\*.*"
   ${DoWhile} $2 != ""
     ${If} $2 != "."

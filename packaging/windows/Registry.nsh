@@ -211,10 +211,16 @@ FunctionEnd
 Function KeepRegistry
   Push $0
   Push $1
+  Push $2
   DeleteRegKey HKCU "${ROLLBACK_KEY}"
   ClearErrors
   !insertmacro OUR_KEYS KEEP_FOR_ROLLBACK
-  ClearErrors
+  ; A copy that failed would read as a key that was not there, and its
+  ; rollback would delete it.
+  StrCpy $2 1
+  ${If} ${Errors}
+    StrCpy $2 0
+  ${EndIf}
   ReadRegStr $1 HKCU "${REGISTERED_KEY}" "${APP}"
   ${If} ${Errors}
     WriteRegDWORD HKCU "${ROLLBACK_KEY}" "registered" 0
@@ -222,8 +228,16 @@ Function KeepRegistry
     WriteRegDWORD HKCU "${ROLLBACK_KEY}" "registered" 1
     WriteRegStr HKCU "${ROLLBACK_KEY}" "registeredValue" $1
   ${EndIf}
-  ; Last: only a whole rollback is ever used.
-  WriteRegDWORD HKCU "${ROLLBACK_KEY}" "complete" 1
+  ${If} ${Errors}
+    StrCpy $2 0
+  ${EndIf}
+  ; Last, and only when whole: no other rollback is ever used.
+  ${If} $2 = 1
+    WriteRegDWORD HKCU "${ROLLBACK_KEY}" "complete" 1
+  ${Else}
+    SetErrors
+  ${EndIf}
+  Pop $2
   Pop $1
   Pop $0
 FunctionEnd

@@ -122,7 +122,6 @@ Var Requested        ; the folder /D= asked for, as written
 Var CreatedFolder    ; 1 when an install made its folder (kept in the marker)
 Var MadeTop          ; the outermost folder this run made, "" when none
 Var MadeFolders      ; the outermost folder the install made (kept in the marker)
-Var HadEntry         ; 1 when our Add/Remove entry existed before this run
 Var EarlierFolder    ; where our entry said the last install went
 Var EarlierOurs      ; 1 when that folder holds our install
 Var Downgrade        ; 1 when a newer version is installed
@@ -166,13 +165,9 @@ Function .onInit
   ${EndIf}
   StrCpy $Downgrade 0
   StrCpy $Registered 0
-  StrCpy $HadEntry 0
   StrCpy $EarlierOurs 0
-  ClearErrors
   ReadRegStr $EarlierFolder HKCU "${UNINSTALL_KEY}" "InstallLocation"
-  ${IfNot} ${Errors}
-    StrCpy $HadEntry 1
-  ${EndIf}
+  ClearErrors
   ${If} $EarlierFolder != ""
     Push $EarlierFolder
     Call NormaliseFolder
@@ -567,7 +562,6 @@ Section "Uninstall"
   ; pointing there are cleaned). A copy of the install elsewhere leaves the
   ; live install alone.
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-  StrCpy $1 "ours"
   ${If} $0 != ""
     Push $0
     Push $INSTDIR
@@ -577,7 +571,6 @@ Section "Uninstall"
       ${If} ${FileExists} "$0\*.*"
         !insertmacro UN_FAIL "This is not the installed copy of ${PRODUCT} (that one is in $0). Nothing was removed."
       ${EndIf}
-      StrCpy $1 "dangling"
     ${EndIf}
   ${EndIf}
 

@@ -226,8 +226,9 @@ bool KeepOthersKey() {
     return copied && SetNumber(kUninstallKey, kKeptMark, kKeptWhole);
 }
 
-// Registers this program for vo4:// links as the installer does.
-std::wstring Repair(const Links& before) {
+// Registers this program for vo4:// links as the installer does; says what
+// it changed, and whether links reach the program now.
+std::wstring Repair(const Links& before, bool& reachUs) {
     std::wstring said;
     // Another copy of ours (the installed one) is no other program.
     const bool othersKey =
@@ -277,6 +278,7 @@ std::wstring Repair(const Links& before) {
     }
     Add(said, {L"Your vo4 command is now ", command, L".\r\n"});
     const Links after = CheckLinks();
+    reachUs = after.reachUs;
     if (after.reachUs) {
         Add(said, {L"vo4:// links now reach this program."});
     } else {
@@ -306,9 +308,10 @@ int RunCheck() {
     }
     Add(text, {L"\r\n\r\nMake this program open vo4:// links, as its setup does?"});
     if (MessageBoxW(nullptr, text.c_str(), kTitle, MB_YESNO | MB_ICONINFORMATION) != IDYES) return 1;
-    const std::wstring said = Repair(links);
+    bool reachUs = false;
+    const std::wstring said = Repair(links, reachUs);
     MessageBoxW(nullptr, said.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
-    return CheckLinks().reachUs && anyStarts ? 0 : 1;
+    return reachUs && anyStarts ? 0 : 1;
 }
 
 }  // namespace platform
