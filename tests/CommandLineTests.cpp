@@ -113,6 +113,10 @@ public:
         if (files.count(key + L".exe") != 0) return key + L".exe";
         return std::nullopt;
     }
+    bool Exists(const std::wstring& word) const { return files.count(word) != 0; }
+    bool ExistsUnderWine(const std::wstring& word, const std::wstring& prefix) const {
+        return Exists(word) || Exists((prefix.empty() ? L"/home/me/.wine" : prefix) + L"|" + word);
+    }
 };
 
 TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
@@ -158,6 +162,25 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {L"/home/me/Games/vo4.exe", {kPe, false}},
         {L"/home/me/Games/VO4 bat.lnk", {kOther, false}},
         {L"/home/me/.local/share/lutris/runners/wine/lutris-8/bin/wine", {kElf, false}},
+        // Interpreters under the names their distributions ship, and the
+        // files they are given.
+        {LR"(C:\Program Files\AutoHotkey\AutoHotkeyU64.exe)", {kPe, false}},
+        {LR"(C:\Strawberry\perl\bin\wperl.exe)", {kPe, false}},
+        {LR"(C:\Ruby32\bin\rubyw.exe)", {kPe, false}},
+        {LR"(C:\Tools\runner.exe)", {kPe, false}},
+        {LR"(C:\Games\VO4\join.ahk)", {kOther, false}},
+        {LR"(C:\Games\VO4\join.pl)", {kOther, false}},
+        {LR"(C:\Games\VO4\join.txt)", {kOther, false}},
+        {LR"(C:\Games\VO4)", {kOther, false}},                                             // a folder
+        {LR"(Z:\usr\lib\i386-linux-gnu\wine\i386-windows\wineconsole.exe)", {kPe, true}},  // by its header
+        {L"/home/me/.linuxbrew/bin/gawk", {kElf, false}},
+        {L"/home/me/.cargo/bin/nu", {kElf, false}},
+        {L"/opt/perl/bin/perl5.36", {kElf, false}},
+        {L"/opt/tools/run", {kElf, false}},
+        {L"/home/me/join.awk", {kOther, false}},
+        {L"/home/me/join.nu", {kOther, false}},
+        {LR"(/home/me/.wine|C:\Tools\runner.exe)", {kPe, false}},
+        {LR"(/home/me/.wine|C:\Games\VO4\join.ahk)", {kOther, false}},
         // The default prefix, and one named in the command.
         {LR"(/home/me/.wine|C:\Games\VO4\vo4.exe)", {kPe, false}},
         {LR"(/home/me/.wine|C:\Games\VO4\run.bat)", {kOther, false}},
@@ -173,6 +196,10 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         return table.FindUnderWine(name, prefix);
     };
     const auto factsUnderWine = [&](const std::wstring& file, const std::wstring&) { return table.Facts(file); };
+    const auto exists = [&](const std::wstring& word) { return table.Exists(word); };
+    const auto existsUnderWine = [&](const std::wstring& word, const std::wstring& prefix) {
+        return table.ExistsUnderWine(word, prefix);
+    };
     using Start = platform::LinkRouteProbe::Start;
     const struct {
         Start start;
@@ -201,6 +228,21 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {Start::kCreateProcess, LR"(wscript.exe C:\Games\VO4\run.vbs)", false},
         {Start::kCreateProcess, LR"(C:\Games\gone.exe)", false},
         {Start::kCreateProcess, L"", false},
+        // A program given a file of its own reads that file: an interpreter.
+        {Start::kCreateProcess, LR"("C:\Program Files\AutoHotkey\AutoHotkeyU64.exe" C:\Games\VO4\join.ahk)", false},
+        {Start::kCreateProcess, LR"("C:\Program Files\AutoHotkey\AutoHotkeyU64.exe" /ErrorStdOut)", false},
+        {Start::kCreateProcess, LR"(C:\Strawberry\perl\bin\wperl.exe C:\Games\VO4\join.pl)", false},
+        {Start::kCreateProcess, LR"(C:\Ruby32\bin\rubyw.exe -w)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe C:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe -q "C:\Games\VO4\join.txt")", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe --list=C:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe -dir C:\Games\VO4)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe --list=C:\Games\VO4\gone.txt -x)", true},
+        {Start::kCreateProcess, LR"(C:\Games\VO4\vo4.exe -windowed -width=1024)", true},
+        {Start::kCreateProcess, LR"(Z:\usr\lib\i386-linux-gnu\wine\i386-windows\wineconsole.exe C:\Games\VO4\run.bat)",
+         false},
+        {Start::kArgumentList, LR"(C:\Tools\runner.exe C:\Games\VO4\join.ahk)", false},
+        {Start::kArgumentList, LR"(C:\Tools\runner.exe -windowed)", true},
         // A manager's runner hands the Windows program an argument list.
         {Start::kArgumentList, LR"(C:\Games\VO4\vo4.exe)", true},
         {Start::kArgumentList, LR"("C:\Users\Public\Desktop\VO4 bat.lnk")", false},
@@ -258,10 +300,26 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {Start::kSpawn, L"gamemoderun", false},
         {Start::kSpawn, L"wine", false},
         {Start::kSpawn, L"/opt/vo4/gone", false},
+        {Start::kSpawn, L"/home/me/.linuxbrew/bin/gawk -f /home/me/join.awk", false},
+        {Start::kSpawn, L"/home/me/.linuxbrew/bin/gawk --version", false},
+        {Start::kSpawn, L"/home/me/.cargo/bin/nu /home/me/join.nu", false},
+        {Start::kSpawn, L"/opt/perl/bin/perl5.36 -e x", false},
+        {Start::kSpawn, L"/opt/tools/run /home/me/join.nu", false},
+        {Start::kSpawn, L"gamemoderun /opt/tools/run --script=/home/me/join.awk", false},
+        {Start::kSpawn, L"nice -n 5 /opt/tools/run -x", true},
+        {Start::kSpawn, L"/opt/vo4/vo4 -fullscreen", true},
+        {Start::kSpawn, LR"(wine C:\Tools\runner.exe C:\Games\VO4\join.ahk)", false},
+        {Start::kSpawn, LR"(wine C:\Tools\runner.exe /home/me/join.nu)", false},
+        {Start::kSpawn, LR"(wine C:\Tools\runner.exe -windowed)", true},
+        {Start::kSpawn, LR"(wine start /unix /home/me/Games/vo4.exe C:\Games\VO4\join.ahk)", false},
+        {Start::kSpawn, LR"(wine explorer /desktop=vo4 C:\Games\VO4\vo4.exe C:\Games\VO4\join.ahk)", false},
+        // The runner's words name the game; only the game's own are its files.
+        {Start::kSpawn, LR"(wine start /unix /home/me/Games/vo4.exe -windowed)", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        const platform::LinkRouteProbe probe{c.start, find, facts, findUnderWine, factsUnderWine};
+        const platform::LinkRouteProbe probe{c.start,       find,           facts,          exists,
+                                             findUnderWine, factsUnderWine, existsUnderWine};
         EXPECT_EQ(platform::PassesLinkWordsOn(c.stored, probe), c.passesOn);
     }
 }

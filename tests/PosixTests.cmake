@@ -11,10 +11,10 @@ add_executable(posix_standin_game posix/StandInGame.cpp)
 target_link_libraries(posix_standin_game PRIVATE vo4_warnings)
 
 add_executable(posix_platform_tests posix/PosixPlatformTests.cpp posix/WineRegistryTests.cpp
-  posix/WinePrefixTests.cpp posix/ManagerFilesTests.cpp)
+  posix/WinePrefixTests.cpp posix/ManagerFilesTests.cpp posix/ProgramFactsTests.cpp)
 target_link_libraries(posix_platform_tests PRIVATE vo4_platform vo4_runtime vo4_posix_test_support GTest::gtest_main)
 target_compile_definitions(posix_platform_tests PRIVATE
-  GAME_STANDIN="$<TARGET_FILE:posix_standin_game>")
+  GAME_STANDIN="$<TARGET_FILE:posix_standin_game>" WINE_WINDOWS_FOLDER="${VO4_WINE_WINDOWS_FOLDER}")
 add_dependencies(posix_platform_tests posix_standin_game)
 gtest_discover_tests(posix_platform_tests DISCOVERY_MODE PRE_TEST)
 
@@ -27,7 +27,7 @@ target_include_directories(end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(end_to_end_tests PRIVATE vo4_posix_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
 target_compile_definitions(end_to_end_tests PRIVATE
   LAUNCHER="$<TARGET_FILE:vo4launcher>" GAME_STANDIN="$<TARGET_FILE:posix_standin_game>"
-  SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  SOURCE_DIR="${CMAKE_SOURCE_DIR}" WINE_WINDOWS_FOLDER="${VO4_WINE_WINDOWS_FOLDER}")
 add_dependencies(end_to_end_tests vo4launcher posix_standin_game)
 gtest_discover_tests(end_to_end_tests DISCOVERY_MODE PRE_TEST)
 

@@ -16,7 +16,8 @@ target_link_libraries(vo4_win32_test_support PUBLIC vo4_warnings vo4_win32 gtest
 
 set(win32_test_paths
   LAUNCHER="$<TARGET_FILE:VO4Launcher>" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"
-  MAKE_SHORTCUT="$<TARGET_FILE:win32_make_shortcut>" CMAKE_CACHE="${CMAKE_BINARY_DIR}/CMakeCache.txt")
+  MAKE_SHORTCUT="$<TARGET_FILE:win32_make_shortcut>" CMAKE_CACHE="${CMAKE_BINARY_DIR}/CMakeCache.txt"
+  WINE_WINDOWS_FOLDER="${VO4_WINE_WINDOWS_FOLDER}")
 
 add_executable(win32_platform_tests win32/Win32PlatformTests.cpp)
 target_include_directories(win32_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

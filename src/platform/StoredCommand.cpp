@@ -93,6 +93,19 @@ FileKind KindOfHead(const unsigned char* head, std::size_t size) {
                : FileKind::kOther;
 }
 
+ProgramFacts FactsOfHead(const unsigned char* head, std::size_t size) {
+    using namespace std::literals;
+    ProgramFacts facts{KindOfHead(head, size), false};
+    if (size < 2 || head[0] != 'M' || head[1] != 'Z') return facts;
+    // Where winebuild writes it, in the part of the header a DOS stub has.
+    for (const std::string_view marker : {"Wine builtin DLL"sv, "Wine placeholder DLL"sv}) {
+        if (size >= 0x40 + marker.size() &&
+            marker.compare(0, marker.size(), reinterpret_cast<const char*>(head) + 0x40, marker.size()) == 0)
+            facts.system = true;
+    }
+    return facts;
+}
+
 bool IsSimpleLinkText(const std::wstring& text) {
     for (const wchar_t c : text) {
         const bool simple = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
@@ -131,10 +144,18 @@ std::size_t AssignmentAt(const std::wstring& word) {
 }
 
 // A program's name as the tables know it: its file part in lower case,
-// without ".exe", and without a version (python3.11, pwsh-7).
+// without its extension (letters after the last dot: ".exe", ".com").
 std::wstring TableName(const std::wstring& name) {
     std::wstring base = AsciiLower(name.substr(FilePartStart(name)));
-    if (EndsWith(base, L".exe")) base.resize(base.size() - 4);
+    const std::size_t dot = base.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot + 1 < base.size() &&
+        base.find_first_not_of(L"abcdefghijklmnopqrstuvwxyz", dot + 1) == std::wstring::npos)
+        base.resize(dot);
+    return base;
+}
+
+// The same without a trailing version (python3.12, perl5.36, pwsh-7).
+std::wstring UnversionedName(std::wstring base) {
     while (!base.empty() &&
            ((base.back() >= L'0' && base.back() <= L'9') || base.back() == L'.' || base.back() == L'-'))
         base.pop_back();
@@ -146,23 +167,117 @@ std::wstring TableName(const std::wstring& name) {
 bool IsKnownInterpreter(const std::wstring& name) {
     using namespace std::literals;
     static constexpr std::wstring_view kInterpreters[] = {
-        L"sh"sv,         L"bash"sv,    L"dash"sv,       L"zsh"sv,     L"ksh"sv,         L"mksh"sv,     L"ash"sv,
-        L"fish"sv,       L"csh"sv,     L"tcsh"sv,       L"busybox"sv, L"python"sv,      L"pythonw"sv,  L"py"sv,
-        L"pyw"sv,        L"pypy"sv,    L"perl"sv,       L"ruby"sv,    L"node"sv,        L"nodejs"sv,   L"deno"sv,
-        L"bun"sv,        L"php"sv,     L"lua"sv,        L"luajit"sv,  L"tclsh"sv,       L"wish"sv,     L"java"sv,
-        L"javaw"sv,      L"pwsh"sv,    L"powershell"sv, L"wsl"sv,     L"wslhost"sv,     L"bash-wsl"sv, L"cmd"sv,
-        L"command"sv,    L"wscript"sv, L"cscript"sv,    L"mshta"sv,   L"rundll"sv,      L"start"sv,    L"explorer"sv,
-        L"conhost"sv,    L"wt"sv,      L"xterm"sv,      L"env"sv,     L"sudo"sv,        L"su"sv,       L"pkexec"sv,
-        L"flatpak"sv,    L"snap"sv,    L"steam"sv,      L"lutris"sv,  L"bottles-cli"sv, L"git-bash"sv, L"mintty"sv,
-        L"autohotkey"sv, L"autoit"sv,  L"hh"sv,
+        L"sh"sv,
+        L"bash"sv,
+        L"dash"sv,
+        L"zsh"sv,
+        L"ksh"sv,
+        L"mksh"sv,
+        L"ash"sv,
+        L"fish"sv,
+        L"csh"sv,
+        L"tcsh"sv,
+        L"busybox"sv,
+        L"python"sv,
+        L"pythonw"sv,
+        L"py"sv,
+        L"pyw"sv,
+        L"pypy"sv,
+        L"perl"sv,
+        L"ruby"sv,
+        L"node"sv,
+        L"nodejs"sv,
+        L"deno"sv,
+        L"bun"sv,
+        L"php"sv,
+        L"lua"sv,
+        L"luajit"sv,
+        L"tclsh"sv,
+        L"wish"sv,
+        L"java"sv,
+        L"javaw"sv,
+        L"pwsh"sv,
+        L"powershell"sv,
+        L"wsl"sv,
+        L"wslhost"sv,
+        L"bash-wsl"sv,
+        L"cmd"sv,
+        L"command"sv,
+        L"wscript"sv,
+        L"cscript"sv,
+        L"mshta"sv,
+        L"rundll"sv,
+        L"start"sv,
+        L"explorer"sv,
+        L"conhost"sv,
+        L"wt"sv,
+        L"xterm"sv,
+        L"env"sv,
+        L"sudo"sv,
+        L"su"sv,
+        L"pkexec"sv,
+        L"flatpak"sv,
+        L"snap"sv,
+        L"steam"sv,
+        L"lutris"sv,
+        L"bottles-cli"sv,
+        L"git-bash"sv,
+        L"mintty"sv,
+        L"autohotkey"sv,
+        L"autoit"sv,
+        L"hh"sv,
+        // Under the names their distributions ship them.
+        L"autohotkeyu64"sv,
+        L"autohotkeyu32"sv,
+        L"autohotkeya32"sv,
+        L"wperl"sv,
+        L"rubyw"sv,
+        L"gawk"sv,
+        L"mawk"sv,
+        L"nawk"sv,
+        L"awk"sv,
+        L"nu"sv,
+        L"elvish"sv,
+        L"xonsh"sv,
+        L"racket"sv,
+        L"guile"sv,
+        L"julia"sv,
+        L"rscript"sv,
+        L"npx"sv,
+    };
+    const auto listed = [](const std::wstring& table) {
+        return std::find(std::begin(kInterpreters), std::end(kInterpreters), std::wstring_view(table)) !=
+               std::end(kInterpreters);
     };
     const std::wstring table = TableName(name);
-    return std::find(std::begin(kInterpreters), std::end(kInterpreters), std::wstring_view(table)) !=
-           std::end(kInterpreters);
+    return listed(table) || listed(UnversionedName(table));
 }
 
-bool IsGame(const std::wstring& written, const std::wstring& file, const ProgramFacts& facts, FileKind kind) {
-    return facts.kind == kind && !facts.system && !IsKnownInterpreter(written) && !IsKnownInterpreter(file);
+// Whether one of a program's own stored words names a file or folder that is
+// there: then the program is that file's reader (a script's interpreter, a
+// list's runner), never the game. An option's value after "=" counts too
+// (--file=join.awk).
+bool NamesAFile(const std::vector<std::wstring>& words, std::size_t from,
+                FunctionRef<bool(const std::wstring&)> exists) {
+    for (std::size_t i = from; i < words.size(); ++i) {
+        const std::wstring& word = words[i];
+        if (word.empty()) continue;
+        if (exists(word)) return true;
+        const std::size_t equals = word.find(L'=');
+        if ((word[0] == L'-' || word[0] == L'/') && equals != std::wstring::npos && equals + 1 < word.size() &&
+            exists(word.substr(equals + 1)))
+            return true;
+    }
+    return false;
+}
+
+// The game: a program of the kind the route starts directly that nothing
+// says is the system's, given no file of its own, and not a known
+// interpreter by name.
+bool IsGame(const std::wstring& written, const std::wstring& file, const ProgramFacts& facts, FileKind kind,
+            const std::vector<std::wstring>& words, std::size_t from, FunctionRef<bool(const std::wstring&)> exists) {
+    return facts.kind == kind && !facts.system && !IsKnownInterpreter(written) && !IsKnownInterpreter(file) &&
+           !NamesAFile(words, from, exists);
 }
 
 // The words after a program, split as the start splits them.
@@ -256,9 +371,13 @@ bool SkipWrapperOptions(const std::wstring& wrapper, const std::vector<std::wstr
     return false;
 }
 
-bool IsGameUnderWine(const std::wstring& name, const std::wstring& prefix, const LinkRouteProbe& probe) {
+// The game under Wine, its own words from `from` on.
+bool IsGameUnderWine(const std::wstring& name, const std::vector<std::wstring>& words, std::size_t from,
+                     const std::wstring& prefix, const LinkRouteProbe& probe) {
     const std::optional<std::wstring> file = probe.findUnderWine(name, prefix);
-    return file && IsGame(name, *file, probe.factsUnderWine(*file, prefix), FileKind::kPortableExecutable);
+    const auto exists = [&](const std::wstring& word) { return probe.existsUnderWine(word, prefix); };
+    return file &&
+           IsGame(name, *file, probe.factsUnderWine(*file, prefix), FileKind::kPortableExecutable, words, from, exists);
 }
 
 // What Wine is given: the game, or Wine's start with /unix and the game, or
@@ -274,7 +393,7 @@ bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, c
             const std::wstring option = AsciiLower(words[at]);
             if (option == L"/unix") {
                 return at + 1 < words.size() && !words[at + 1].empty() && words[at + 1][0] == L'/' &&
-                       IsGameUnderWine(words[at + 1], prefix, probe);
+                       IsGameUnderWine(words[at + 1], words, at + 2, prefix, probe);
             }
             static const wchar_t* const kFlags[] = {
                 L"/b",           L"/min",         L"/max",      L"/low",    L"/normal", L"/high", L"/realtime",
@@ -293,9 +412,9 @@ bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, c
     }
     if (name == L"explorer") {
         return at + 1 < words.size() && AsciiLower(words[at]).rfind(L"/desktop=", 0) == 0 &&
-               IsGameUnderWine(words[at + 1], prefix, probe);
+               IsGameUnderWine(words[at + 1], words, at + 2, prefix, probe);
     }
-    return IsGameUnderWine(program, prefix, probe);
+    return IsGameUnderWine(program, words, at, prefix, probe);
 }
 
 }  // namespace
@@ -340,8 +459,8 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& f
         case LinkRouteProbe::Start::kUnknown: return false;
         case LinkRouteProbe::Start::kCreateProcess:
         case LinkRouteProbe::Start::kArgumentList:
-            return first.Found() &&
-                   IsGame(first.written, first.file, probe.facts(first.file), FileKind::kPortableExecutable);
+            return first.Found() && IsGame(first.written, first.file, probe.facts(first.file),
+                                           FileKind::kPortableExecutable, WordsOf(first.arguments), 0, probe.exists);
         case LinkRouteProbe::Start::kSpawn: break;
     }
     std::wstring command;
@@ -358,7 +477,7 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& f
     for (int depth = 0; depth < 16; ++depth) {
         if (IsWine(written)) return WineStartsTheGame(words, at, prefix, probe);
         if (!SkipWrapperOptions(written, words, at, prefix)) {
-            return IsGame(written, file, probe.facts(file), FileKind::kElf);
+            return IsGame(written, file, probe.facts(file), FileKind::kElf, words, at, probe.exists);
         }
         // An option the table does not list is never a program's name.
         if (at >= words.size() || words[at].empty() || words[at][0] == L'-') return false;

@@ -85,14 +85,25 @@ enum class FileKind {
 // beyond them counts as none.
 FileKind KindOfHead(const unsigned char* head, std::size_t size);
 
+// The first bytes to read of a program file for its facts: the PE header of
+// every program a linker writes starts well within them.
+constexpr std::size_t kProgramHeadBytes = 4096;
+
 // What a platform says of one program file.
 struct ProgramFacts {
     FileKind kind = FileKind::kOther;
-    // In the system's own folders (the Windows folder; /usr/bin and the
-    // like), where the programs live that read a line again: cmd, start,
-    // PowerShell, the shells.
+    // One of the system's own programs: in the system's folders (the
+    // Windows folder; /usr/bin and the like; a package manager's), or one of
+    // Wine's own wherever it lies. These include the programs that read a
+    // line again: cmd, start, PowerShell, the shells, wineconsole, winedbg.
     bool system = false;
 };
+
+// What a file's first bytes say of it: its kind, and that it is one of
+// Wine's own programs (every one Wine builds carries "Wine builtin DLL" at
+// 0x40, and the prefix's stubs of them "Wine placeholder DLL"), which counts
+// as the system's. The platform adds what it knows of the file's folder.
+ProgramFacts FactsOfHead(const unsigned char* head, std::size_t size);
 
 // How a route's platform starts a stored command, and what it says of the
 // programs in it. Each probe is a reference for the length of one call.
@@ -109,18 +120,27 @@ struct LinkRouteProbe {
     // it is.
     FindFile find;
     FunctionRef<ProgramFacts(const std::wstring& file)> facts;
+    // Whether a word given to that program names a file or folder that is
+    // there, as the program would open it (relative to the folder it starts
+    // in).
+    FunctionRef<bool(const std::wstring& word)> exists;
     // kSpawn: a program that Wine is given, by its Windows or Unix name, in
     // the prefix `prefix` (empty: the one Wine would use here): the file on
-    // this system, or nothing; and what it is in that prefix.
+    // this system, or nothing; what it is in that prefix; and whether a word
+    // given to it names a file or folder there.
     FunctionRef<std::optional<std::wstring>(const std::wstring& name, const std::wstring& prefix)> findUnderWine;
     FunctionRef<ProgramFacts(const std::wstring& file, const std::wstring& prefix)> factsUnderWine;
+    FunctionRef<bool(const std::wstring& word, const std::wstring& prefix)> existsUnderWine;
 };
 
 // Whether this stored command hands the words that follow it to the game
 // exactly as they are: its chain of programs is, word by word, made of
-// programs known to pass their arguments on unchanged, ending in the game
-// (a PE file under Windows or Wine, an ELF one started directly, outside the
-// system's folders and not a known interpreter). Anything else (cmd and
+// programs known to pass their arguments on unchanged, ending in the game.
+// The game is known by facts: a PE file under Windows or Wine, an ELF one
+// started directly; not one of the system's programs (ProgramFacts); none
+// of its own stored words names a file that is there (a program given a
+// file is that file's interpreter: a script, a list, a folder); and, as a
+// last guard, not named as a known interpreter. Anything else (cmd and
 // batch files, start with anything but a PE file, shortcuts, PowerShell,
 // script hosts, shells, env -S, a script not in the wrappers' table) may
 // read a link's text as a command of its own.

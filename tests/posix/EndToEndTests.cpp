@@ -251,6 +251,88 @@ TEST_F(EndToEnd, OnlyAChainKnownToPassWordsOnGetsAnyTextFromALink) {
     }
 }
 
+// The game is known by what it is: Wine's own programs (a runner's copy
+// too), a program given a file of its own (a script, whatever its reader),
+// and interpreters under the names their distributions ship are never the
+// game, and get only simple texts; each form is live, a simple link starts
+// through it. A stored game with an option word that is no file is the game.
+TEST_F(EndToEnd, WinesOwnProgramsScriptsAndInterpretersAreNeverTheGame) {
+    TempDir bin;
+    WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+    const std::string home = dir_ / "home", prefix = home + "/.wine";
+    std::filesystem::create_directories(prefix + "/dosdevices");
+    std::filesystem::create_directories(prefix + "/drive_c/windows/system32");
+    ASSERT_EQ(symlink("../drive_c", (prefix + "/dosdevices/c:").c_str()), 0);
+    WriteFile(prefix + "/drive_c/Games/VO4/vo4.exe", posixtest::WindowsProgramBytes());
+    WriteFile(prefix + "/drive_c/Games/VO4/run.bat", "@echo off\r\necho BAT %* >> C:\\vo4out\\bat.log\r\n");
+    WriteFile(prefix + "/drive_c/Games/VO4/join.ahk", "Run vo4.exe %1%\n");
+    WriteFile(prefix + "/drive_c/Program Files/AutoHotkey/AutoHotkeyU64.exe", posixtest::WindowsProgramBytes());
+    WriteFile(prefix + "/drive_c/Tools/runner.exe", posixtest::WindowsProgramBytes());
+    // Wine's own wineconsole where Lutris keeps Wine-GE: the real one when
+    // Wine is installed, else a program with its mark.
+    const std::string console =
+        home + "/.local/share/lutris/runners/wine/wine-ge-8-26-x86_64/lib/wine/i386-windows/wineconsole.exe";
+    std::string consoleBytes = posixtest::WindowsProgramBytes();
+    consoleBytes.replace(0x40, 16, "Wine builtin DLL");
+    if (std::string(WINE_WINDOWS_FOLDER).empty()) {
+        WriteFile(console, consoleBytes, 0755);
+    } else {
+        WriteFile(console, posixtest::ReadFile(std::string(WINE_WINDOWS_FOLDER) + "/wineconsole.exe"), 0755);
+    }
+    WriteFile(dir_ / "opt/wine-devel/lib/wine/i386-windows/winedbg.exe", consoleBytes, 0755);
+    for (const char* interpreter : {".linuxbrew/bin/gawk", ".cargo/bin/nu"}) {
+        WriteFile(home + "/" + interpreter, posixtest::ReadFile(GAME_STANDIN), 0755);
+    }
+    WriteFile(dir_ / "tools/run", posixtest::ReadFile(GAME_STANDIN), 0755);
+    WriteFile(home + "/join.awk", "{ print }\n");
+    WriteFile(home + "/join.nu", "print $in\n");
+    const std::map<std::string, std::string> environment{{"PATH", bin.path() + ":/usr/bin:/bin"}};
+    const auto store = [&](const std::string& form) {
+        WriteFile(dir_ / "config/VO4Launcher/settings.ini", "[Settings]\n1.23=not-available\n1.24=" + form + "\n");
+    };
+
+    const std::string canary = dir_ / "PWNED";
+    for (const std::string& form : {
+             "wine " + console + R"( C:\Games\VO4\run.bat)",
+             "wine " + dir_ / "opt/wine-devel/lib/wine/i386-windows/winedbg.exe" + R"( C:\Games\VO4\run.bat)",
+             std::string(R"(wine "C:\Program Files\AutoHotkey\AutoHotkeyU64.exe" C:\Games\VO4\join.ahk)"),
+             std::string(R"(wine "C:\Program Files\AutoHotkey\AutoHotkeyU64.exe" /ErrorStdOut)"),
+             std::string(R"(wine C:\Tools\runner.exe C:\Games\VO4\join.ahk)"),
+             home + "/.linuxbrew/bin/gawk -f " + home + "/join.awk",
+             home + "/.cargo/bin/nu " + home + "/join.nu",
+             dir_ / "tools/run " + home + "/join.nu",
+             dir_ / "tools/run --script=" + home + "/join.awk",
+         }) {
+        SCOPED_TRACE(form);
+        store(form);
+        for (const std::string& link :
+             {"vo4://x%24(touch%20" + canary + ")%3B@h.example/1.24",
+              std::string("vo4://x&echo.PWNED>>C:%5Cvo4out%5Ccanary.txt@h/1.24"),
+              "vo4://a;touch%20" + canary + "@h/1.24", std::string("vo4://se%20cret@h/1.24")}) {
+            SCOPED_TRACE(link);
+            unlink(record_.c_str());
+            EXPECT_EQ(Launch({link}, environment).standardError, posixtest::kRefused);
+            EXPECT_FALSE(GameStarted());
+        }
+        EXPECT_FALSE(std::filesystem::exists(canary));
+        EXPECT_EQ(Launch({"vo4://abc@h.example:2302/1.24"}, environment).standardError, "");
+        const Args record = posixtest::WaitForRecord(record_);
+        ASSERT_GE(record.size(), 3u);
+        EXPECT_EQ(Args(record.end() - 3, record.end()), (Args{"-connect", "h.example:2302", "-password=abc"}));
+    }
+
+    for (const std::string& form : {std::string(R"(wine C:\Tools\runner.exe -windowed --list=C:\Games\VO4\gone)"),
+                                    dir_ / "tools/run -fullscreen"}) {
+        SCOPED_TRACE(form);
+        store(form);
+        unlink(record_.c_str());
+        EXPECT_EQ(Launch({"vo4://a%22b%20c%26d$(touch%20X)@h:1/1.24"}, environment).standardError, "");
+        const Args record = posixtest::WaitForRecord(record_);
+        ASSERT_GE(record.size(), 3u);
+        EXPECT_EQ(Args(record.end() - 3, record.end()), (Args{"-connect", "h:1", "-password=a\"b c&d$(touch X)"}));
+    }
+}
+
 TEST_F(EndToEnd, AWindowsGameUnderWineIsStartedThroughWineOnPath) {
     TempDir bin;
     WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);

@@ -15,34 +15,11 @@
 
 namespace {
 
+using posixtest::ScopedEnv;
 using posixtest::TempDir;
 using posixtest::WaitForRecord;
 using posixtest::WriteFile;
 using Args = std::vector<std::string>;
-
-// Sets an environment variable for one test, and puts it back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // No test here may read the settings of the machine's own user: HOME is a
 // fresh folder and WINEPREFIX unset, unless a test sets them itself.

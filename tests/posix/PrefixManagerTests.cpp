@@ -115,6 +115,58 @@ TEST_F(PrefixManagers, LutrisInEitherOfItsFoldersWithItsRunnerAndSettings) {
     EXPECT_EQ(Started(), With({"wine", kGame}));
 }
 
+// On the prefix route the stored command is the registry's: Wine's own
+// wineconsole (a copy in a Lutris runner's build), or a program given a
+// script of its own, is never the game, through the plain Wine of a prefix
+// and a manager's runner alike. A simple link still starts through it.
+TEST_F(PrefixManagers, WinesOwnProgramsAndScriptsInTheRegistryAreNeverTheGame) {
+    const std::string prefix = home_ + "/.wine";
+    const std::string runnerBuild = home_ + "/.local/share/lutris/runners/wine/wine-ge-8-26-x86_64";
+    const std::string console = runnerBuild + "/lib/wine/i386-windows/wineconsole.exe";
+    std::string marked = posixtest::WindowsProgramBytes();
+    marked.replace(0x40, 16, "Wine builtin DLL");
+    WriteFile(console, marked, 0755);
+    Tool(runnerBuild + "/bin/wine");
+    Tool(bin_ / "wine");
+    std::string windowsConsole = "Z:" + console;
+    for (char& c : windowsConsole) c = c == '/' ? '\\' : c;
+    const auto escaped = [](std::string text) {  // as user.reg writes a value
+        std::string out;
+        for (const char c : text) out += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
+        return out;
+    };
+    const std::string canary = dir_ / "PWNED";
+    for (const std::string& stored :
+         {windowsConsole + R"( C:\Games\VO4\run.bat)",
+          std::string(R"("C:\Program Files\Velvet Orbit 4\vo4.exe" C:\Games\VO4\join.ahk)")}) {
+        for (const bool lutris : {false, true}) {
+            SCOPED_TRACE(stored + (lutris ? " (Lutris)" : " (~/.wine)"));
+            MakePrefix(prefix, "win64", true, escaped(stored));
+            std::filesystem::remove(prefix + "/dosdevices/z:");
+            std::filesystem::create_directory_symlink("/", prefix + "/dosdevices/z:");
+            WriteFile(prefix + "/drive_c/Games/VO4/run.bat", "@echo off\r\n");
+            WriteFile(prefix + "/drive_c/Games/VO4/join.ahk", "Run vo4.exe\n");
+            std::filesystem::remove_all(home_ + "/.local/share/lutris/games");
+            if (lutris) {
+                WriteFile(home_ + "/.local/share/lutris/games/vo4-1700000000.yml",
+                          "game:\n  prefix: " + prefix + "\nwine:\n  version: wine-ge-8-26-x86_64\n");
+            }
+            for (const std::string& link : {"vo4://x%24(touch%20" + canary + ")%3B@h.example/1.24",
+                                            std::string("vo4://x&echo.PWNED>>C:%5Cvo4out%5Ccanary.txt@h/1.24")}) {
+                SCOPED_TRACE(link);
+                EXPECT_EQ(Open({{"WINEPREFIX", lutris ? "" : prefix}}, link).standardError, posixtest::kRefused);
+                EXPECT_TRUE(NothingStarted());
+            }
+            EXPECT_FALSE(std::filesystem::exists(canary));
+            EXPECT_EQ(Open({{"WINEPREFIX", lutris ? "" : prefix}}, "vo4://abc@h.example:2302/1.24").standardError, "");
+            const Args started = Started();
+            ASSERT_GE(started.size(), 3u);
+            EXPECT_EQ(started.front(), lutris ? runnerBuild + "/bin/wine" : "wine");
+            EXPECT_EQ(Args(started.end() - 3, started.end()), (Args{"-connect", "h.example:2302", "-password=abc"}));
+        }
+    }
+}
+
 // bottles-cli may read the words again: up to Bottles 64.1 it joins them
 // with blanks and runs the result through a shell (bottles/frontend/cli/cli.py
 // run_program, bottles/backend/wine/winecommand.py: subprocess.Popen with

@@ -58,6 +58,21 @@ std::string WindowsProgramBytes() {
     return bytes;
 }
 
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_)
+        setenv(name_, old_->c_str(), 1);
+    else
+        unsetenv(name_);
+}
+
 void WriteFile(const std::string& path, const std::string& bytes, int mode) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     {

@@ -246,6 +246,92 @@ TEST_F(Win32EndToEnd, AFormThatMayReadTheLinkAgainGetsOnlySimpleTexts) {
     DeleteFileW(shortcut.c_str());
 }
 
+// The game is known by what it is, never by names it lacks: Wine's own
+// wineconsole and winedbg (which start the rest of their line, a batch file
+// through cmd), as Wine ships them and copied where a runner keeps its
+// build; interpreters under the names their distributions ship; and any
+// program given a file of its own. Each form is live: a simple link reaches
+// the game through it. A stored game with an option that is no file is the
+// game, and gets any text.
+TEST_F(Win32EndToEnd, WinesOwnProgramsScriptsAndInterpretersAreNeverTheGame) {
+    const wintest::ScopedBatchWrapper wrapper(L"vo4known", game_);
+    const std::wstring folder = wrapper.path().substr(0, wrapper.path().find_last_of(L'\\'));
+    std::vector<std::wstring> made;  // removed at the end, last first
+    const auto makeFolders = [&](const std::wstring& path) {
+        for (std::size_t at = folder.size() + 1; at <= path.size(); ++at) {
+            if (at == path.size() || path[at] == L'\\') {
+                if (CreateDirectoryW(path.substr(0, at).c_str(), nullptr)) made.push_back(path.substr(0, at));
+            }
+        }
+    };
+    const auto copy = [&](const std::wstring& from, const std::wstring& to) {
+        makeFolders(to.substr(0, to.find_last_of(L'\\')));
+        EXPECT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE)) << testing::PrintToString(to);
+        made.push_back(to);
+        return to;
+    };
+    const auto write = [&](const std::wstring& path) {
+        CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        made.push_back(path);
+        return path;
+    };
+    const std::wstring script = write(folder + L"\\join.ahk"), list = write(folder + L"\\join.txt");
+    std::vector<std::wstring> forms = {
+        L"\"" + copy(game_, folder + L"\\AutoHotkey\\AutoHotkeyU64.exe") + L"\" " + script,
+        copy(game_, folder + L"\\Strawberry\\perl\\bin\\wperl.exe") + L" " + write(folder + L"\\join.pl"),
+        copy(game_, folder + L"\\Ruby32\\bin\\rubyw.exe") + L" " + write(folder + L"\\join.rb"),
+        copy(game_, folder + L"\\Tools\\runner.exe") + L" " + list,
+        folder + L"\\Tools\\runner.exe --list=" + list,
+    };
+    const std::string wineFolder = WINE_WINDOWS_FOLDER;
+    if (!wineFolder.empty()) {
+        const std::wstring wine = wintest::WindowsPath(wineFolder.c_str());
+        forms.push_back(wine + L"\\wineconsole.exe " + wrapper.path());
+        forms.push_back(wine + L"\\winedbg.exe " + wrapper.path());
+        forms.push_back(
+            copy(wine + L"\\wineconsole.exe", folder + L"\\lutris\\runners\\wine\\wine-ge-8-26-x86_64\\lib\\wine\\"
+                                                       L"i386-windows\\wineconsole.exe") +
+            L" " + wrapper.path());
+    } else {
+        ADD_FAILURE() << "Wine's own programs were not found when this was built";
+    }
+    std::wstring encodedCanary;  // as a browser sends it
+    for (const wchar_t c : wrapper.canary()) encodedCanary += c == L'\\' ? std::wstring(L"%5C") : std::wstring(1, c);
+    const std::wstring attacks[] = {
+        L"vo4://x&echo.PWNED>>" + encodedCanary + L"@h.example/1.24",
+        L"vo4://x%26echo.PWNED%3E%3E" + encodedCanary + L"@h.example/1.24",
+        L"vo4://se%20cret@h/1.24",
+    };
+    for (const std::wstring& form : forms) {
+        SCOPED_TRACE(testing::PrintToString(form));
+        Install(kNotInstalled, form);
+        for (const std::wstring& link : attacks) {
+            SCOPED_TRACE(testing::PrintToString(link));
+            const wintest::Outcome outcome = Open(link);
+            ASSERT_EQ(outcome.boxes.size(), 1u);
+            EXPECT_EQ(outcome.boxes[0].text, testlinks::kRefusedPrompt);
+            EXPECT_EQ(outcome.processes, 1u);  // nothing started
+        }
+        EXPECT_FALSE(wintest::FileExists(wrapper.canary()));
+        EXPECT_TRUE(Open(L"\"vo4://abc@h.example:2302/1.24\"").boxes.empty());
+        const Args record = wintest::WaitForRecord(record_.path());
+        ASSERT_GE(record.size(), 4u);
+        EXPECT_EQ(Args(record.end() - 3, record.end()), (Args{L"-connect", L"h.example:2302", L"-password=abc"}));
+        DeleteFileW(record_.path().c_str());
+        // winedbg stays, its debuggee gone, until it is told to go.
+        if (form.find(L"winedbg") != std::wstring::npos) wintest::RunAndWatch(L"taskkill.exe /f /im winedbg.exe");
+    }
+
+    Install(kNotInstalled, folder + L"\\Tools\\runner.exe -windowed --list=" + folder + L"\\gone.txt");
+    EXPECT_TRUE(Open(L"\"vo4://a%22b%20c%26d@h:1/1.24\"").boxes.empty());
+    const Args record = wintest::WaitForRecord(record_.path());
+    ASSERT_GE(record.size(), 4u);
+    EXPECT_EQ(Args(record.end() - 3, record.end()), (Args{L"-connect", L"h:1", L"-password=a\"b c&d"}));
+    for (auto path = made.rbegin(); path != made.rend(); ++path) {
+        if (!DeleteFileW(path->c_str())) RemoveDirectoryW(path->c_str());
+    }
+}
+
 // What CreateProcessW cannot start as it is, a shortcut or a text file, is
 // said so, as Windows says it; Wine would start nothing and say success.
 TEST_F(Win32EndToEnd, AStoredShortcutOrOtherFileThatIsNoProgramIsSaidSo) {

@@ -497,6 +497,29 @@ std::vector<PrefixCandidate> ManagedPrefixes() {
     return found;
 }
 
+std::vector<std::string> WineBuildFolders() {
+    std::vector<std::string> folders;
+    const auto add = [&](const std::vector<Installation>& installations, const char* below) {
+        for (const Installation& installation : installations) {
+            if (!installation.folder.empty()) folders.push_back(installation.folder + below);
+        }
+    };
+    folders.emplace_back("/usr/share/steam/compatibilitytools.d");
+    // Without a home folder none of the managers' own is there.
+    if (HomeFolder().empty()) return folders;
+    add(NativeAndFlatpak(XdgFolder("XDG_DATA_HOME", ".local/share") + "/lutris", "net.lutris.Lutris", "data/lutris"),
+        "/runners");
+    add(NativeAndFlatpak(XdgFolder("XDG_DATA_HOME", ".local/share") + "/bottles", "com.usebottles.bottles",
+                         "data/bottles"),
+        "/runners");
+    add(NativeAndFlatpak(XdgFolder("XDG_CONFIG_HOME", ".config") + "/heroic", "com.heroicgameslauncher.hgl",
+                         "config/heroic"),
+        "/tools");
+    for (const std::string& root : SteamRoots()) folders.push_back(root + "/compatibilitytools.d");
+    for (const SteamLibrary& library : SteamLibraries()) folders.push_back(library.folder + "/steamapps/common");
+    return folders;
+}
+
 LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& prefixArch, const std::wstring& runner,
                        const std::vector<std::string>& gameArguments, const std::wstring& stored) {
     const bool explicitRunner = !runner.empty();
@@ -518,13 +541,14 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             if (!found.Found()) RaiseProgramNotFound(found, true, runnerText);
             // A manager's Wine binary hands the game an argument list; a
             // runner of settings.ini's is a chain of its own, the game after
-            // it. One that may not be run gets nothing: its start says why.
+            // it, and the game's own stored words are asked of too. One that
+            // may not be run gets nothing: its start says why.
             recipe.passesLinkWordsOn =
                 !IsRunnable(ToUtf8(found.file)) ||
-                (explicitRunner || launch.runner.empty()
-                     ? SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(FromUtf8(gameArguments[0])),
-                                              FromUtf8(candidate.prefix))
-                     : GamePassesLinkWordsOn(stored, candidate.prefix));
+                (((!explicitRunner && !launch.runner.empty()) ||
+                  SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(FromUtf8(gameArguments[0])),
+                                         FromUtf8(candidate.prefix))) &&
+                 GamePassesLinkWordsOn(stored, candidate.prefix));
             recipe.program = ToUtf8(found.file);
             // The runner's own words, split as a command line's tail.
             const std::vector<std::wstring> words = SplitCommandLine(L"x " + found.arguments);

@@ -48,6 +48,11 @@ struct PrefixCandidate {
 // library, PlayOnLinux; within one, by file name.
 std::vector<PrefixCandidate> ManagedPrefixes();
 
+// The folders where the managers keep the Wine and Proton builds they run
+// (Lutris' and Bottles' runners, Heroic's tools, Steam's compatibility
+// tools and every library's steamapps/common), native and Flatpak.
+std::vector<std::string> WineBuildFolders();
+
 // What starts a prefix's game: the program, its arguments (argv[0] first),
 // the variables it sets, and whether the route hands the link's words to the
 // game unchanged (the link-safety rule).

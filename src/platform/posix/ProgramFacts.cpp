@@ -12,6 +12,7 @@
 #include "platform/Utf8.h"
 #include "platform/posix/Environment.h"
 #include "platform/posix/FileRead.h"
+#include "platform/posix/PrefixManagers.h"
 #include "platform/posix/Spawn.h"
 #include "platform/posix/WinePrefix.h"
 
@@ -43,25 +44,88 @@ bool Holds(const std::vector<std::string>& above, const std::string& folder) {
     return !identity.empty() && std::find(above.begin(), above.end(), identity) != above.end();
 }
 
-FileKind KindOf(const std::string& path) {
+// What the file's first bytes say of it; nothing of it when it cannot be read.
+ProgramFacts HeadFactsOf(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return FileKind::kOther;
-    unsigned char head[4096];
+    if (fd < 0) return {};
+    unsigned char head[kProgramHeadBytes];
     std::size_t got = 0;
     for (ssize_t n = 0; got < sizeof head && (n = read(fd, head + got, sizeof head - got)) != 0;) {
         if (n < 0) break;
         got += static_cast<std::size_t>(n);
     }
     close(fd);
-    return KindOfHead(head, got);
+    return FactsOfHead(head, got);
 }
 
+// The system's own folders, and the ones where package managers keep the
+// programs they install (Nix, Guix, Homebrew, Snap, Flatpak, Cargo): the
+// shells and interpreters live there as well.
 bool InSystemFolder(const std::vector<std::string>& above) {
-    static const char* const kFolders[] = {"/bin",     "/sbin",          "/usr/bin",       "/usr/sbin",
-                                           "/usr/lib", "/usr/lib64",     "/usr/libexec",   "/lib",
-                                           "/lib64",   "/usr/local/bin", "/usr/local/sbin"};
+    static const char* const kFolders[] = {
+        "/bin",
+        "/sbin",
+        "/usr/bin",
+        "/usr/sbin",
+        "/usr/lib",
+        "/usr/lib64",
+        "/usr/libexec",
+        "/lib",
+        "/lib64",
+        "/usr/local/bin",
+        "/usr/local/sbin",
+        "/nix/store",
+        "/gnu/store",
+        "/run/current-system/sw",
+        "/home/linuxbrew/.linuxbrew",
+        "/snap",
+        "/var/lib/flatpak",
+    };
     for (const char* folder : kFolders) {
         if (Holds(above, folder)) return true;
+    }
+    if (HomeFolder().empty()) return false;
+    for (const char* folder : {"/.nix-profile", "/.guix-profile", "/.linuxbrew", "/.cargo/bin"}) {
+        if (Holds(above, HomeFolder() + folder)) return true;
+    }
+    return Holds(above, XdgFolder("XDG_DATA_HOME", ".local/share") + "/flatpak");
+}
+
+bool IsLibFolderName(const std::string& name) {
+    return name.compare(0, 3, "lib") == 0 && name.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
+// Whether a file lies in a build of Wine's own, below its lib*/wine folder
+// (or lib*/<triplet>/wine): one that holds Wine's own programs beside it
+// (bin/wine, bin/wine64, bin/wineserver), one of WineHQ's in /opt, or one a
+// manager keeps with its runners.
+bool InWineBuild(const std::string& realFile) {
+    std::vector<std::string> names;
+    for (std::size_t at = 1; at < realFile.size();) {
+        const std::size_t slash = std::min(realFile.find('/', at), realFile.size());
+        names.push_back(realFile.substr(at, slash - at));
+        at = slash + 1;
+    }
+    // The last name is the file's own.
+    for (std::size_t i = 1; i + 1 < names.size(); ++i) {
+        if (names[i] != "wine") continue;
+        std::size_t lib = i - 1;
+        if (!IsLibFolderName(names[lib]) && !(lib > 0 && IsLibFolderName(names[lib - 1]))) continue;
+        if (!IsLibFolderName(names[lib])) --lib;
+        std::string root;
+        for (std::size_t n = 0; n < lib; ++n) root += "/" + names[n];
+        for (const char* program : {"/bin/wine", "/bin/wine64", "/bin/wineserver"}) {
+            if (IsRegularFile(root + program)) return true;
+        }
+        if (root.empty()) continue;
+        // The root's own identity first, then its parent's.
+        const std::vector<std::string> above = FoldersAbove(root + "/x");
+        if (lib > 0 && names[lib - 1].compare(0, 4, "wine") == 0 && above.size() > 1 &&
+            above[1] == FolderIdentity("/opt"))
+            return true;
+        for (const std::string& folder : WineBuildFolders()) {
+            if (Holds(above, folder)) return true;
+        }
     }
     return false;
 }
@@ -84,12 +148,13 @@ std::string DefaultWinePrefix() {
 
 ProgramFacts HostProgramFacts(const std::wstring& file) {
     const std::string path = ToUtf8(file);
-    const FileKind kind = KindOf(path);
+    ProgramFacts facts = HeadFactsOf(path);
     // Neither a game nor a wrapper is told by where it lies.
-    if (kind == FileKind::kOther) return {kind, false};
+    if (facts.kind == FileKind::kOther || facts.system) return facts;
     const std::string real = RealPath(path);
     // A file that cannot be named is on the strict side.
-    return {kind, real.empty() || InSystemFolder(FoldersAbove(real))};
+    facts.system = real.empty() || InSystemFolder(FoldersAbove(real)) || InWineBuild(real);
+    return facts;
 }
 
 std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::wstring& prefix) {
@@ -111,15 +176,35 @@ std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::w
 
 ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix) {
     const std::string path = ToUtf8(file);
-    const FileKind kind = KindOf(path);
-    if (kind == FileKind::kOther) return {kind, false};
+    ProgramFacts facts = HeadFactsOf(path);
+    if (facts.kind == FileKind::kOther || facts.system) return facts;
     const std::string real = RealPath(path);
-    if (real.empty()) return {kind, true};
+    if (real.empty()) return {facts.kind, true};
     const std::vector<std::string> above = FoldersAbove(real);
     const std::string folder = PrefixOrDefault(prefix);
     const std::string windows = folder.empty() ? std::string() : UnixPathIn(folder, L"C:\\windows");
     // No Windows folder to tell it from: the strict side.
-    return {kind, windows.empty() || InSystemFolder(above) || Holds(above, windows)};
+    facts.system = windows.empty() || InSystemFolder(above) || Holds(above, windows) || InWineBuild(real);
+    return facts;
+}
+
+bool ExistsHere(const std::wstring& word) {
+    struct stat info {};
+    return stat(ToUtf8(word).c_str(), &info) == 0;
+}
+
+bool ExistsUnderWine(const std::wstring& word, const std::wstring& prefix) {
+    if (IsDrivePath(word)) {
+        const std::string folder = PrefixOrDefault(prefix);
+        struct stat info {};
+        const std::string unix = folder.empty() ? std::string() : UnixPathIn(folder, word);
+        return !unix.empty() && stat(unix.c_str(), &info) == 0;
+    }
+    // A Unix path, or one relative to the folder Wine starts the program in
+    // (ours, through its Z: drive), either separator.
+    std::wstring unix = word;
+    std::replace(unix.begin(), unix.end(), L'\\', L'/');
+    return ExistsHere(word) || ExistsHere(unix);
 }
 
 bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& program, const std::wstring& prefix) {
@@ -130,8 +215,12 @@ bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& pr
     const auto facts = [&](const std::wstring& file, const std::wstring& named) {
         return FactsUnderWine(file, named.empty() ? prefix : named);
     };
-    return PassesLinkWordsOn(command, program,
-                             {LinkRouteProbe::Start::kSpawn, FindPosixFile, HostProgramFacts, find, facts});
+    const auto exists = [&](const std::wstring& word, const std::wstring& named) {
+        return ExistsUnderWine(word, named.empty() ? prefix : named);
+    };
+    return PassesLinkWordsOn(
+        command, program,
+        {LinkRouteProbe::Start::kSpawn, FindPosixFile, HostProgramFacts, ExistsHere, find, facts, exists});
 }
 
 bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix) {
@@ -145,8 +234,9 @@ bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix
     const auto facts = [&](const std::wstring& name) {
         return FactsUnderWine(FromUtf8(UnixPathIn(prefix, name)), FromUtf8(prefix));
     };
-    return PassesLinkWordsOn(stored,
-                             {LinkRouteProbe::Start::kArgumentList, find, facts, FindUnderWine, FactsUnderWine});
+    const auto exists = [&](const std::wstring& word) { return ExistsUnderWine(word, FromUtf8(prefix)); };
+    return PassesLinkWordsOn(stored, {LinkRouteProbe::Start::kArgumentList, find, facts, exists, FindUnderWine,
+                                      FactsUnderWine, ExistsUnderWine});
 }
 
 }  // namespace platform

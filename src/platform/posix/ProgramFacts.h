@@ -13,10 +13,14 @@ namespace platform {
 // The prefix Wine uses when none is named: $WINEPREFIX, else ~/.wine.
 std::string DefaultWinePrefix();
 
-// A file on this system: its kind, and whether it (links followed) lies in
-// /bin, /sbin, /usr/bin, /usr/sbin, /usr/lib, /usr/libexec, /lib or
+// A file on this system: its kind, and whether it is one of the system's
+// programs: one of Wine's own by its header, or (links followed) in
+// /bin, /sbin, /usr/bin, /usr/sbin, /usr/lib, /usr/libexec, /lib,
 // /usr/local/bin or /usr/local/sbin, where the shells and the other
-// programs that read their arguments as commands live.
+// programs that read their arguments as commands live; in a package
+// manager's folders (/nix/store, /gnu/store, /run/current-system/sw,
+// ~/.nix-profile, Homebrew's, /snap, Flatpak's, ~/.cargo/bin); or in a
+// build of Wine's own below its lib*/wine folder.
 ProgramFacts HostProgramFacts(const std::wstring& file);
 
 // The file that Wine starts for a program name in a prefix (empty: the
@@ -26,8 +30,18 @@ ProgramFacts HostProgramFacts(const std::wstring& file);
 std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::wstring& prefix);
 
 // A file that Wine runs in that prefix: as on this system, and also a system
-// program when it lies in the prefix's Windows folder.
+// program when it lies in the prefix's Windows folder (by identity, however
+// the path is spelt).
 ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix);
+
+// Whether a word given to a program started here names a file or folder
+// that is there (relative to our folder, which the program inherits).
+bool ExistsHere(const std::wstring& word);
+
+// The same for a program Wine runs in that prefix (empty: the default one):
+// a Windows drive path through the prefix's drives, else as here, with "\"
+// read as "/" as well.
+bool ExistsUnderWine(const std::wstring& word, const std::wstring& prefix);
 
 // The link-safety rule on a route that posix_spawn starts, through wrappers
 // and Wine; `prefix` is the one Wine uses when the command names none

@@ -154,21 +154,30 @@ bool InWindowsFolder(const std::wstring& file) {
     }
 }
 
-// A file's kind by its first bytes; nothing when they cannot be read.
-std::optional<FileKind> HeadKindOf(const std::wstring& file) {
+// What a file's first bytes say of it; nothing when they cannot be read.
+std::optional<ProgramFacts> HeadFactsOf(const std::wstring& file) {
     const HANDLE handle =
         CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    unsigned char head[4096];
+    unsigned char head[kProgramHeadBytes];
     DWORD got = 0;
     const BOOL read = ReadFile(handle, head, sizeof head, &got, nullptr);
     CloseHandle(handle);
-    return read ? std::optional<FileKind>(KindOfHead(head, got)) : std::nullopt;
+    return read ? std::optional<ProgramFacts>(FactsOfHead(head, got)) : std::nullopt;
 }
 
 ProgramFacts FactsOf(const std::wstring& file) {
-    return {HeadKindOf(file).value_or(FileKind::kOther), InWindowsFolder(file)};
+    ProgramFacts facts = HeadFactsOf(file).value_or(ProgramFacts{});
+    // Wine's own programs are the system's wherever they lie.
+    facts.system = facts.system || InWindowsFolder(file);
+    return facts;
+}
+
+// A word names a file or folder as the started program opens it: relative
+// to the folder it inherits, ours.
+bool ExistsHere(const std::wstring& word) {
+    return GetFileAttributesW(word.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // What CreateProcessW starts as it is: a PE file, or a batch file through
@@ -189,6 +198,9 @@ std::optional<std::wstring> NoWineFile(const std::wstring&, const std::wstring&)
 }
 ProgramFacts NoWineFacts(const std::wstring&, const std::wstring&) {
     return ProgramFacts{};
+}
+bool NoWineExists(const std::wstring&, const std::wstring&) {
+    return false;
 }
 
 }  // namespace
@@ -272,11 +284,11 @@ WindowsStartPlan PlanWindowsStart(const GameStart& start) {
         return plan;
     }
     // One that cannot be read is CreateProcessW's to refuse (access denied).
-    const std::optional<FileKind> kind = HeadKindOf(plan.program.file);
-    plan.runs = !kind || CreateProcessRuns(plan.program.file, *kind);
-    plan.passesOn =
-        PassesLinkWordsOn(stored, plan.program,
-                          {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf, NoWineFile, NoWineFacts});
+    const std::optional<ProgramFacts> head = HeadFactsOf(plan.program.file);
+    plan.runs = !head || CreateProcessRuns(plan.program.file, head->kind);
+    plan.passesOn = PassesLinkWordsOn(stored, plan.program,
+                                      {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf, ExistsHere,
+                                       NoWineFile, NoWineFacts, NoWineExists});
     plan.line = LineToStart(plan.program, commandLine.substr(length));
     return plan;
 }
