@@ -2,7 +2,11 @@
 # Runs a Windows program under Wine, in a private prefix with a virtual
 # display of its own, so that nothing touches the user's own Wine or desktop.
 #   wine-run.sh PREFIX PROGRAM [ARGS...]
-#   wine-run.sh --stop PREFIX        ends that prefix's display and wineserver
+#   wine-run.sh --stop PREFIX        ends that prefix's display and wineserver,
+#                                    and those of its slots
+# With VO4_WINE_SLOT=NAME set, the program runs in PREFIX-NAME instead: a
+# copy of PREFIX made once PREFIX is booted, with a display and a server of
+# its own, so that suites that share no state run side by side.
 set -euo pipefail
 
 usage() {
@@ -15,6 +19,13 @@ stop=false
 if [ "$1" = --stop ]; then stop=true; shift; fi
 if $stop; then [ $# -eq 1 ] || usage; else [ $# -ge 2 ] || usage; fi
 prefix=$(realpath -m "$1"); shift
+base=$prefix
+if ! $stop && [ -n "${VO4_WINE_SLOT:-}" ]; then
+  case $VO4_WINE_SLOT in
+    *[!a-z0-9-]*) echo "VO4_WINE_SLOT: letters, digits and - only" >&2; exit 2 ;;
+  esac
+  prefix=$base-$VO4_WINE_SLOT
+fi
 state="$prefix.state"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -59,6 +70,13 @@ if $stop; then
   [ -z "$(prefix_processes)" ] || kill -9 $(prefix_processes) 2>/dev/null || true
   if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
   rm -f "$state/xvfb.pid" "$state/display" "$state/session"
+  # Its slots, each a prefix of its own.
+  if [ -z "${VO4_STOPPING_SLOT:-}" ]; then
+    for slot in "$prefix"-*.state; do
+      [ -d "$slot" ] || continue
+      VO4_STOPPING_SLOT=1 "$0" --stop "${slot%.state}"
+    done
+  fi
   exit 0
 fi
 
@@ -102,14 +120,32 @@ fi
 export DISPLAY
 DISPLAY=$(cat "$state/display")
 
+# A slot is a copy of its booted prefix: booted first, under that prefix's
+# own lock, then copied whole (its registry saved when its boot ended).
+if [ "$prefix" != "$base" ] && [ ! -f "$prefix/.booted" ]; then
+  VO4_WINE_SLOT= "$0" "$base" cmd.exe /c exit 0 >/dev/null 2>&1
+  exec 8>"$base.state/lock"
+  flock 8
+  rm -rf "$prefix.copy"
+  cp -a "$base" "$prefix.copy"
+  exec 8>&-
+  # What a test made in the slot before (a drive it mounted) stays.
+  mkdir -p "$prefix"
+  cp -a "$prefix.copy/." "$prefix/"
+  rm -rf "$prefix.copy"
+fi
+
 # One persistent server and its services per session, started here rather
-# than by the first program, which would hand them its output.
+# than by the first program, which would hand them its output. A prefix is
+# booted by a server of its own that ends with the boot, so that its
+# registry is on the disk before anything copies it.
 if [ ! -f "$state/session" ] || ! server_running; then
-  detached -w wineserver -p || true
   if [ ! -f "$prefix/.booted" ]; then
     detached -w wineboot -i
+    detached -w wineserver -w || true
     touch "$prefix/.booted"
   fi
+  detached -w wineserver -p || true
   detached -w wine cmd.exe /c exit
   touch "$state/session"
 fi

@@ -36,9 +36,22 @@ target_include_directories(win32_end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/sr
 target_compile_definitions(win32_end_to_end_tests PRIVATE ${win32_test_paths})
 add_dependencies(win32_end_to_end_tests VO4Launcher win32_standin_game win32_make_shortcut)
 
-# Message boxes are read off the one virtual display: one test at a time.
-gtest_discover_tests(win32_platform_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE)
-gtest_discover_tests(win32_end_to_end_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE)
+# Each suite runs in a slot of its own (scripts/wine-run.sh: a copy of the
+# booted prefix with its own display, registry and server), one test at a
+# time within it, as they share its registry and read message boxes off its
+# display; suites run side by side.
+function(vo4_wine_suite target slot)
+  cmake_parse_arguments(PARSE_ARGV 2 suite "" "FILTER" "PROPERTIES")
+  set(filter)
+  if(suite_FILTER)
+    set(filter TEST_FILTER ${suite_FILTER})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${filter}
+    PROPERTIES ENVIRONMENT VO4_WINE_SLOT=${slot} RESOURCE_LOCK wine-${slot} ${suite_PROPERTIES})
+endfunction()
+vo4_wine_suite(win32_platform_tests platform)
+vo4_wine_suite(win32_end_to_end_tests end-to-end FILTER "Win32EndToEnd.*")
+vo4_wine_suite(win32_end_to_end_tests check FILTER "-Win32EndToEnd.*")
 
 # The file itself: what it imports, its kind and its size.
 add_test(NAME VO4Launcher.exe_is_a_self_contained_gui_program
@@ -53,12 +66,15 @@ target_compile_definitions(win32_installer_tests PRIVATE
   NEWER_CUT_SETUP="${VO4_NEWER_CUT_SETUP}" GAME_STANDIN="$<TARGET_FILE:win32_standin_game>"
   LAUNCHER="$<TARGET_FILE:VO4Launcher>")
 add_dependencies(win32_installer_tests installer newer_installer cut_installers win32_standin_game)
-# A small drive for the full-disk cases, mounted where that is allowed.
+# A small drive for the full-disk cases, mounted where that is allowed, in
+# the slot of the suite that has them.
 add_test(NAME Win32Installer.SmallDriveUp
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/small-drive.sh up ${VO4_WINEPREFIX} ${CMAKE_BINARY_DIR}/small-drive)
 add_test(NAME Win32Installer.SmallDriveDown
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/small-drive.sh down ${VO4_WINEPREFIX} ${CMAKE_BINARY_DIR}/small-drive)
-set_tests_properties(Win32Installer.SmallDriveUp PROPERTIES FIXTURES_SETUP small_drive)
-set_tests_properties(Win32Installer.SmallDriveDown PROPERTIES FIXTURES_CLEANUP small_drive)
-gtest_discover_tests(win32_installer_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-  PROPERTIES RUN_SERIAL TRUE FIXTURES_REQUIRED small_drive)
+set_tests_properties(Win32Installer.SmallDriveUp PROPERTIES FIXTURES_SETUP small_drive
+  ENVIRONMENT VO4_WINE_SLOT=installer RESOURCE_LOCK wine-installer)
+set_tests_properties(Win32Installer.SmallDriveDown PROPERTIES FIXTURES_CLEANUP small_drive
+  ENVIRONMENT VO4_WINE_SLOT=installer RESOURCE_LOCK wine-installer)
+vo4_wine_suite(win32_installer_tests installer FILTER "-Win32InstallerCutOff.*" PROPERTIES FIXTURES_REQUIRED small_drive)
+vo4_wine_suite(win32_installer_tests cut-off FILTER "Win32InstallerCutOff.*")

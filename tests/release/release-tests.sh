@@ -216,21 +216,24 @@ assert locale["Publisher"] and locale["License"] == "MIT" and locale["ShortDescr
 PY
 
 echo "== 3. what the release refuses or leaves behind"
-echo "# changed" >>"$clone/README.md"
-(cd "$clone" && scripts/release.sh) >"$work/dirty.log" 2>&1 && fail "a dirty tree is refused" ||
-  { grep -q 'README.md' "$work/dirty.log" && ok "a dirty tree is refused, and the change named" || fail "the change is named"; }
-(cd "$clone" && scripts/release.sh --allow-dirty) >"$work/dirty.log" 2>&1 &&
-  grep -q 'NOT those of commit' "$work/dirty.log" && ok "--allow-dirty builds, and says the files are not the commit's" ||
-  fail "--allow-dirty"
-(cd "$clone" && git checkout -q README.md)
-# A version bump, and a sanitizer configure of the developer's deb folder.
+# A version bump, and a sanitizer configure of the developer's deb folder;
+# then a change left uncommitted: refused, then built with --allow-dirty
+# (one release build for the three).
 (cd "$clone" && sed -i 's/^project(VO4Launcher VERSION 1\.0\.0\.0/project(VO4Launcher VERSION 1.1.0.0/' CMakeLists.txt &&
   sed -i 's/1\.00/1.01/g' web/join.html &&
   git -c user.name=t -c user.email=t@example.org commit -qam "version bump" &&
-  cmake --preset deb -DVO4_SANITIZE=ON >/dev/null && scripts/release.sh >"$work/bump.log" 2>&1) || {
-  fail "a release after a version bump"
+  cmake --preset deb -DVO4_SANITIZE=ON >/dev/null) || fail "a version bump committed"
+echo "# changed" >>"$clone/README.md"
+(cd "$clone" && scripts/release.sh) >"$work/dirty.log" 2>&1 && fail "a dirty tree is refused" ||
+  { grep -q 'README.md' "$work/dirty.log" && ok "a dirty tree is refused, and the change named" || fail "the change is named"; }
+if (cd "$clone" && scripts/release.sh --allow-dirty) >"$work/bump.log" 2>&1; then
+  grep -q 'NOT those of commit' "$work/bump.log" && ok "--allow-dirty builds, and says the files are not the commit's" ||
+    fail "--allow-dirty"
+else
+  fail "a release after a version bump, with --allow-dirty"
   tail -20 "$work/bump.log"
-}
+fi
+(cd "$clone" && git checkout -q README.md)
 expect "after a version bump only the new files are in dist/" sh -c \
   "cd '$clone/dist' && [ \"\$(LC_ALL=C ls | tr '\n' ' ')\" = 'SHA256SUMS VO4Launcher-1.01-setup.exe VO4Launcher.exe join.html vo4launcher-1.01-1.x86_64.rpm vo4launcher-1.01-linux-x86_64.tar.gz vo4launcher_1.01_amd64.deb ' ] && ! grep -q '1\.00' SHA256SUMS"
 mkdir "$work/bumped"
