@@ -320,7 +320,36 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         SCOPED_TRACE(c.stored);
         const platform::LinkRouteProbe probe{c.start,       find,           facts,          exists,
                                              findUnderWine, factsUnderWine, existsUnderWine};
-        EXPECT_EQ(platform::PassesLinkWordsOn(c.stored, probe), c.passesOn);
+        // Every refusal says why; a route that passes words on has no why.
+        std::wstring why;
+        EXPECT_EQ(platform::PassesLinkWordsOn(c.stored, probe, &why), c.passesOn);
+        EXPECT_EQ(why.empty(), c.passesOn) << testing::PrintToString(why);
+    }
+    // The why names the link of the chain that decides, as the checks show it.
+    const struct {
+        Start start;
+        const wchar_t* stored;
+        const wchar_t* why;
+    } reasons[] = {
+        {Start::kCreateProcess, LR"(C:\Games\VO4\run.bat)", LR"('C:\Games\VO4\run.bat' is not a Windows program)"},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe C:\Games\VO4\join.txt)",
+         LR"('C:\Tools\runner.exe' is given the file 'C:\Games\VO4\join.txt', which decides what becomes of a link's text)"},
+        {Start::kCreateProcess, LR"(Z:\usr\lib\i386-linux-gnu\wine\i386-windows\wineconsole.exe x)",
+         LR"('Z:\usr\lib\i386-linux-gnu\wine\i386-windows\wineconsole.exe' is one of the system's own programs, which may read a link's text as a command)"},
+        {Start::kSpawn, L"/home/me/.cargo/bin/nu -c x",
+         L"'/home/me/.cargo/bin/nu' is an interpreter, which may read a link's text as a program"},
+        {Start::kSpawn, L"taskset -p 1 /opt/vo4/vo4", L"'taskset' is given an option not known to pass words on"},
+        {Start::kSpawn, LR"(wine start C:\Games\VO4\vo4.exe)",
+         L"Wine's start is given something other than its options, /unix and the game"},
+        {Start::kSpawn, L"/opt/vo4/gone", L"'/opt/vo4/gone' is not there"},
+        {Start::kUnknown, LR"(C:\Games\VO4\vo4.exe)", L"its runner may read a link's text again"},
+    };
+    for (const auto& c : reasons) {
+        SCOPED_TRACE(c.stored);
+        std::wstring why;
+        EXPECT_FALSE(platform::PassesLinkWordsOn(
+            c.stored, {c.start, find, facts, exists, findUnderWine, factsUnderWine, existsUnderWine}, &why));
+        EXPECT_EQ(why, c.why);
     }
 }
 

@@ -253,31 +253,66 @@ bool IsKnownInterpreter(const std::wstring& name) {
     return listed(table) || listed(UnversionedName(table));
 }
 
-// Whether one of a program's own stored words names a file or folder that is
-// there: then the program is that file's reader (a script's interpreter, a
-// list's runner), never the game. An option's value after "=" counts too
-// (--file=join.awk).
-bool NamesAFile(const std::vector<std::wstring>& words, std::size_t from,
-                FunctionRef<bool(const std::wstring&)> exists) {
+// Where a verdict of "not known to pass words on" says why, for the checks:
+// the first reason given is kept.
+class Reason {
+public:
+    explicit Reason(std::wstring* out) : out_(out) {}
+    bool No(const std::wstring& why) const {
+        if (out_ != nullptr && out_->empty()) *out_ = why;
+        return false;
+    }
+
+private:
+    std::wstring* out_;
+};
+
+// The first of a program's own stored words that names a file or folder
+// that is there: then the program is that file's reader (a script's
+// interpreter, a list's runner), never the game. An option's value after
+// "=" counts too (--file=join.awk).
+std::optional<std::wstring> FileNamed(const std::vector<std::wstring>& words, std::size_t from,
+                                      FunctionRef<bool(const std::wstring&)> exists) {
     for (std::size_t i = from; i < words.size(); ++i) {
         const std::wstring& word = words[i];
         if (word.empty()) continue;
-        if (exists(word)) return true;
+        if (exists(word)) return word;
         const std::size_t equals = word.find(L'=');
         if ((word[0] == L'-' || word[0] == L'/') && equals != std::wstring::npos && equals + 1 < word.size() &&
             exists(word.substr(equals + 1)))
-            return true;
+            return word.substr(equals + 1);
     }
-    return false;
+    return std::nullopt;
+}
+
+std::wstring Quoted(const std::wstring& name) {
+    return L"'" + name + L"'";
 }
 
 // The game: a program of the kind the route starts directly that nothing
 // says is the system's, given no file of its own, and not a known
 // interpreter by name.
 bool IsGame(const std::wstring& written, const std::wstring& file, const ProgramFacts& facts, FileKind kind,
-            const std::vector<std::wstring>& words, std::size_t from, FunctionRef<bool(const std::wstring&)> exists) {
-    return facts.kind == kind && !facts.system && !IsKnownInterpreter(written) && !IsKnownInterpreter(file) &&
-           !NamesAFile(words, from, exists);
+            const std::vector<std::wstring>& words, std::size_t from, FunctionRef<bool(const std::wstring&)> exists,
+            const Reason& reason) {
+    if (facts.kind != kind) {
+        return reason.No(Quoted(file) + (kind == FileKind::kPortableExecutable
+                                             ? L" is not a Windows program"
+                                             : L" is not a program of this system (a script, or another file)"));
+    }
+    if (facts.system) {
+        return reason.No(Quoted(file) +
+                         L" is one of the system's own programs, which may read a link's text as a "
+                         L"command");
+    }
+    if (IsKnownInterpreter(written) || IsKnownInterpreter(file)) {
+        return reason.No(Quoted(file) + L" is an interpreter, which may read a link's text as a program");
+    }
+    if (const std::optional<std::wstring> named = FileNamed(words, from, exists)) {
+        return reason.No(Quoted(file) + L" is given the file " + Quoted(*named) +
+                         L", which decides what becomes of a link's text");
+    }
+    return true;
 }
 
 // The words after a program, split as the start splits them.
@@ -309,8 +344,17 @@ bool IsNumber(const std::wstring& text) {
     return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
 }
 
-// The options of a wrapper in the table, stepped over; false for a wrapper
-// not in it, or an option it does not list. Each of these execs the program
+bool IsTableWrapper(const std::wstring& wrapper) {
+    const std::wstring name = AsciiLower(wrapper.substr(FilePartStart(wrapper)));
+    for (const wchar_t* known :
+         {L"gamemoderun", L"prime-run", L"obs-gamecapture", L"mangohud", L"env", L"nice", L"taskset", L"ionice"}) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+// The options of a wrapper in the table (IsTableWrapper), stepped over;
+// false for an option it does not list. Each of these execs the program
 // after its options with its arguments as they are.
 bool SkipWrapperOptions(const std::wstring& wrapper, const std::vector<std::wstring>& words, std::size_t& at,
                         std::wstring& prefix) {
@@ -373,27 +417,29 @@ bool SkipWrapperOptions(const std::wstring& wrapper, const std::vector<std::wstr
 
 // The game under Wine, its own words from `from` on.
 bool IsGameUnderWine(const std::wstring& name, const std::vector<std::wstring>& words, std::size_t from,
-                     const std::wstring& prefix, const LinkRouteProbe& probe) {
+                     const std::wstring& prefix, const LinkRouteProbe& probe, const Reason& reason) {
     const std::optional<std::wstring> file = probe.findUnderWine(name, prefix);
+    if (!file) return reason.No(Quoted(name) + L" is not there for Wine");
     const auto exists = [&](const std::wstring& word) { return probe.existsUnderWine(word, prefix); };
-    return file &&
-           IsGame(name, *file, probe.factsUnderWine(*file, prefix), FileKind::kPortableExecutable, words, from, exists);
+    return IsGame(name, *file, probe.factsUnderWine(*file, prefix), FileKind::kPortableExecutable, words, from, exists,
+                  reason);
 }
 
 // What Wine is given: the game, or Wine's start with /unix and the game, or
 // its explorer's virtual desktop with the game. Each of these builds the
 // game's line from an argument list by Windows' rules.
 bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, const std::wstring& prefix,
-                       const LinkRouteProbe& probe) {
-    if (at >= words.size()) return false;
+                       const LinkRouteProbe& probe, const Reason& reason) {
+    if (at >= words.size()) return reason.No(L"Wine is given no program");
     const std::wstring program = words[at++];
     const std::wstring name = TableName(program);
     if (name == L"start") {
+        const std::wstring only = L"Wine's start is given something other than its options, /unix and the game";
         for (; at < words.size(); ++at) {
             const std::wstring option = AsciiLower(words[at]);
             if (option == L"/unix") {
-                return at + 1 < words.size() && !words[at + 1].empty() && words[at + 1][0] == L'/' &&
-                       IsGameUnderWine(words[at + 1], words, at + 2, prefix, probe);
+                if (at + 1 >= words.size() || words[at + 1].empty() || words[at + 1][0] != L'/') return reason.No(only);
+                return IsGameUnderWine(words[at + 1], words, at + 2, prefix, probe, reason);
             }
             static const wchar_t* const kFlags[] = {
                 L"/b",           L"/min",         L"/max",      L"/low",    L"/normal", L"/high", L"/realtime",
@@ -406,15 +452,16 @@ bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, c
                 continue;
             }
             if (option.size() > 2 && option.compare(0, 2, L"/d") == 0) continue;
-            return false;
+            return reason.No(only);
         }
-        return false;
+        return reason.No(only);
     }
     if (name == L"explorer") {
-        return at + 1 < words.size() && AsciiLower(words[at]).rfind(L"/desktop=", 0) == 0 &&
-               IsGameUnderWine(words[at + 1], words, at + 2, prefix, probe);
+        if (at + 1 >= words.size() || AsciiLower(words[at]).rfind(L"/desktop=", 0) != 0)
+            return reason.No(L"Wine's explorer is given something other than /desktop= and the game");
+        return IsGameUnderWine(words[at + 1], words, at + 2, prefix, probe, reason);
     }
-    return IsGameUnderWine(program, words, at, prefix, probe);
+    return IsGameUnderWine(program, words, at, prefix, probe, reason);
 }
 
 }  // namespace
@@ -448,19 +495,22 @@ std::vector<std::pair<std::wstring, std::wstring>> LeadingEnvironment(const std:
     return pairs;
 }
 
-bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& probe) {
+bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& probe, std::wstring* why) {
     std::wstring command = storedCommand;
     if (probe.start == LinkRouteProbe::Start::kSpawn) LeadingEnvironment(storedCommand, command);
-    return PassesLinkWordsOn(storedCommand, ResolveStoredCommand(command, probe.find), probe);
+    return PassesLinkWordsOn(storedCommand, ResolveStoredCommand(command, probe.find), probe, why);
 }
 
-bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& first, const LinkRouteProbe& probe) {
+bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& first, const LinkRouteProbe& probe,
+                       std::wstring* why) {
+    const Reason reason(why);
+    if (!first.Found()) return reason.No(Quoted(first.written) + L" is not there");
     switch (probe.start) {
-        case LinkRouteProbe::Start::kUnknown: return false;
+        case LinkRouteProbe::Start::kUnknown: return reason.No(L"its runner may read a link's text again");
         case LinkRouteProbe::Start::kCreateProcess:
         case LinkRouteProbe::Start::kArgumentList:
-            return first.Found() && IsGame(first.written, first.file, probe.facts(first.file),
-                                           FileKind::kPortableExecutable, WordsOf(first.arguments), 0, probe.exists);
+            return IsGame(first.written, first.file, probe.facts(first.file), FileKind::kPortableExecutable,
+                          WordsOf(first.arguments), 0, probe.exists, reason);
         case LinkRouteProbe::Start::kSpawn: break;
     }
     std::wstring command;
@@ -468,25 +518,27 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& f
     for (const auto& [name, value] : LeadingEnvironment(storedCommand, command)) {
         if (name == L"WINEPREFIX") prefix = value;
     }
-    if (!first.Found()) return false;
     const std::vector<std::wstring> words = WordsOf(first.arguments);
     std::wstring written = first.written, file = first.file;
     std::size_t at = 0;
     // Each wrapper hands the rest on to the next program, which it finds on
     // PATH; a chain longer than this is no one's.
     for (int depth = 0; depth < 16; ++depth) {
-        if (IsWine(written)) return WineStartsTheGame(words, at, prefix, probe);
-        if (!SkipWrapperOptions(written, words, at, prefix)) {
-            return IsGame(written, file, probe.facts(file), FileKind::kElf, words, at, probe.exists);
+        if (IsWine(written)) return WineStartsTheGame(words, at, prefix, probe, reason);
+        if (!IsTableWrapper(written)) {
+            return IsGame(written, file, probe.facts(file), FileKind::kElf, words, at, probe.exists, reason);
         }
         // An option the table does not list is never a program's name.
-        if (at >= words.size() || words[at].empty() || words[at][0] == L'-') return false;
+        if (!SkipWrapperOptions(written, words, at, prefix) || at >= words.size() || words[at].empty() ||
+            words[at][0] == L'-') {
+            return reason.No(Quoted(written) + L" is given an option not known to pass words on");
+        }
         written = words[at++];
         const std::optional<std::wstring> next = probe.find(written);
-        if (!next || next->empty()) return false;
+        if (!next || next->empty()) return reason.No(Quoted(written) + L" is not there");
         file = *next;
     }
-    return false;
+    return reason.No(L"a chain of more than 16 wrappers");
 }
 
 }  // namespace platform

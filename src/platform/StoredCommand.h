@@ -144,11 +144,14 @@ struct LinkRouteProbe {
 // batch files, start with anything but a PE file, shortcuts, PowerShell,
 // script hosts, shells, env -S, a script not in the wrappers' table) may
 // read a link's text as a command of its own.
-bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& probe);
+// When it does not, `why` (when given) gets the first link of the chain
+// that is not known to, in a few words a player can act on.
+bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& probe, std::wstring* why = nullptr);
 // The same, given what ResolveStoredCommand found for the stored command
 // (for kSpawn: for it without its leading NAME=value words) with
 // `probe.find`, so that the start resolves it once.
-bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& program, const LinkRouteProbe& probe);
+bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& program, const LinkRouteProbe& probe,
+                       std::wstring* why = nullptr);
 
 // A text from a link that no interpreter reads anything in: ASCII letters
 // and digits and . _ - + only.

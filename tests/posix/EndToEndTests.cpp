@@ -749,16 +749,22 @@ TEST_F(EndToEnd, CheckSaysWhatEachVersionWouldStartAndStartsNothing) {
     // (the next test gives it one).
     const struct {
         std::string ini;
-        std::string wouldStart123, wouldStart124, problem124, passwords124;
+        std::string wouldStart123, wouldStart124, problem124, passwords124, because124;
     } cases[] = {
         {"[Settings]\n1.23=not-available\n1.24=\"" + std::string(GAME_STANDIN) + "\" -windowed\n", "false", "true", "",
-         "any"},
+         "any", ""},
         {"[Settings]\n1.23=\"" + std::string(GAME_STANDIN) + "\"\n1.24=" + dir_ / "gone/vo4" + "\n", "true", "false",
-         "the stored program is not there", ""},
-        // A script the link-safety rule does not know: simple passwords only.
+         "the stored program is not there", "", ""},
+        // A script the link-safety rule does not know: simple passwords only,
+        // and the part of the chain that decides it named.
         {"[Settings]\n1.23=not-available\n1.24=\"" + wrapper + "\" \"" + GAME_STANDIN + "\"\n", "false", "true", "",
-         "simple"},
-        {"[Settings]\n1.23=not-available\n1.24=not-available\n", "false", "false", "not installed", ""},
+         "simple", "'" + wrapper + "' is not a program of this system (a script, or another file)"},
+        // A program given a file of its own: that file decides.
+        {"[Settings]\n1.23=not-available\n1.24=\"" + std::string(GAME_STANDIN) + "\" \"" + wrapper + "\"\n", "false",
+         "true", "", "simple",
+         "'" + std::string(GAME_STANDIN) + "' is given the file '" + wrapper +
+             "', which decides what becomes of a link's text"},
+        {"[Settings]\n1.23=not-available\n1.24=not-available\n", "false", "false", "not installed", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -781,6 +787,11 @@ TEST_F(EndToEnd, CheckSaysWhatEachVersionWouldStartAndStartsNothing) {
         EXPECT_EQ(v124.at("problem").get<std::string>().rfind(c.problem124, 0), 0u) << v124.at("problem");
         if (c.wouldStart124 == "true") {
             EXPECT_EQ(v124.at("passwords"), c.passwords124);
+            EXPECT_EQ(v124.value("passwordsBecause", ""), c.because124);
+            if (!c.because124.empty()) {
+                EXPECT_NE(text.standardOutput.find("because:      " + c.because124 + "\n"), std::string::npos)
+                    << text.standardOutput;
+            }
             const auto arguments = v124.at("arguments").get<Args>();
             ASSERT_GE(arguments.size(), 3u);
             EXPECT_EQ(Args(arguments.end() - 3, arguments.end()),

@@ -171,8 +171,8 @@ TEST_F(Win32Check, NamesTheCauseOfEachBrokenCaseAndChangesNothingWithoutAYes) {
               L"\\gone\\vo4.exe\r\n    Would not start: no program it names is there. A link shows \"" +
               mdlLauncher::messages::kGameGone + L"\"\r\n",
           L"Program: " + wrapper.path() + L"\r\n",
-          L"Passwords: simple ones only (ASCII letters, digits and . _ - +): its program may read the line "
-          L"again\r\n"}},
+          L"Passwords: simple ones only (ASCII letters, digits and . _ - +): '" + wrapper.path() +
+              L"' is not a Windows program\r\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -318,6 +318,8 @@ std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& 
                 (check.plan.passesLinkWordsOn ? "any (the route hands the link's texts to the game unchanged)"
                                               : "simple ones only: ASCII letters, digits and . _ - +") +
                 "\n";
+        if (!check.plan.passesLinkWordsOn && !check.plan.whyOnlySimpleTexts.empty())
+            text += "    because:      " + check.plan.whyOnlySimpleTexts + "\n";
     }
     return text;
 }
@@ -349,6 +351,7 @@ std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& 
             entry["arguments"] = arguments;
             entry["environment"] = environment;
             entry["passwords"] = PasswordsTaken(check.plan);
+            if (!check.plan.passesLinkWordsOn) entry["passwordsBecause"] = check.plan.whyOnlySimpleTexts;
         }
         list.push_back(entry);
     }

@@ -56,7 +56,9 @@ StartPlan PlanHere(const std::wstring& stored, const std::wstring& rest) {
     plan.program = ToUtf8(program.file);
     // A program that may not be run gets nothing: its start says why.
     plan.ruleApplies = IsRunnable(plan.program);
-    plan.passesLinkWordsOn = plan.ruleApplies && SpawnPassesLinkWordsOn(stored, program, L"");
+    std::wstring why;
+    plan.passesLinkWordsOn = plan.ruleApplies && SpawnPassesLinkWordsOn(stored, program, L"", &why);
+    plan.whyOnlySimpleTexts = ToUtf8(why);
     plan.arguments = Utf8Arguments(ArgumentsOf(program.arguments + rest));
     plan.arguments.insert(plan.arguments.begin(), ToUtf8(program.written));
     plan.throughRunner = program.runner;
@@ -97,6 +99,7 @@ StartPlan PlanFromPrefix(const GameStart& start, const SettingsSource& source, c
     // The game's environment names its prefix; ours is left as it is.
     plan.throughRunner = true;
     plan.passesLinkWordsOn = recipe.passesLinkWordsOn;
+    plan.whyOnlySimpleTexts = std::move(recipe.whyOnlySimpleTexts);
     return plan;
 }
 

@@ -27,6 +27,7 @@ struct StartPlan {
     bool throughRunner = false;  // a runner (Wine, a manager's tool) between us and the game
     bool ruleApplies = true;
     bool passesLinkWordsOn = false;
+    std::string whyOnlySimpleTexts;  // when it does not: the link of the chain not known to
 };
 StartPlan PlanStart(const GameStart& start);
 

@@ -530,6 +530,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
     }
     LaunchRecipe recipe;
     recipe.environment = launch.environment;
+    std::wstring why;
     switch (launch.kind) {
         case PrefixLaunch::Kind::kWine: {
             RequireRunner(candidate, launch.runner);
@@ -547,8 +548,8 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
                 !IsRunnable(ToUtf8(found.file)) ||
                 (((!explicitRunner && !launch.runner.empty()) ||
                   SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(FromUtf8(gameArguments[0])),
-                                         FromUtf8(candidate.prefix))) &&
-                 GamePassesLinkWordsOn(stored, candidate.prefix));
+                                         FromUtf8(candidate.prefix), &why)) &&
+                 GamePassesLinkWordsOn(stored, candidate.prefix, &why));
             recipe.program = ToUtf8(found.file);
             // The runner's own words, split as a command line's tail.
             const std::vector<std::wstring> words = SplitCommandLine(L"x " + found.arguments);
@@ -567,6 +568,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             RequireRunner(candidate, launch.runner);
             recipe.program = RequireOnPath(launch.flatpak ? "flatpak" : "bottles-cli", candidate);
             recipe.passesLinkWordsOn = false;
+            why = L"bottles-cli may run a link's text through a shell (Bottles up to 64.1 does)";
             recipe.arguments = launch.flatpak ? std::vector<std::string>{"flatpak", "run", "--command=bottles-cli",
                                                                          "com.usebottles.bottles"}
                                               : std::vector<std::string>{"bottles-cli"};
@@ -578,7 +580,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
         case PrefixLaunch::Kind::kProton: {
             // A Proton the manager has umu-run fetch by name: umu-run only.
             if (!launch.protonName.empty()) {
-                recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix);
+                recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix, &why);
                 recipe.program = RequireOnPath("umu-run", candidate);
                 recipe.arguments = {"umu-run"};
                 recipe.environment.insert(
@@ -594,7 +596,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
                               launch.manager + ")");
             }
             // umu-run and Proton's own script hand an argument list to Wine.
-            recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix);
+            recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix, &why);
             if (const std::optional<std::string> umu = FindProgramFile("umu-run")) {
                 recipe.program = *umu;
                 recipe.arguments = {"umu-run"};
@@ -613,6 +615,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             break;
         }
     }
+    if (!recipe.passesLinkWordsOn) recipe.whyOnlySimpleTexts = ToUtf8(why);
     return recipe;
 }
 

@@ -61,6 +61,7 @@ struct LaunchRecipe {
     std::vector<std::string> arguments;
     EnvironmentPairs environment;
     bool passesLinkWordsOn = false;
+    std::string whyOnlySimpleTexts;  // when it does not
 };
 
 // The game of this prefix, `gameArguments` its Windows program first, as

@@ -207,7 +207,8 @@ bool ExistsUnderWine(const std::wstring& word, const std::wstring& prefix) {
     return ExistsHere(word) || ExistsHere(unix);
 }
 
-bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& program, const std::wstring& prefix) {
+bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& program, const std::wstring& prefix,
+                            std::wstring* why) {
     // The prefix that the command names, else this route's.
     const auto find = [&](const std::wstring& name, const std::wstring& named) {
         return FindUnderWine(name, named.empty() ? prefix : named);
@@ -220,23 +221,25 @@ bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& pr
     };
     return PassesLinkWordsOn(
         command, program,
-        {LinkRouteProbe::Start::kSpawn, FindPosixFile, HostProgramFacts, ExistsHere, find, facts, exists});
+        {LinkRouteProbe::Start::kSpawn, FindPosixFile, HostProgramFacts, ExistsHere, find, facts, exists}, why);
 }
 
-bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix) {
+bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix, std::wstring* why) {
     std::wstring words;
     LeadingEnvironment(command, words);
-    return SpawnPassesLinkWordsOn(command, ResolveStoredCommand(words, FindPosixFile), prefix);
+    return SpawnPassesLinkWordsOn(command, ResolveStoredCommand(words, FindPosixFile), prefix, why);
 }
 
-bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix) {
+bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix, std::wstring* why) {
     const auto find = [&](const std::wstring& name) { return FindFileIn(prefix, name); };
     const auto facts = [&](const std::wstring& name) {
         return FactsUnderWine(FromUtf8(UnixPathIn(prefix, name)), FromUtf8(prefix));
     };
     const auto exists = [&](const std::wstring& word) { return ExistsUnderWine(word, FromUtf8(prefix)); };
-    return PassesLinkWordsOn(stored, {LinkRouteProbe::Start::kArgumentList, find, facts, exists, FindUnderWine,
-                                      FactsUnderWine, ExistsUnderWine});
+    return PassesLinkWordsOn(
+        stored,
+        {LinkRouteProbe::Start::kArgumentList, find, facts, exists, FindUnderWine, FactsUnderWine, ExistsUnderWine},
+        why);
 }
 
 }  // namespace platform

@@ -46,13 +46,15 @@ bool ExistsUnderWine(const std::wstring& word, const std::wstring& prefix);
 // The link-safety rule on a route that posix_spawn starts, through wrappers
 // and Wine; `prefix` is the one Wine uses when the command names none
 // (empty: Wine's default here).
-bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix);
+// `why`, when given, gets why not (see PassesLinkWordsOn).
+bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& prefix, std::wstring* why = nullptr);
 // The same, given what ResolveStoredCommand found for the command without
 // its leading NAME=value words (with FindPosixFile).
-bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& program, const std::wstring& prefix);
+bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& program, const std::wstring& prefix,
+                            std::wstring* why = nullptr);
 
 // The same for a stored Windows command of this prefix that a runner known
 // to pass an argument list on (a manager's Wine, umu-run, Proton) is given.
-bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix);
+bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix, std::wstring* why = nullptr);
 
 }  // namespace platform

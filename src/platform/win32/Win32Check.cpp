@@ -204,8 +204,8 @@ void AddVersion(std::wstring& text, const std::wstring& key, bool installed, boo
     Add(text, {L"Program: ", plan.program.file, L"\r\n    Line: ",
                std::wstring_view(plan.line).substr(0, plan.line.size() - rest.size()), shown, L"\r\n    ",
                plan.passesOn ? L"Passwords: any (the line reaches the game unchanged)\r\n"
-                             : L"Passwords: simple ones only (ASCII letters, digits and . _ - +): its program may "
-                               L"read the line again\r\n"});
+                             : L"Passwords: simple ones only (ASCII letters, digits and . _ - +): "});
+    if (!plan.passesOn) Add(text, {plan.whyOnlySimpleTexts, L"\r\n"});
 }
 
 // Keeps another program's vo4 key whole where the uninstaller gives it

@@ -288,7 +288,8 @@ WindowsStartPlan PlanWindowsStart(const GameStart& start) {
     plan.runs = !head || CreateProcessRuns(plan.program.file, head->kind);
     plan.passesOn = PassesLinkWordsOn(stored, plan.program,
                                       {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf, ExistsHere,
-                                       NoWineFile, NoWineFacts, NoWineExists});
+                                       NoWineFile, NoWineFacts, NoWineExists},
+                                      &plan.whyOnlySimpleTexts);
     plan.line = LineToStart(plan.program, commandLine.substr(length));
     return plan;
 }

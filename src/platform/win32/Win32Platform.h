@@ -37,10 +37,11 @@ bool SameFile(const std::wstring& one, const std::wstring& other);
 
 // What StartProcess would do with a start, worked out as it does it.
 struct WindowsStartPlan {
-    StoredProgram program;  // as the shared resolver finds it
-    bool runs = false;      // CreateProcessW starts it as it is (or must say why not)
-    bool passesOn = false;  // the route hands the link's texts on unchanged
-    std::wstring line;      // what CreateProcessW is given
+    StoredProgram program;            // as the shared resolver finds it
+    bool runs = false;                // CreateProcessW starts it as it is (or must say why not)
+    bool passesOn = false;            // the route hands the link's texts on unchanged
+    std::wstring whyOnlySimpleTexts;  // when it does not: the link of the chain not known to
+    std::wstring line;                // what CreateProcessW is given
 };
 WindowsStartPlan PlanWindowsStart(const GameStart& start);
 
