@@ -822,6 +822,52 @@ namespace {
 // Who opens vo4:// links, as xdg-mime and GIO answer, in a home of its own:
 // two claimants and no choice, a stale copy of ours hiding the installed
 // one, and what --repair changes.
+// The portable archive's desktop file lies in the player's own data folder.
+// Where that folder's path has a blank, the real xdg-mime finds no default
+// (it splits its list of folders at blanks), the real GIO names ours, and the
+// real xdg-open outside a known desktop opens nothing: the check says so.
+TEST_F(EndToEnd, CheckExplainsWhyXdgMimeMissesADataFolderWithABlank) {
+    if (!std::filesystem::exists("/usr/bin/xdg-mime") || !std::filesystem::exists("/usr/bin/gio") ||
+        !std::filesystem::exists("/usr/bin/xdg-open")) {
+        GTEST_SKIP() << "needs xdg-utils and gio (scripts/install-deps.sh all installs them)";
+    }
+    const std::string home = dir_ / "home dir", data = home + "/.local/share";
+    const std::string launcher = home + "/.local/bin/vo4launcher";
+    std::filesystem::create_directories(home + "/.local/bin");
+    std::filesystem::create_symlink(LAUNCHER, launcher);
+    WriteFile(data + "/applications/vo4launcher.desktop",
+              "[Desktop Entry]\nType=Application\nName=VO4 Launcher\nExec=\"" + launcher +
+                  "\" %u\nMimeType=x-scheme-handler/vo4;\nNoDisplay=true\n");
+    WriteFile(home + "/.config/mimeapps.list", "[Default Applications]\nx-scheme-handler/vo4=vo4launcher.desktop\n");
+    WriteFile(home + "/.config/VO4Launcher/settings.ini",
+              "[Settings]\n1.23=not-available\n1.24=\"" + std::string(GAME_STANDIN) + "\"\n");
+    const std::map<std::string, std::string> session = {{"HOME", home},          {"XDG_CONFIG_HOME", ""},
+                                                        {"XDG_DATA_HOME", ""},   {"XDG_DATA_DIRS", dir_ / "system"},
+                                                        {"XDG_CONFIG_DIRS", ""}, {"XDG_CURRENT_DESKTOP", ""},
+                                                        {"DESKTOP_SESSION", ""}, {"PATH", "/usr/bin:/bin"}};
+    // What the real tools answer, and do, in this state.
+    EXPECT_EQ(posixtest::Run({"/usr/bin/xdg-mime", "query", "default", "x-scheme-handler/vo4"}, session).standardOutput,
+              "");
+    EXPECT_NE(posixtest::Run({"/usr/bin/gio", "mime", "x-scheme-handler/vo4"}, session)
+                  .standardOutput.find(": vo4launcher.desktop\n"),
+              std::string::npos);
+    std::map<std::string, std::string> noBrowser = session;
+    noBrowser["BROWSER"] = "/bin/false";
+    EXPECT_NE(posixtest::Run({"/usr/bin/xdg-open", "vo4://abc@h:1/1.24"}, noBrowser).exitStatus, 0);
+    EXPECT_FALSE(GameStarted());
+
+    const Outcome text = Launch({"--check"}, session);
+    EXPECT_NE(text.standardOutput.find("note:          xdg-mime splits its list of data folders at blanks, so it "
+                                       "never sees " +
+                                       data + " and the desktop file there"),
+              std::string::npos)
+        << text.standardOutput;
+    EXPECT_EQ(nlohmann::json::parse(Launch({"--json"}, session).standardOutput).at("links").at("xdgMimeMisses"), data);
+    // Without a blank there is nothing to say.
+    const Outcome plain = Launch({"--json"}, {{"XDG_DATA_DIRS", dir_ / "system"}});
+    EXPECT_EQ(nlohmann::json::parse(plain.standardOutput).at("links").at("xdgMimeMisses"), "");
+}
+
 TEST_F(EndToEnd, CheckSaysWhoOpensLinksAndRepairMakesItOurs) {
     if (!std::filesystem::exists("/usr/bin/xdg-mime") || !std::filesystem::exists("/usr/bin/gio")) {
         GTEST_SKIP() << "needs xdg-mime and gio (scripts/install-deps.sh all installs them)";

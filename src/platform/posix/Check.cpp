@@ -230,6 +230,11 @@ LinksCheck CheckLinks() {
                                    : storedId == kOurs || (storedId.empty() && shown == 1);
     // When the portal asks, a click may end with another program.
     links.reachUs = answersOurs && oursWorks && !links.portalWouldAsk;
+    const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share");
+    const bool oursInData = std::any_of(links.claimants.begin(), links.claimants.end(), [&](const LinkClaimant& c) {
+        return c.ours && !c.shadowed && c.path.rfind(data + "/applications/", 0) == 0;
+    });
+    if (data.find(' ') != std::string::npos && oursInData) links.xdgMimeMisses = data;
     return links;
 }
 
@@ -278,6 +283,13 @@ std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& 
     std::string text = "Links (who opens vo4:// links for this user)\n";
     text +=
         "  default:       " + orNone(links.xdgMimeDefault) + " (xdg-mime), " + orNone(links.gioDefault) + " (GIO)\n";
+    if (!links.xdgMimeMisses.empty()) {
+        text += "  note:          xdg-mime splits its list of data folders at blanks, so it never sees " +
+                links.xdgMimeMisses +
+                " and the desktop file there; GIO does. xdg-open outside GNOME, KDE, Xfce and the like asks "
+                "xdg-mime, and then opens no vo4:// link (\"file ... does not exist\"). The .deb or .rpm package, "
+                "whose desktop file lies in /usr/share, has no such folder in the way\n";
+    }
     text += "  stored choice: " + orNone(links.storedChoice) + "\n";
     for (const LinkClaimant& claimant : links.claimants) {
         text += "  claimant:      " + claimant.id + " " + claimant.path + ": " +
@@ -336,7 +348,8 @@ std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& 
     }
     const nlohmann::json linkFacts = {{"xdgMimeDefault", links.xdgMimeDefault}, {"gioDefault", links.gioDefault},
                                       {"storedChoice", links.storedChoice},     {"claimants", claimants},
-                                      {"portalWouldAsk", links.portalWouldAsk}, {"reachUs", links.reachUs}};
+                                      {"portalWouldAsk", links.portalWouldAsk}, {"reachUs", links.reachUs},
+                                      {"xdgMimeMisses", links.xdgMimeMisses}};
     nlohmann::json list = nlohmann::json::array();
     for (const VersionCheck& check : versions) {
         nlohmann::json entry = {

@@ -43,6 +43,9 @@ struct LinksCheck {
     std::vector<LinkClaimant> claimants;  // in the order the desktop looks
     bool portalWouldAsk = false;          // more than one claimant and no stored choice
     bool reachUs = false;                 // the default is ours and its program is there
+    // The user's data folder, when it has a blank and holds our desktop file:
+    // xdg-mime splits its list of folders at blanks and never sees it.
+    std::string xdgMimeMisses;
 };
 LinksCheck CheckLinks();
 
