@@ -21,6 +21,10 @@ using Args = std::vector<std::string>;
 const std::string kGame = R"(C:\Program Files\Velvet Orbit 4\vo4.exe)";
 const std::string kLink = "vo4://se%20cret@h:1/1.24";
 const Args kConnect = {"-connect", "h:1", "-password=se cret"};
+// What the launcher tells a player to do about a runner that is gone.
+const std::string kRunnerGoneRemedy =
+    ": install it again in that manager or choose another one there for the game, or name a Wine with wine= under "
+    "[Wine] in settings.ini";
 
 class PrefixManagers : public testing::Test {
 protected:
@@ -306,7 +310,7 @@ TEST_F(PrefixManagers, SteamsProtonInAnyOfItsLibraries) {
     // Its Proton gone: named, and umu-run is not left to fetch another.
     std::filesystem::remove_all(proton);
     EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + data + "/pfx: its Proton " + proton +
-                                        " is gone (Steam, " + data + ")\n");
+                                        " is gone (Steam, " + data + ")" + kRunnerGoneRemedy + "\n");
     EXPECT_TRUE(NothingStarted());
 }
 
@@ -410,7 +414,7 @@ TEST_F(PrefixManagers, BottlesProtonRunnersMovedBottlesAndNamesAsWritten) {
     // A Proton runner runs files/bin/wine: named when it is not there.
     EXPECT_EQ(Open({}, simple).standardError, posixtest::FailureHead(5) + "Wine prefix " + bottle + ": its runner " +
                                                   runner + "/files/bin/wine is gone (Bottles, " + bottle +
-                                                  "/bottle.yml)\n");
+                                                  "/bottle.yml)" + kRunnerGoneRemedy + "\n");
     Tool(runner + "/files/bin/wine");
     EXPECT_EQ(Open({}, simple).standardError, "");
     EXPECT_EQ(Started(), With({"bottles-cli", "run", "-b", "Velvet Örbit", "-e", kGame, "--"}, simpleTail));
@@ -549,7 +553,7 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
     unlink(runner.c_str());
     EXPECT_EQ(Open({{"WINEPREFIX", prefix}}).standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix +
                                                                 ": its runner " + runner + " is gone (Lutris, " + yml +
-                                                                ")\n");
+                                                                ")" + kRunnerGoneRemedy + "\n");
     EXPECT_TRUE(NothingStarted());
     // The check says the same.
     const nlohmann::json gone =
@@ -559,8 +563,8 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
             .at(1);
     EXPECT_EQ(gone.at("wouldStart"), false);
     EXPECT_EQ(gone.at("error"), 5);
-    EXPECT_EQ(gone.at("problem"),
-              "Wine prefix " + prefix + ": its runner " + runner + " is gone (Lutris, " + yml + ")");
+    EXPECT_EQ(gone.at("problem"), "Wine prefix " + prefix + ": its runner " + runner + " is gone (Lutris, " + yml +
+                                      ")" + kRunnerGoneRemedy);
     EXPECT_TRUE(NothingStarted());
     // Nowhere at all: no version.
     std::filesystem::remove_all(home_);

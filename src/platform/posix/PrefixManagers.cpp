@@ -23,6 +23,11 @@ namespace platform {
 
 namespace {
 
+// What a player can do about a runner that is gone, after the message.
+constexpr const char* kRunnerGoneRemedy =
+    ": install it again in that manager or choose another one there for the game, or name a Wine with wine= "
+    "under [Wine] in settings.ini";
+
 // A manager's files are small; anything larger is not one of them.
 constexpr std::size_t kMaxManagerFileBytes = 4 << 20;
 
@@ -471,7 +476,7 @@ void PlayOnLinux(std::vector<PrefixCandidate>& found) {
 void RequireRunner(const PrefixCandidate& candidate, const std::string& runner) {
     if (runner.empty() || FindProgramFile(runner)) return;
     RaiseUnusable("Wine prefix " + candidate.prefix + ": its runner " + runner + " is gone (" +
-                  candidate.launch.manager + ")");
+                  candidate.launch.manager + ")" + kRunnerGoneRemedy);
 }
 
 // A program found on PATH that a launch needs, or a message naming it and
@@ -593,7 +598,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             if (launch.runner.empty() || !FindProgramFile(launch.runner + "/proton")) {
                 RaiseUnusable("Wine prefix " + candidate.prefix + ": its Proton " +
                               (launch.runner.empty() ? std::string("(not recorded)") : launch.runner) + " is gone (" +
-                              launch.manager + ")");
+                              launch.manager + ")" + kRunnerGoneRemedy);
             }
             // umu-run and Proton's own script hand an argument list to Wine.
             recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix, &why);
