@@ -126,8 +126,15 @@ if(VO4_PACKAGE)
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(VO4_DEB ${CMAKE_BINARY_DIR}/vo4launcher_${VO4_VERSION_TEXT}_${deb_arch}.deb)
   vo4_release_file(deb ${VO4_DEB} build-deb.sh ${CMAKE_SOURCE_DIR}/packaging/debian/control.in)
-  # The portable archive, for any distribution.
-  set(VO4_ARCHIVE ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-linux-x86_64.tar.gz)
+  # The portable archive, for any distribution. Its program is static only
+  # in a static build (the release's); any other build's archive, the one
+  # the package's tests take, says so in its name, so that no two different
+  # files share the release's.
+  if(VO4_STATIC)
+    set(VO4_ARCHIVE ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-linux-x86_64.tar.gz)
+  else()
+    set(VO4_ARCHIVE ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-linux-x86_64-dynamic.tar.gz)
+  endif()
   vo4_release_file(archive ${VO4_ARCHIVE} build-archive.sh ${CMAKE_SOURCE_DIR}/packaging/linux/install.sh)
   # The RPM package for Fedora, openSUSE and their kin, where rpmbuild is
   # there (Debian's rpm package brings it).
