@@ -587,3 +587,38 @@ TEST_F(PrefixManagers, SettingsLinesOverrideEveryManager) {
 }
 
 }  // namespace
+
+// Files a reader may not keep (too large once read, too deep) beside a good
+// game: the game starts, quickly, and the check names each file passed over.
+TEST_F(PrefixManagers, AFileThatWouldEatTheMachineNeverHidesTheGameBesideIt) {
+    const std::string prefix = home_ + "/Games/velvet-orbit-4";
+    MakePrefix(prefix);
+    const std::string runner = home_ + "/.local/share/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine";
+    Tool(runner);
+    posixtest::WriteAsManager(
+        "lutris", dir_ / "config/lutris/games/velvet-orbit-4-1700000000.yml",
+        R"({"game": {"prefix": ")" + prefix + R"("}, "wine": {"version": "wine-ge-8-26-x86_64"}})");
+    const std::map<std::string, std::string> placeOf = {
+        {"json", dir_ / "config/heroic/GamesConfig/vo4hostile.json"},
+        {"vdf", home_ + "/.local/share/Steam/steamapps/libraryfolders.vdf"},
+        {"yaml", dir_ / "config/lutris/games/a-hostile-1700000000.yml"}};
+    for (const posixtest::HostileFile& file : posixtest::HostileManagerFiles()) {
+        SCOPED_TRACE(std::string(file.format) + ": " + file.name);
+        const std::string place = placeOf.at(file.format);
+        WriteFile(place, file.text);
+        EXPECT_EQ(Open().standardError, "");
+        EXPECT_EQ(Started(), With({runner, kGame}));
+        EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+        const nlohmann::json skipped =
+            nlohmann::json::parse(Open({{"XDG_DATA_DIRS", dir_ / "no-system"}}, "--json").standardOutput)
+                .at("skippedManagerFiles");
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped.at(0).at("file"), place);
+        EXPECT_EQ(skipped.at(0).at("why"), std::string(file.name) == "60,000 nested brackets"
+                                               ? "nested deeper than 256 levels"
+                                               : "holds more than eight times its size once read (aliases, "
+                                                 "repeated keys)");
+        EXPECT_TRUE(NothingStarted());
+        std::filesystem::remove(place);
+    }
+}

@@ -31,6 +31,26 @@ std::string FileText(const std::string& path) {
     return ReadRegularFile(path, bytes, kMaxManagerFileBytes) == FileRead::kRead ? bytes : std::string();
 }
 
+// The files the readers passed over since the last ManagedPrefixes, and why.
+std::map<std::string, std::string>& SkippedFiles() {
+    static std::map<std::string, std::string> skipped;
+    return skipped;
+}
+
+// A manager's file through its reader; one it passes over is noted for
+// --check, and the rest are read as if it were not there.
+using Reader = FlatValues (*)(const std::string&, std::string*);
+FlatValues ReadManagerFile(Reader reader, const std::string& path) {
+    std::string bytes;
+    const FileRead read = ReadRegularFile(path, bytes, kMaxManagerFileBytes);
+    if (read == FileRead::kTooLarge) SkippedFiles()[path] = "larger than 4 MiB, not read";
+    if (read != FileRead::kRead) return {};
+    std::string why;
+    FlatValues values = reader(bytes, &why);
+    if (!why.empty()) SkippedFiles()[path] = why;
+    return values;
+}
+
 std::string Get(const FlatValues& values, const std::string& key) {
     const auto found = values.find(key);
     return found == values.end() ? std::string() : found->second;
@@ -93,7 +113,7 @@ std::vector<SteamLibrary> SteamLibraries() {
     for (const std::string& root : SteamRoots()) {
         if (seen.FirstTime(root)) libraries.push_back({root, root});
         for (const char* list : {"/steamapps/libraryfolders.vdf", "/config/libraryfolders.vdf"}) {
-            for (const std::string& path : LibraryPaths(ReadVdfValues(FileText(root + list)))) {
+            for (const std::string& path : LibraryPaths(ReadManagerFile(ReadVdfValues, root + list))) {
                 const std::string library = ExpandHome(path);
                 if (seen.FirstTime(library)) libraries.push_back({root, library});
             }
@@ -150,11 +170,11 @@ void Lutris(std::vector<PrefixCandidate>& found) {
     const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share") + "/lutris";
     // Lutris keeps its configuration in the first when it exists.
     const std::string base = IsFolder(config) ? config : data;
-    const FlatValues runner = ReadYamlValues(FileText(base + "/runners/wine.yml"));
+    const FlatValues runner = ReadManagerFile(ReadYamlValues, base + "/runners/wine.yml");
     std::vector<std::string> protonPlaces;  // looked up once, when a game needs them
     for (const std::string& name : FolderEntries(base + "/games", ".yml")) {
         const std::string file = base + "/games/" + name;
-        const FlatValues game = ReadYamlValues(FileText(file));
+        const FlatValues game = ReadManagerFile(ReadYamlValues, file);
         std::string prefix = ExpandHome(Get(game, "game/prefix"));
         if (prefix.empty()) prefix = PrefixAbove(ExpandHome(Get(game, "game/exe")));
         if (prefix.empty()) continue;
@@ -216,7 +236,8 @@ void Lutris(std::vector<PrefixCandidate>& found) {
 // custom_bottles_path when it is a folder and not one of the desktop
 // portal's, which Bottles passes over too (bottles/backend/globals.py).
 std::string BottlesFolder(const std::string& root) {
-    const std::string custom = ExpandHome(Get(ReadYamlValues(FileText(root + "/data.yml")), "custom_bottles_path"));
+    const std::string custom =
+        ExpandHome(Get(ReadManagerFile(ReadYamlValues, root + "/data.yml"), "custom_bottles_path"));
     const bool portal = custom.find("/run/user/") != std::string::npos && custom.find("/doc/") != std::string::npos;
     return !custom.empty() && !portal && IsFolder(custom) ? custom : root + "/bottles";
 }
@@ -240,9 +261,9 @@ void Bottles(std::vector<PrefixCandidate>& found) {
         for (const std::string& name : FolderEntries(bottles)) {
             std::string folder = bottles + "/" + name;
             // A bottle kept elsewhere leaves a placeholder that says where.
-            const std::string placeholder = Get(ReadYamlValues(FileText(folder + "/placeholder.yml")), "Path");
+            const std::string placeholder = Get(ReadManagerFile(ReadYamlValues, folder + "/placeholder.yml"), "Path");
             if (!placeholder.empty()) folder = ExpandHome(placeholder);
-            const FlatValues bottle = ReadYamlValues(FileText(folder + "/bottle.yml"));
+            const FlatValues bottle = ReadManagerFile(ReadYamlValues, folder + "/bottle.yml");
             if (bottle.empty()) continue;
             std::string prefix = folder;
             const std::string path = Get(bottle, "Path");
@@ -311,12 +332,12 @@ void Heroic(std::vector<PrefixCandidate>& found) {
                                                           "com.heroicgameslauncher.hgl", "config/heroic")) {
         if (folder.empty()) continue;
         const std::string configFile = folder + "/config.json";
-        const FlatValues defaults = ReadJsonValues(FileText(configFile));
+        const FlatValues defaults = ReadManagerFile(ReadJsonValues, configFile);
         const auto byDefault = [&](const std::string& key) { return Get(defaults, "defaultSettings/" + key); };
         for (const std::string& name : FolderEntries(folder + "/GamesConfig", ".json")) {
             const std::string app = name.substr(0, name.size() - 5);
             const std::string file = folder + "/GamesConfig/" + name;
-            const FlatValues game = ReadJsonValues(FileText(file));
+            const FlatValues game = ReadManagerFile(ReadJsonValues, file);
             const auto setting = [&](const std::string& key) {
                 const std::string value = Get(game, app + "/" + key);
                 return value.empty() ? byDefault(key) : value;
@@ -378,7 +399,7 @@ std::string MappedProton(const std::string& root, const std::vector<SteamLibrary
     for (const std::string& place :
          {root + "/compatibilitytools.d", std::string("/usr/share/steam/compatibilitytools.d")}) {
         for (const std::string& tool : FolderEntries(place)) {
-            const FlatValues manifest = ReadVdfValues(FileText(place + "/" + tool + "/compatibilitytool.vdf"));
+            const FlatValues manifest = ReadManagerFile(ReadVdfValues, place + "/" + tool + "/compatibilitytool.vdf");
             const auto installPath = manifest.find("compatibilitytools/compat_tools/" + lower + "/install_path");
             if (installPath == manifest.end()) continue;
             const std::string& relative = installPath->second;
@@ -419,7 +440,7 @@ void Steam(std::vector<PrefixCandidate>& found) {
             const std::string data = compat + "/" + appId;
             if (!IsFolder(data + "/pfx")) continue;
             if (configs.find(library.root) == configs.end()) {
-                configs[library.root] = ReadVdfValues(FileText(library.root + "/config/config.vdf"));
+                configs[library.root] = ReadManagerFile(ReadVdfValues, library.root + "/config/config.vdf");
             }
             PrefixCandidate candidate{data + "/pfx", {}};
             PrefixLaunch& launch = candidate.launch;
@@ -488,6 +509,7 @@ std::string RequireOnPath(const std::string& name, const PrefixCandidate& candid
 }  // namespace
 
 std::vector<PrefixCandidate> ManagedPrefixes() {
+    SkippedFiles().clear();
     std::vector<PrefixCandidate> found;
     Lutris(found);
     Bottles(found);
@@ -495,6 +517,10 @@ std::vector<PrefixCandidate> ManagedPrefixes() {
     Steam(found);
     PlayOnLinux(found);
     return found;
+}
+
+std::vector<std::pair<std::string, std::string>> SkippedManagerFiles() {
+    return {SkippedFiles().begin(), SkippedFiles().end()};
 }
 
 std::vector<std::string> WineBuildFolders() {

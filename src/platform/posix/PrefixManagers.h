@@ -48,6 +48,10 @@ struct PrefixCandidate {
 // library, PlayOnLinux; within one, by file name.
 std::vector<PrefixCandidate> ManagedPrefixes();
 
+// The managers' files the last ManagedPrefixes passed over, and why: too
+// large, too deep, or more once read than a file of its size may hold.
+std::vector<std::pair<std::string, std::string>> SkippedManagerFiles();
+
 // The folders where the managers keep the Wine and Proton builds they run
 // (Lutris' and Bottles' runners, Heroic's tools, Steam's compatibility
 // tools and every library's steamapps/common), native and Flatpak.
