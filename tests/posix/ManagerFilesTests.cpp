@@ -77,7 +77,7 @@ TEST(ManagerFiles, ReadsWhatAHandEditedYamlMayHold) {
     }
     std::string why;
     EXPECT_TRUE(platform::ReadYamlValues(laughs, &why).empty());
-    EXPECT_EQ(why, "holds more than eight times its size once read (aliases, repeated keys)");
+    EXPECT_EQ(why, "holds more than four times its size once read (aliases, repeated keys)");
 }
 
 // Each reader keeps at most its budget and reads at most 256 levels: a file

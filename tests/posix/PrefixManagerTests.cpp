@@ -616,9 +616,106 @@ TEST_F(PrefixManagers, AFileThatWouldEatTheMachineNeverHidesTheGameBesideIt) {
         EXPECT_EQ(skipped.at(0).at("file"), place);
         EXPECT_EQ(skipped.at(0).at("why"), std::string(file.name) == "60,000 nested brackets"
                                                ? "nested deeper than 256 levels"
-                                               : "holds more than eight times its size once read (aliases, "
+                                               : "holds more than four times its size once read (aliases, "
                                                  "repeated keys)");
         EXPECT_TRUE(NothingStarted());
         std::filesystem::remove(place);
     }
+}
+
+// Lutris from Flathub keeps its games and runners under ~/.var/app; umu is
+// looked for where Lutris looks (lutris.conf's umu_path, PATH, its own
+// runtime: the system's folders cannot be laid out here), and WINEARCH is
+// the prefix's own when the game names none.
+TEST_F(PrefixManagers, LutrisUmuArchAndFlathub) {
+    const std::string native = home_ + "/.local/share/lutris";
+    const std::string flathub = home_ + "/.var/app/net.lutris.Lutris";
+    const std::string prefix = home_ + "/Games/vo4";
+    const auto game = [&](const std::string& lutris, const std::string& wine) {
+        std::filesystem::remove_all(dir_ / "config/lutris");
+        std::filesystem::remove_all(flathub + "/config/lutris/games");
+        const std::string file = lutris + "/games/vo4-1700000000.yml";
+        posixtest::WriteAsManager("lutris", file,
+                                  R"({"game": {"prefix": ")" + prefix + R"("}, "wine": {)" + wine + "}}");
+        return file;
+    };
+    struct Case {
+        const char* what;
+        const char* arch;      // the prefix's
+        const char* gameArch;  // the game's file's, "": none
+        const char* version;   // "": Lutris' default
+    };
+    const Case cases[] = {
+        {"32-bit prefix, Proton", "win32", "", ""},
+        {"64-bit prefix, Proton", "win64", "", ""},
+        {"32-bit prefix, a runner", "win32", "", "wine-ge-8-26-x86_64"},
+        {"the game's arch", "win32", "win32", ""},
+    };
+    Tool(native + "/runners/wine/wine-ge-8-26-x86_64/bin/wine");
+    Tool(native + "/runtime/umu/umu-run");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakePrefix(prefix, c.arch);
+        std::string wine = std::string(R"("esync": true)");
+        if (c.version[0] != '\0') wine += std::string(R"(, "version": ")") + c.version + "\"";
+        const std::string file = game(dir_ / "config/lutris", wine);
+        if (c.gameArch[0] != '\0') {
+            posixtest::WriteAsManager("lutris", file,
+                                      R"({"game": {"prefix": ")" + prefix + R"(", "arch": ")" + c.gameArch +
+                                          R"("}, "wine": {)" + wine + "}}");
+        }
+        EXPECT_EQ(Open().standardError, "");
+        const bool proton = c.version[0] == '\0';
+        EXPECT_EQ(Started(), With({proton ? native + "/runtime/umu/umu-run"
+                                          : native + "/runners/wine/wine-ge-8-26-x86_64/bin/wine",
+                                   kGame}));
+        EXPECT_EQ(Variable("WINEARCH"), c.arch);
+        EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+        if (proton) {
+            EXPECT_EQ(Variable("PROTONPATH"), "GE-Proton");
+        }
+    }
+    MakePrefix(prefix, "win64");
+    // Where Lutris looks for umu, in its order: umu_run.py before umu-run;
+    // lutris.conf's umu_path first, then PATH, then its runtime.
+    game(dir_ / "config/lutris", R"("esync": true)");
+    Tool(native + "/runtime/umu/umu_run.py");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({native + "/runtime/umu/umu_run.py", kGame}));
+    Tool(bin_ / "umu-run");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({"umu-run", kGame}));
+    const std::string custom = dir_ / "my umu/umu-run";
+    Tool(custom);
+    WriteFile(dir_ / "config/lutris/lutris.conf", "[lutris]\nwidth = 800\numu_path = " + (dir_ / "my umu") + "\n");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({custom, kGame}));
+    unlink((bin_ / "umu-run").c_str());
+    std::filesystem::remove_all(native + "/runtime");
+
+    // From Flathub: its runners run here; its umu only where it is seen
+    // from here, else a message that says what to do.
+    const std::string flathubRunner = flathub + "/data/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine";
+    Tool(flathubRunner);
+    game(flathub + "/config/lutris", R"("version": "wine-ge-8-26-x86_64")");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({flathubRunner, kGame}));
+    EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+    std::string file = game(flathub + "/config/lutris", R"("version": "system")");
+    Tool(bin_ / "wine");
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix + ": Lutris (Flatpak), " +
+                                        file +
+                                        " runs it with the Wine inside its sandbox (system); choose one of Lutris' "
+                                        "own Wine versions for the game\n");
+    EXPECT_TRUE(NothingStarted());
+    file = game(flathub + "/config/lutris", R"("version": "ge-proton")");
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) +
+                                        "umu-run: command not found, needed for the Wine prefix " + prefix +
+                                        " (Lutris (Flatpak), " + file +
+                                        "): install umu-launcher on this system, or start the game from Lutris\n");
+    EXPECT_TRUE(NothingStarted());
+    Tool(flathub + "/data/lutris/runtime/umu/umu-run");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({flathub + "/data/lutris/runtime/umu/umu-run", kGame}));
+    EXPECT_EQ(Variable("PROTONPATH"), "GE-Proton");
 }

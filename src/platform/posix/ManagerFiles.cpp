@@ -73,10 +73,6 @@ const LibYaml& Yaml() {
 }
 #endif
 
-std::string Below(const std::string& key, const std::string& name) {
-    return key.empty() ? name : key + "/" + name;
-}
-
 std::size_t BelowSize(const std::string& key, std::size_t name) {
     return key.empty() ? name : key.size() + 1 + name;
 }
@@ -94,9 +90,14 @@ public:
         if (why_ == nullptr) why_ = why;
         return false;
     }
+    // Kept in order and sorted only here: a file that fails is never
+    // sorted, and a later value of a key replaces an earlier one.
     FlatValues Result(std::string* skipped) {
         if (skipped != nullptr) *skipped = why_ != nullptr && why_[0] != '\0' ? why_ : "";
-        return Failed() ? FlatValues() : std::move(values_);
+        FlatValues values;
+        if (Failed()) return values;
+        for (auto& [key, value] : kept_) values[std::move(key)] = std::move(value);
+        return values;
     }
 
     // Bytes held while the walk is at one place (a key that waits for its
@@ -137,15 +138,22 @@ public:
         const std::size_t named = BelowSize(path_, name.size());
         const std::size_t size = rest.empty() ? named : (named == 0 ? rest.size() : named + 1 + rest.size());
         if (!Hold(size + value.size() + kValueCost)) return false;
-        std::string key = Below(path_, name);
-        if (!rest.empty()) key = Below(key, rest);
+        std::string key;
+        key.reserve(size);
+        key = path_;
+        if (!path_.empty()) key += '/';
+        key += name;
+        if (!rest.empty()) {
+            if (!key.empty()) key += '/';
+            key += rest;
+        }
         for (Recording& recording : recordings_) {
             const std::size_t skip = recording.base == 0 ? 0 : recording.base + 1;
             const std::string relative = key.size() > skip ? key.substr(skip) : std::string();
             if (!Hold(relative.size() + value.size() + kValueCost)) return false;
             recording.entries.emplace_back(relative, value);
         }
-        if (!key.empty()) values_[key] = value;
+        if (!key.empty()) kept_.emplace_back(std::move(key), value);
         return true;
     }
 
@@ -159,7 +167,7 @@ public:
     }
 
     static constexpr const char* kTooDeep = "nested deeper than 256 levels";
-    static constexpr const char* kTooLarge = "holds more than eight times its size once read (aliases, repeated keys)";
+    static constexpr const char* kTooLarge = "holds more than four times its size once read (aliases, repeated keys)";
     static constexpr const char* kBroken = "";  // does not parse: nothing to say beyond that
 
 private:
@@ -167,7 +175,7 @@ private:
         std::size_t base;  // the length of the recorded collection's key
         std::vector<std::pair<std::string, std::string>> entries;
     };
-    FlatValues values_;
+    std::vector<std::pair<std::string, std::string>> kept_;
     std::string path_;                 // the current collection's key
     std::vector<std::size_t> opened_;  // path_'s length before each open collection
     std::vector<Recording> recordings_;
@@ -398,7 +406,7 @@ bool EndsVdfToken(char c) {
 }  // namespace
 
 std::size_t ReadBudget(std::size_t textSize) {
-    return 8 * textSize + (64 << 10);
+    return 4 * textSize + (64 << 10);
 }
 
 FlatValues ReadYamlValues(const std::string& text, std::string* skipped) {
@@ -463,12 +471,16 @@ FlatValues ReadVdfValues(const std::string& text, std::string* skipped) {
         } else {
             std::string token;
             if (c == '"') {
-                for (++at; at < text.size() && text[at] != '"'; ++at) {
-                    if (text[at] == '\\' && at + 1 < text.size()) {
-                        const char escaped = text[++at];
+                for (++at; at < text.size() && text[at] != '"';) {
+                    const std::size_t stop = std::min(text.find_first_of("\"\\", at), text.size());
+                    token.append(text, at, stop - at);
+                    at = stop;
+                    if (at + 1 < text.size() && text[at] == '\\') {
+                        const char escaped = text[at + 1];
                         token += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
-                    } else {
-                        token += text[at];
+                        at += 2;
+                    } else if (at < text.size() && text[at] == '\\') {
+                        ++at;
                     }
                 }
                 if (at < text.size()) ++at;

@@ -20,7 +20,7 @@ namespace platform {
 using FlatValues = std::map<std::string, std::string>;
 
 // The bytes of keys and values a file of this size may keep, each value
-// counted with 32 bytes more: eight times its size and 64 KiB.
+// counted with 32 bytes more: four times its size and 64 KiB.
 std::size_t ReadBudget(std::size_t textSize);
 
 // The first document; null ("~", "null", nothing) is empty. Aliases are

@@ -17,6 +17,7 @@
 #include "platform/posix/FileRead.h"
 #include "platform/posix/ManagerFiles.h"
 #include "platform/posix/ProgramFacts.h"
+#include "platform/posix/SettingsFile.h"
 #include "platform/posix/Spawn.h"
 
 namespace platform {
@@ -31,24 +32,31 @@ std::string FileText(const std::string& path) {
     return ReadRegularFile(path, bytes, kMaxManagerFileBytes) == FileRead::kRead ? bytes : std::string();
 }
 
-// The files the readers passed over since the last ManagedPrefixes, and why.
-std::map<std::string, std::string>& SkippedFiles() {
-    static std::map<std::string, std::string> skipped;
-    return skipped;
+// What the readers gave for each file, read once while it stays the same
+// file, and why they passed over a file they did.
+struct ReadFile {
+    std::string identity;
+    FlatValues values;
+    std::string skipped;
+};
+std::map<std::string, ReadFile>& ReadFiles() {
+    static std::map<std::string, ReadFile> read;
+    return read;
 }
 
 // A manager's file through its reader; one it passes over is noted for
 // --check, and the rest are read as if it were not there.
 using Reader = FlatValues (*)(const std::string&, std::string*);
-FlatValues ReadManagerFile(Reader reader, const std::string& path) {
+const FlatValues& ReadManagerFile(Reader reader, const std::string& path) {
+    const std::string identity = FileIdentity(path);
+    ReadFile& file = ReadFiles()[path];
+    if (!identity.empty() && file.identity == identity) return file.values;
+    file = ReadFile{identity, {}, {}};
     std::string bytes;
     const FileRead read = ReadRegularFile(path, bytes, kMaxManagerFileBytes);
-    if (read == FileRead::kTooLarge) SkippedFiles()[path] = "larger than 4 MiB, not read";
-    if (read != FileRead::kRead) return {};
-    std::string why;
-    FlatValues values = reader(bytes, &why);
-    if (!why.empty()) SkippedFiles()[path] = why;
-    return values;
+    if (read == FileRead::kTooLarge) file.skipped = "larger than 4 MiB, not read";
+    if (read == FileRead::kRead) file.values = reader(bytes, &file.skipped);
+    return file.values;
 }
 
 std::string Get(const FlatValues& values, const std::string& key) {
@@ -165,16 +173,46 @@ std::string PrefixAbove(const std::string& program) {
     return {};
 }
 
-void Lutris(std::vector<PrefixCandidate>& found) {
-    const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config") + "/lutris";
-    const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share") + "/lutris";
+// The umu Lutris would run (lutris/util/wine/proton.py get_umu_path):
+// lutris.conf's umu_path, then umu-run on PATH (empty: the launch looks
+// there itself), then umu/ in /app/share, /usr/local/share, /usr/share, /opt
+// and Lutris' own runtime, umu_run.py before umu-run. From Flathub, the
+// first three are inside its sandbox, and only its runtime is seen here.
+std::string LutrisUmu(const std::string& config, const std::string& data, bool flatpak) {
+    std::wstring settings;
+    std::wstring custom;
+    std::vector<std::string> places;
+    if (ReadSettingsText(config + "/lutris.conf", settings) && FindIniValue(settings, L"lutris", L"umu_path", custom) &&
+        !custom.empty()) {
+        places.push_back(ExpandHome(ToUtf8(custom)));
+    }
+    std::vector<std::string> after;
+    if (!flatpak) after = {"/app/share/umu", "/usr/local/share/umu", "/usr/share/umu", "/opt/umu"};
+    after.push_back(data + "/runtime/umu");
+    const auto first = [](const std::vector<std::string>& folders) -> std::string {
+        for (const std::string& folder : folders) {
+            for (const char* entry : {"/umu_run.py", "/umu-run"}) {
+                if (IsRegularFile(folder + entry)) return folder + entry;
+            }
+        }
+        return {};
+    };
+    if (std::string configured = first(places); !configured.empty()) return configured;
+    if (FindProgramFile("umu-run")) return {};
+    return first(after);
+}
+
+// Lutris as installed natively or from Flathub (net.lutris.Lutris, which
+// keeps the same folders under ~/.var/app; lutris/settings.py).
+void Lutris(std::vector<PrefixCandidate>& found, const std::string& config, const std::string& data, bool flatpak) {
     // Lutris keeps its configuration in the first when it exists.
     const std::string base = IsFolder(config) ? config : data;
-    const FlatValues runner = ReadManagerFile(ReadYamlValues, base + "/runners/wine.yml");
+    const FlatValues& runner = ReadManagerFile(ReadYamlValues, base + "/runners/wine.yml");
     std::vector<std::string> protonPlaces;  // looked up once, when a game needs them
+    std::optional<std::string> umu;         // likewise
     for (const std::string& name : FolderEntries(base + "/games", ".yml")) {
         const std::string file = base + "/games/" + name;
-        const FlatValues game = ReadManagerFile(ReadYamlValues, file);
+        const FlatValues& game = ReadManagerFile(ReadYamlValues, file);
         std::string prefix = ExpandHome(Get(game, "game/prefix"));
         if (prefix.empty()) prefix = PrefixAbove(ExpandHome(Get(game, "game/exe")));
         if (prefix.empty()) continue;
@@ -187,8 +225,10 @@ void Lutris(std::vector<PrefixCandidate>& found) {
         if (version.empty()) version = "ge-proton";
         PrefixCandidate candidate{prefix, {}};
         PrefixLaunch& launch = candidate.launch;
-        launch.manager = "Lutris, " + file;
+        launch.manager = std::string(flatpak ? "Lutris (Flatpak), " : "Lutris, ") + file;
         launch.arch = Get(game, "game/arch");
+        launch.archFromPrefix = true;
+        launch.flatpak = flatpak;
         // The named versions of lutris/util/wine/wine.py WINE_PATHS.
         static const std::pair<const char*, const char*> kNamed[] = {
             {"winehq-devel", "/opt/wine-devel/bin/wine"},
@@ -207,6 +247,13 @@ void Lutris(std::vector<PrefixCandidate>& found) {
             launch.compatData = prefix;
             launch.steamRoot = FirstSteamRoot();
             launch.gameId = "umu-default";
+            if (!umu) umu = LutrisUmu(config, data, flatpak);
+            launch.umu = *umu;
+        } else if (flatpak && (version == "system" || version.rfind("System ", 0) == 0 || named != std::end(kNamed))) {
+            // Flathub's Lutris runs the Wine of its sandbox; another Wine
+            // would update the prefix.
+            launch.unusable = "Wine prefix " + prefix + ": " + launch.manager + " runs it with the Wine inside its " +
+                              "sandbox (" + version + "); choose one of Lutris' own Wine versions for the game";
         } else if (version == "system" || version.rfind("System ", 0) == 0) {
             // The Wine on PATH.
         } else if (named != std::end(kNamed)) {
@@ -216,11 +263,6 @@ void Lutris(std::vector<PrefixCandidate>& found) {
         } else {
             launch.runner = data + "/runners/wine/" + version + "/bin/wine";
         }
-        // A Proton prefix is 64-bit unless the game says otherwise
-        // (lutris/util/wine/proton.py update_proton_env).
-        const std::string arch =
-            launch.arch.empty() && launch.kind == PrefixLaunch::Kind::kProton ? std::string("win64") : launch.arch;
-        if (!arch.empty()) launch.environment.emplace_back("WINEARCH", arch);
         // Lutris turns both on unless its file says otherwise.
         if (!IsFalse(setting("esync"))) launch.environment.emplace_back("WINEESYNC", "1");
         if (!IsFalse(setting("fsync"))) launch.environment.emplace_back("WINEFSYNC", "1");
@@ -263,7 +305,7 @@ void Bottles(std::vector<PrefixCandidate>& found) {
             // A bottle kept elsewhere leaves a placeholder that says where.
             const std::string placeholder = Get(ReadManagerFile(ReadYamlValues, folder + "/placeholder.yml"), "Path");
             if (!placeholder.empty()) folder = ExpandHome(placeholder);
-            const FlatValues bottle = ReadManagerFile(ReadYamlValues, folder + "/bottle.yml");
+            const FlatValues& bottle = ReadManagerFile(ReadYamlValues, folder + "/bottle.yml");
             if (bottle.empty()) continue;
             std::string prefix = folder;
             const std::string path = Get(bottle, "Path");
@@ -332,12 +374,12 @@ void Heroic(std::vector<PrefixCandidate>& found) {
                                                           "com.heroicgameslauncher.hgl", "config/heroic")) {
         if (folder.empty()) continue;
         const std::string configFile = folder + "/config.json";
-        const FlatValues defaults = ReadManagerFile(ReadJsonValues, configFile);
+        const FlatValues& defaults = ReadManagerFile(ReadJsonValues, configFile);
         const auto byDefault = [&](const std::string& key) { return Get(defaults, "defaultSettings/" + key); };
         for (const std::string& name : FolderEntries(folder + "/GamesConfig", ".json")) {
             const std::string app = name.substr(0, name.size() - 5);
             const std::string file = folder + "/GamesConfig/" + name;
-            const FlatValues game = ReadManagerFile(ReadJsonValues, file);
+            const FlatValues& game = ReadManagerFile(ReadJsonValues, file);
             const auto setting = [&](const std::string& key) {
                 const std::string value = Get(game, app + "/" + key);
                 return value.empty() ? byDefault(key) : value;
@@ -399,7 +441,7 @@ std::string MappedProton(const std::string& root, const std::vector<SteamLibrary
     for (const std::string& place :
          {root + "/compatibilitytools.d", std::string("/usr/share/steam/compatibilitytools.d")}) {
         for (const std::string& tool : FolderEntries(place)) {
-            const FlatValues manifest = ReadManagerFile(ReadVdfValues, place + "/" + tool + "/compatibilitytool.vdf");
+            const FlatValues& manifest = ReadManagerFile(ReadVdfValues, place + "/" + tool + "/compatibilitytool.vdf");
             const auto installPath = manifest.find("compatibilitytools/compat_tools/" + lower + "/install_path");
             if (installPath == manifest.end()) continue;
             const std::string& relative = installPath->second;
@@ -509,9 +551,15 @@ std::string RequireOnPath(const std::string& name, const PrefixCandidate& candid
 }  // namespace
 
 std::vector<PrefixCandidate> ManagedPrefixes() {
-    SkippedFiles().clear();
     std::vector<PrefixCandidate> found;
-    Lutris(found);
+    for (const auto& [data, flatpak] :
+         NativeAndFlatpak(XdgFolder("XDG_DATA_HOME", ".local/share") + "/lutris", "net.lutris.Lutris", "data/lutris")) {
+        if (data.empty()) continue;
+        Lutris(found,
+               flatpak ? FlatpakFolder("net.lutris.Lutris", "config/lutris")
+                       : XdgFolder("XDG_CONFIG_HOME", ".config") + "/lutris",
+               data, flatpak);
+    }
     Bottles(found);
     Heroic(found);
     Steam(found);
@@ -520,7 +568,11 @@ std::vector<PrefixCandidate> ManagedPrefixes() {
 }
 
 std::vector<std::pair<std::string, std::string>> SkippedManagerFiles() {
-    return {SkippedFiles().begin(), SkippedFiles().end()};
+    std::vector<std::pair<std::string, std::string>> skipped;
+    for (const auto& [path, file] : ReadFiles()) {
+        if (!file.skipped.empty() && FileIdentity(path) == file.identity) skipped.emplace_back(path, file.skipped);
+    }
+    return skipped;
 }
 
 std::vector<std::string> WineBuildFolders() {
@@ -554,8 +606,28 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
         RaiseUnusable("Wine prefix " + candidate.prefix + " is " + prefixArch + ", but " + launch.manager + " says " +
                       launch.arch);
     }
+    if (!launch.unusable.empty()) RaiseUnusable(launch.unusable);
     LaunchRecipe recipe;
     recipe.environment = launch.environment;
+    if (launch.archFromPrefix) {
+        // The game's arch, else the prefix's own (lutris/runners/wine.py
+        // wine_arch); a Proton prefix not known otherwise is 64-bit
+        // (lutris/util/wine/proton.py update_proton_env).
+        const std::string arch = !launch.arch.empty()                         ? launch.arch
+                                 : !prefixArch.empty()                        ? prefixArch
+                                 : launch.kind == PrefixLaunch::Kind::kProton ? std::string("win64")
+                                                                              : std::string();
+        if (!arch.empty()) recipe.environment.insert(recipe.environment.begin(), {"WINEARCH", arch});
+    }
+    // The umu the manager runs: its own when it found one, else umu-run on
+    // PATH; argv[0] as each is named.
+    const auto umu = [&]() -> std::optional<std::pair<std::string, std::string>> {
+        if (!launch.umu.empty()) return std::make_pair(launch.umu, launch.umu);
+        if (const std::optional<std::string> onPath = FindProgramFile("umu-run")) {
+            return std::make_pair(*onPath, std::string("umu-run"));
+        }
+        return std::nullopt;
+    }();
     switch (launch.kind) {
         case PrefixLaunch::Kind::kWine: {
             RequireRunner(candidate, launch.runner);
@@ -605,8 +677,16 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             // A Proton the manager has umu-run fetch by name: umu-run only.
             if (!launch.protonName.empty()) {
                 recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix);
-                recipe.program = RequireOnPath("umu-run", candidate);
-                recipe.arguments = {"umu-run"};
+                // Flathub's Lutris runs the umu inside its sandbox, which is
+                // not to be reached from here.
+                if (!umu && launch.flatpak) {
+                    RaiseUnusable("umu-run: command not found, needed for the Wine prefix " + candidate.prefix + " (" +
+                                  launch.manager +
+                                  "): install umu-launcher on this system, or start the game from Lutris");
+                }
+                if (!umu) RequireOnPath("umu-run", candidate);
+                recipe.program = umu->first;
+                recipe.arguments = {umu->second};
                 recipe.environment.insert(
                     recipe.environment.end(),
                     {{"WINEPREFIX", launch.compatData}, {"PROTONPATH", launch.protonName}, {"GAMEID", launch.gameId}});
@@ -621,9 +701,9 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             }
             // umu-run and Proton's own script hand an argument list to Wine.
             recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix);
-            if (const std::optional<std::string> umu = FindProgramFile("umu-run")) {
-                recipe.program = *umu;
-                recipe.arguments = {"umu-run"};
+            if (umu) {
+                recipe.program = umu->first;
+                recipe.arguments = {umu->second};
                 recipe.environment.insert(
                     recipe.environment.end(),
                     {{"WINEPREFIX", launch.compatData}, {"PROTONPATH", launch.runner}, {"GAMEID", launch.gameId}});

@@ -31,11 +31,20 @@ struct PrefixLaunch {
     std::string protonName;
     EnvironmentPairs environment;  // the manager's own settings for the game
     std::string bottle;            // kBottles: the bottle's name
-    bool flatpak = false;          // kBottles: Bottles from Flatpak
+    bool flatpak = false;          // the manager is from Flatpak (kBottles: run through it)
     std::string compatData;        // kProton: STEAM_COMPAT_DATA_PATH
     std::string steamRoot;         // kProton: STEAM_COMPAT_CLIENT_INSTALL_PATH
     std::string gameId;            // kProton: GAMEID for umu-run
     std::string arch;              // "win32" or "win64" as the manager says; empty: not said
+    // WINEARCH is `arch`, else the prefix's own (else win64 for Proton), as
+    // Lutris sets it.
+    bool archFromPrefix = false;
+    // kProton: the umu the manager found for itself outside PATH; empty:
+    // umu-run on PATH.
+    std::string umu;
+    // Why its game cannot be started from here, naming the prefix and what
+    // to do; empty: it can.
+    std::string unusable;
 };
 
 struct PrefixCandidate {
@@ -48,8 +57,8 @@ struct PrefixCandidate {
 // library, PlayOnLinux; within one, by file name.
 std::vector<PrefixCandidate> ManagedPrefixes();
 
-// The managers' files the last ManagedPrefixes passed over, and why: too
-// large, too deep, or more once read than a file of its size may hold.
+// The managers' files that were read and passed over, and why: too large,
+// too deep, or more once read than a file of its size may hold.
 std::vector<std::pair<std::string, std::string>> SkippedManagerFiles();
 
 // The folders where the managers keep the Wine and Proton builds they run
