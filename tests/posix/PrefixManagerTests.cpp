@@ -719,3 +719,52 @@ TEST_F(PrefixManagers, LutrisUmuArchAndFlathub) {
     EXPECT_EQ(Started(), With({flathub + "/data/lutris/runtime/umu/umu-run", kGame}));
     EXPECT_EQ(Variable("PROTONPATH"), "GE-Proton");
 }
+
+// Older Heroic files quote wineVersion.bin in single quotes; Heroic drops
+// them when the value both starts and ends with one, for Wine and Proton,
+// in a game's file and in the defaults alike.
+TEST_F(PrefixManagers, HeroicsQuotedWineFromOlderFiles) {
+    const std::string wine = home_ + "/.config/heroic/tools/wine/Wine-GE-Proton8-26/bin/wine";
+    const std::string proton = home_ + "/.steam/steam/steamapps/common/Proton 9.0";
+    Tool(wine);
+    Tool(proton + "/proton");
+    const std::string prefix = home_ + "/Games/Heroic/Prefixes/Velvet Orbit 4";
+    const std::string file = dir_ / "config/heroic/GamesConfig/vo4app.json";
+    const auto version = [](const std::string& bin, const char* type) {
+        return nlohmann::json{{"bin", bin}, {"name", "x"}, {"type", type}}.dump();
+    };
+    const struct {
+        std::string bin;
+        const char* type;
+        Args started;
+    } cases[] = {
+        {"'" + wine + "'", "wine", With({wine, kGame})},
+        {"'" + proton + "/proton'", "proton", With({proton + "/proton", "run", kGame})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bin);
+        std::filesystem::remove_all(home_ + "/Games");
+        MakePrefix(std::string(c.type) == "proton" ? prefix + "/pfx" : prefix);
+        for (const bool inDefaults : {false, true}) {
+            SCOPED_TRACE(inDefaults ? "defaults" : "the game's file");
+            const std::string wineVersion = version(c.bin, c.type);
+            posixtest::WriteAsManager(
+                "heroic", dir_ / "config/heroic/config.json",
+                inDefaults ? R"({"defaultSettings": {"wineVersion": )" + wineVersion + "}}" : std::string("{}"));
+            posixtest::WriteAsManager("heroic", file,
+                                      R"({"vo4app": {"winePrefix": ")" + prefix + "\"" +
+                                          (inDefaults ? std::string() : R"(, "wineVersion": )" + wineVersion) + "}}");
+            EXPECT_EQ(Open().standardError, "");
+            EXPECT_EQ(Started(), c.started);
+        }
+    }
+    // Quotes at one end only are part of the name, as Heroic keeps them.
+    std::filesystem::remove_all(home_ + "/Games");
+    MakePrefix(prefix);
+    posixtest::WriteAsManager(
+        "heroic", file,
+        R"({"vo4app": {"winePrefix": ")" + prefix + R"(", "wineVersion": )" + version("'" + wine, "wine") + "}}");
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix + ": its runner '" + wine +
+                                        " is gone (Heroic, " + file + ")\n");
+    EXPECT_TRUE(NothingStarted());
+}

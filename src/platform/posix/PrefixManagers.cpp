@@ -330,12 +330,22 @@ void Bottles(std::vector<PrefixCandidate>& found) {
     }
 }
 
+// wineVersion.bin as Heroic starts a game with it: older files quote it in
+// single quotes, which Heroic drops, every one of them, when it both starts
+// and ends with one (src/backend/launcher.ts, "Fix for people with old
+// config"; compatibility_layers.ts getWineFlags).
+std::string HeroicWineBin(std::string bin) {
+    if (!bin.empty() && bin.front() == '\'' && bin.back() == '\'')
+        bin.erase(std::remove(bin.begin(), bin.end(), '\''), bin.end());
+    return bin;
+}
+
 // A Heroic prefix, started with this wine version and these settings
 // (`setting` gives a game's own, else the defaults).
 template <typename Setting>
 PrefixCandidate HeroicPrefix(const std::string& winePrefix, const std::string& file, bool flatpak,
                              const std::string& steamRoot, Setting setting) {
-    const std::string bin = ExpandHome(setting("wineVersion/bin"));
+    const std::string bin = ExpandHome(HeroicWineBin(setting("wineVersion/bin")));
     PrefixCandidate candidate{winePrefix, {}};
     PrefixLaunch& launch = candidate.launch;
     launch.manager = std::string(flatpak ? "Heroic (Flatpak), " : "Heroic, ") + file;
