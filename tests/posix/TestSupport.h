@@ -75,7 +75,8 @@ Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, st
 
 // A prefix manager's file written by that manager's own writer
 // (manager-writers.py: PyYAML as Lutris and Bottles call it, JSON as Heroic
-// writes it) from `data`, JSON; `format` is "lutris", "bottles" or "heroic".
+// writes it, Faugus Launcher's games.json) from `data`, JSON; `format` is
+// "lutris", "bottles", "heroic" or "faugus".
 void WriteAsManager(const std::string& format, const std::string& path, const std::string& data);
 
 // Valid files under the readers' 4 MiB cap that would eat the machine if

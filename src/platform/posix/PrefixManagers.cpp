@@ -509,6 +509,124 @@ void Steam(std::vector<PrefixCandidate>& found) {
     }
 }
 
+// Words as a POSIX shell splits them (Faugus splits its line with Python's
+// shlex): blanks apart, '…' as it stands, "…" and bare text with \ escapes.
+std::vector<std::string> ShellWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'') {
+            const std::size_t end = std::min(text.find('\'', at + 1), text.size());
+            word.append(text, at + 1, end - at - 1);
+            at = end;
+        } else if (c == '"') {
+            for (++at; at < text.size() && text[at] != '"'; ++at) {
+                if (text[at] == '\\' && at + 1 < text.size() &&
+                    std::string("\\\"$`").find(text[at + 1]) != std::string::npos) {
+                    ++at;
+                }
+                word += text[at];
+            }
+        } else if (c == '\\' && at + 1 < text.size()) {
+            word += text[++at];
+        } else {
+            word += c;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+bool IsVariableAssignment(const std::string& word) {
+    const std::size_t equals = word.find('=');
+    if (equals == 0 || equals == std::string::npos) return false;
+    return std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(equals),
+                       [](char c) {
+                           return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                  (c >= '0' && c <= '9');
+                       }) &&
+           !(word[0] >= '0' && word[0] <= '9');
+}
+
+// Faugus Launcher: its games in one list ($XDG_DATA_HOME/faugus-launcher/
+// games.json, faugus/path_manager.py), each started through its own umu-run
+// with the game's prefix, Proton and variables (faugus/runner.py
+// build_launch_command and FaugusRun.start_process).
+void Faugus(std::vector<PrefixCandidate>& found) {
+    const std::string share = XdgFolder("XDG_DATA_HOME", ".local/share") + "/faugus-launcher";
+    const std::string file = share + "/games.json";
+    const FlatValues& games = ReadManagerFile(ReadJsonValues, file);
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        const std::string game = std::to_string(i) + "/";
+        if (games.lower_bound(game) == games.end() || games.lower_bound(game)->first.rfind(game, 0) != 0) break;
+        const auto value = [&](const char* key) { return Get(games, game + key); };
+        const std::string runner = value("runner");
+        // A Linux game, or one Steam starts: no prefix of Faugus' own.
+        if (runner == "Linux-Native" || runner == "Steam") continue;
+        const std::string prefix = ExpandHome(value("prefix"));
+        if (prefix.empty()) continue;
+        PrefixCandidate candidate{prefix, {}};
+        PrefixLaunch& launch = candidate.launch;
+        launch.kind = PrefixLaunch::Kind::kUmu;
+        launch.manager = "Faugus Launcher, " + file;
+        launch.umu = share + "/umu-run";
+        EnvironmentPairs& environment = launch.environment;
+        environment = {{"PROTON_EAC_RUNTIME", share + "/components/eac"},
+                       {"PROTON_BATTLEYE_RUNTIME", share + "/components/be"},
+                       {"UMU_USE_STEAM", "1"},
+                       {"UMU_CONTAINER_NSENTER", "1"}};
+        if (IsTrue(value("sdl_enabled"))) environment.emplace_back("PROTON_PREFER_SDL", "1");
+        if (!value("protonfix").empty()) {
+            environment.emplace_back("GAMEID", value("protonfix"));
+        } else {
+            environment.emplace_back("PROTONFIXES_DISABLE", "1");
+        }
+        if (runner == "Proton-CachyOS (System)") {
+            // The first data folder that has it, else the first's (PathManager.system_data).
+            const std::vector<std::string> data = XdgFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+            std::string cachyos =
+                data.empty() ? std::string() : data.front() + "/steam/compatibilitytools.d/proton-cachyos-slr/";
+            for (const std::string& folder : data) {
+                if (IsFolder(folder + "/steam/compatibilitytools.d/proton-cachyos-slr")) {
+                    cachyos = folder + "/steam/compatibilitytools.d/proton-cachyos-slr/";
+                    break;
+                }
+            }
+            environment.emplace_back("PROTONPATH", cachyos);
+        } else if (!runner.empty()) {
+            environment.emplace_back("PROTONPATH", runner);
+        }
+        // Its launch arguments stand before umu-run on its line: variables,
+        // then programs that umu-run is started through.
+        bool programs = false;
+        for (std::string& word : ShellWords(ExpandHome(value("launch_arguments")))) {
+            if (!programs && IsVariableAssignment(word)) {
+                const std::size_t equals = word.find('=');
+                environment.emplace_back(word.substr(0, equals), word.substr(equals + 1));
+            } else {
+                programs = true;
+                launch.wrappers.push_back(std::move(word));
+            }
+        }
+        for (const char* wrapper : {"gamemode", "mangohud"}) {
+            const char* program = std::string(wrapper) == "gamemode" ? "gamemoderun" : "mangohud";
+            if (!value(wrapper).empty() && !IsFalse(value(wrapper)) && FindProgramFile(program)) {
+                launch.wrappers.emplace_back(program);
+            }
+        }
+        found.push_back(std::move(candidate));
+    }
+}
+
 void PlayOnLinux(std::vector<PrefixCandidate>& found) {
     if (HomeFolder().empty()) return;
     const std::string base = HomeFolder() + "/.PlayOnLinux";
@@ -573,6 +691,7 @@ std::vector<PrefixCandidate> ManagedPrefixes() {
     Bottles(found);
     Heroic(found);
     Steam(found);
+    Faugus(found);
     PlayOnLinux(found);
     return found;
 }
@@ -603,6 +722,8 @@ std::vector<std::string> WineBuildFolders() {
     add(NativeAndFlatpak(XdgFolder("XDG_CONFIG_HOME", ".config") + "/heroic", "com.heroicgameslauncher.hgl",
                          "config/heroic"),
         "/tools");
+    // Faugus Launcher's umu and the runtime it fetches beside it.
+    folders.push_back(XdgFolder("XDG_DATA_HOME", ".local/share") + "/faugus-launcher");
     for (const std::string& root : SteamRoots()) folders.push_back(root + "/compatibilitytools.d");
     for (const SteamLibrary& library : SteamLibraries()) folders.push_back(library.folder + "/steamapps/common");
     return folders;
@@ -725,6 +846,21 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
                                            {"STEAM_COMPAT_CLIENT_INSTALL_PATH", launch.steamRoot},
                                            {"WINEPREFIX", ""}});
             }
+            recipe.arguments.insert(recipe.arguments.end(), gameArguments.begin(), gameArguments.end());
+            break;
+        }
+        case PrefixLaunch::Kind::kUmu: {
+            if (!IsRunnable(launch.umu)) {
+                RaiseUnusable("Wine prefix " + candidate.prefix + ": its umu-run " + launch.umu + " is gone (" +
+                              launch.manager + "): start the game once from the manager, which fetches it");
+            }
+            // Programs of the manager's line before umu-run are not known to
+            // hand words on unchanged.
+            recipe.passesLinkWordsOn = launch.wrappers.empty() && GamePassesLinkWordsOn(stored, candidate.prefix);
+            recipe.arguments = launch.wrappers;
+            recipe.arguments.push_back(launch.umu);
+            recipe.program = launch.wrappers.empty() ? launch.umu : RequireOnPath(launch.wrappers.front(), candidate);
+            recipe.environment.insert(recipe.environment.begin(), {"WINEPREFIX", candidate.prefix});
             recipe.arguments.insert(recipe.arguments.end(), gameArguments.begin(), gameArguments.end());
             break;
         }

@@ -1,5 +1,5 @@
 // POSIX only: the Wine prefixes that prefix managers (Lutris, Bottles,
-// Heroic, Steam, PlayOnLinux) record, read from their own files and never
+// Heroic, Steam, Faugus Launcher, PlayOnLinux) record, read from their own files and never
 // by starting them, and how each manager starts a program in its prefix.
 #pragma once
 
@@ -17,6 +17,7 @@ struct PrefixLaunch {
         kWine,     // a Wine binary with WINEPREFIX set
         kBottles,  // bottles-cli, which applies the bottle's own settings
         kProton,   // umu-run, else Proton's own script
+        kUmu,      // the manager's own umu, after its wrappers, with its variables
     };
     Kind kind = Kind::kWine;
     // Who recorded the prefix, and in which file, for messages; empty for
@@ -42,6 +43,8 @@ struct PrefixLaunch {
     // kProton: the umu the manager found for itself outside PATH; empty:
     // umu-run on PATH.
     std::string umu;
+    // kUmu: the programs the manager runs umu through, in order.
+    std::vector<std::string> wrappers;
     // Why its game cannot be started from here, naming the prefix and what
     // to do; empty: it can.
     std::string unusable;
@@ -52,9 +55,10 @@ struct PrefixCandidate {
     PrefixLaunch launch;
 };
 
-// The prefixes the managers record, in this order: Lutris, Bottles (native,
-// then Flatpak), Heroic (native, then Flatpak), Steam's compatdata in every
-// library, PlayOnLinux; within one, by file name.
+// The prefixes the managers record, in this order: Lutris (native, then
+// Flathub), Bottles (native, then Flatpak), Heroic (native, then Flatpak),
+// Steam's compatdata in every library, Faugus Launcher, PlayOnLinux; within
+// one, by file name.
 std::vector<PrefixCandidate> ManagedPrefixes();
 
 // The managers' files that were read and passed over, and why: too large,
