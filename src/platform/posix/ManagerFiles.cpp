@@ -187,7 +187,7 @@ private:
 // large stops where it becomes so, before libyaml builds it whole.
 class YamlFlattener {
 public:
-    YamlFlattener(const LibYaml& yaml, std::size_t textSize) : yaml_(yaml), builder_(textSize) {}
+    explicit YamlFlattener(std::size_t textSize) : builder_(textSize) {}
 
     // False once the document is done or the file cannot be kept.
     bool Event(const yaml_event_t& event) {
@@ -330,7 +330,6 @@ private:
         builder_.Close();
     }
 
-    const LibYaml& yaml_;
     FlatBuilder builder_;
     std::vector<Frame> frames_;
     std::map<std::string, Anchor> anchors_;
@@ -416,7 +415,7 @@ FlatValues ReadYamlValues(const std::string& text, std::string* skipped) {
     yaml_parser_t parser;
     if (yaml.parserInitialize(&parser) == 0) return {};
     yaml.setInputString(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    YamlFlattener flattener(yaml, text.size());
+    YamlFlattener flattener(text.size());
     for (bool more = true; more;) {
         yaml_event_t event;
         if (yaml.parse(&parser, &event) == 0) {
