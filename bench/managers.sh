@@ -3,8 +3,11 @@
 # whose user.reg holds 3 MiB of other keys, the launcher's key only in the
 # last one; the whole run (a game that exits at once started through the
 # prefix's runner) against `grep -F -l` finding the key in the same files,
-# side by side in one hyperfine run. Prints the ratio of the medians
-# (goal: at most 1.5).
+# side by side in one hyperfine run; then the same with the tests' hostile
+# manager files beside them (a 3 MiB key over many values in Heroic's JSON
+# and Steam's VDF, a 1 MiB scalar aliased 60,000 times and 60,000 nested
+# brackets in Lutris' YAML) against `grep -F -l` over all those files.
+# Prints the ratio of the medians of each (goal: at most 1.5).
 #   bench/managers.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,13 +49,35 @@ for n in range(40):
 PY
 echo "user.reg: $(stat -c %s "$work/home/Games/game-00/user.reg") bytes each, 40 of them"
 needle='[Software\\VB and VBA Program Settings\\VO4Launcher\\Settings]'
-hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/managers.json" \
-  -n launcher "env -i HOME=$work/home PATH=/usr/bin:/bin build/bench/vo4launcher vo4://secret@h:1/1.24" \
-  -n grep "grep -F -l -e '$needle' $(printf '%s ' "$work"/home/Games/*/user.reg)"
-python3 - "$work/managers.json" <<'PY'
+compare() {  # NAME FILES...
+  local name=$1
+  shift
+  hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/$name.json" \
+    -n launcher "env -i HOME=$work/home PATH=/usr/bin:/bin build/bench/vo4launcher vo4://secret@h:1/1.24" \
+    -n grep "grep -F -l -e '$needle' $(printf "'%s' " "$@")"
+  python3 - "$work/$name.json" "$name" <<'PY'
 import json, sys
 results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
 launcher, grep = results["launcher"], results["grep"]
-print(f"median: launcher {launcher * 1e3:.1f} ms, grep -F -l {grep * 1e3:.1f} ms; "
+print(f"{sys.argv[2]}: median launcher {launcher * 1e3:.1f} ms, grep -F -l {grep * 1e3:.1f} ms; "
       f"ratio {launcher / grep:.2f} (goal: at most 1.5)")
 PY
+}
+compare prefixes "$work"/home/Games/*/user.reg
+
+python3 - "$work/home" <<'PY'
+import os, sys
+home = sys.argv[1]
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    open(path, "w").write(text)
+big = "k" * (3 << 20)
+write(f"{home}/.config/heroic/GamesConfig/vo4hostile.json",
+      '{"' + big + '": {' + ", ".join(f'"{i}": 0' for i in range(70000)) + "}}")
+write(f"{home}/.local/share/Steam/steamapps/libraryfolders.vdf",
+      '"libraryfolders"\n{\n\t"' + big + '"\n\t{\n' + "".join(f'\t\t"{i}"\t"0"\n' for i in range(70000)) + "\t}\n}\n")
+write(f"{home}/.config/lutris/games/a-aliases.yml", "key: &k " + "k" * (1 << 20) + "\nmany:\n" + "- *k\n" * 60000)
+write(f"{home}/.config/lutris/games/a-nested.yml", "game: " + "[" * 60000 + "]" * 60000 + "\n")
+PY
+compare hostile "$work"/home/Games/*/user.reg "$work"/home/.config/heroic/GamesConfig/vo4hostile.json \
+  "$work"/home/.local/share/Steam/steamapps/libraryfolders.vdf "$work"/home/.config/lutris/games/a-*.yml

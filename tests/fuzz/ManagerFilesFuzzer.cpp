@@ -1,7 +1,7 @@
 // A prefix manager's file as any bytes at all: the first byte picks the
 // reader (YAML, JSON, VDF). Reading never crashes or hangs, every value has
-// a key, and the VDF reader gives its keys in lower case as Steam compares
-// them.
+// a key, what is kept stays within the file's budget, and the VDF reader
+// gives its keys in lower case as Steam compares them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const std::string& path : platform::LibraryPaths(values)) Check(!path.empty());
             break;
     }
-    Check(values.size() <= (std::size_t{1} << 17));
-    for (const auto& [key, value] : values) Check(!key.empty());
+    std::size_t kept = 0;
+    for (const auto& [key, value] : values) {
+        Check(!key.empty());
+        kept += key.size() + value.size();
+    }
+    Check(kept <= platform::ReadBudget(text.size()));
     return 0;
 }

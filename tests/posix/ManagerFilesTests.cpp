@@ -75,7 +75,60 @@ TEST(ManagerFiles, ReadsWhatAHandEditedYamlMayHold) {
         laughs += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
         for (int j = 0; j < 10; ++j) laughs += previous + (j < 9 ? ", " : "]\n");
     }
-    EXPECT_LE(platform::ReadYamlValues(laughs).size(), 1u << 16);
+    std::string why;
+    EXPECT_TRUE(platform::ReadYamlValues(laughs, &why).empty());
+    EXPECT_EQ(why, "holds more than four times its size once read (aliases, repeated keys)");
+}
+
+// Each reader keeps at most its budget and reads at most 256 levels: a file
+// past either gives nothing and says why, quickly; one within gives all.
+TEST(ManagerFiles, ReadersKeepNoMoreThanTheFileIsWorth) {
+    const auto read = [](const std::string& format, const std::string& text, std::string& why) {
+        return format == "json"   ? platform::ReadJsonValues(text, &why)
+               : format == "yaml" ? platform::ReadYamlValues(text, &why)
+                                  : platform::ReadVdfValues(text, &why);
+    };
+    for (const posixtest::HostileFile& file : posixtest::HostileManagerFiles()) {
+        SCOPED_TRACE(std::string(file.format) + ": " + file.name);
+        ASSERT_LT(file.text.size(), std::size_t{4} << 20);
+        std::string why;
+        EXPECT_TRUE(read(file.format, file.text, why).empty());
+        EXPECT_NE(why, "");
+    }
+    // 256 levels are read, 257 are not, in every format.
+    for (const int depth : {256, 257}) {
+        SCOPED_TRACE(depth);
+        const std::string json = std::string(depth - 1, '[') + "{\"a\": 1}" + std::string(depth - 1, ']');
+        const std::string yaml = "x: " + std::string(depth - 2, '[') + "{a: 1}" + std::string(depth - 2, ']');
+        std::string vdf;
+        for (int i = 0; i < depth; ++i) vdf += "\"k\" { ";
+        vdf += "\"a\" \"1\"" + std::string(depth, '}');
+        for (const auto& [format, text] :
+             {std::pair<std::string, std::string>{"json", json}, {"yaml", yaml}, {"vdf", vdf}}) {
+            SCOPED_TRACE(format);
+            std::string why;
+            const FlatValues values = read(format, text, why);
+            EXPECT_EQ(values.size(), depth == 256 ? 1u : 0u);
+            EXPECT_EQ(why, depth == 256 ? "" : "nested deeper than 256 levels");
+        }
+    }
+    // Aliases within the budget are followed, each repetition kept.
+    std::string why;
+    const FlatValues aliased = platform::ReadYamlValues(
+        "wine: &w {version: lutris-8, overrides: {d3d11: n}}\ngames:\n- {wine: *w}\n- {wine: *w, key: &n name}\n"
+        "named: {*n : value}\n",
+        &why);
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(aliased, (FlatValues{{"wine/version", "lutris-8"},
+                                   {"wine/overrides/d3d11", "n"},
+                                   {"games/0/wine/version", "lutris-8"},
+                                   {"games/0/wine/overrides/d3d11", "n"},
+                                   {"games/1/wine/version", "lutris-8"},
+                                   {"games/1/wine/overrides/d3d11", "n"},
+                                   {"games/1/key", "name"},
+                                   {"named/name", "value"}}));
+    // An alias of nothing is not YAML, as PyYAML reads it.
+    EXPECT_TRUE(platform::ReadYamlValues("a: *nothing\nb: c\n").empty());
 }
 
 TEST(ManagerFiles, ReadsJsonAsHeroicWritesIt) {

@@ -591,3 +591,240 @@ TEST_F(PrefixManagers, SettingsLinesOverrideEveryManager) {
 }
 
 }  // namespace
+
+// Files a reader may not keep (too large once read, too deep) beside a good
+// game: the game starts, quickly, and the check names each file passed over.
+TEST_F(PrefixManagers, AFileThatWouldEatTheMachineNeverHidesTheGameBesideIt) {
+    const std::string prefix = home_ + "/Games/velvet-orbit-4";
+    MakePrefix(prefix);
+    const std::string runner = home_ + "/.local/share/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine";
+    Tool(runner);
+    posixtest::WriteAsManager(
+        "lutris", dir_ / "config/lutris/games/velvet-orbit-4-1700000000.yml",
+        R"({"game": {"prefix": ")" + prefix + R"("}, "wine": {"version": "wine-ge-8-26-x86_64"}})");
+    const std::map<std::string, std::string> placeOf = {
+        {"json", dir_ / "config/heroic/GamesConfig/vo4hostile.json"},
+        {"vdf", home_ + "/.local/share/Steam/steamapps/libraryfolders.vdf"},
+        {"yaml", dir_ / "config/lutris/games/a-hostile-1700000000.yml"}};
+    for (const posixtest::HostileFile& file : posixtest::HostileManagerFiles()) {
+        SCOPED_TRACE(std::string(file.format) + ": " + file.name);
+        const std::string place = placeOf.at(file.format);
+        WriteFile(place, file.text);
+        EXPECT_EQ(Open().standardError, "");
+        EXPECT_EQ(Started(), With({runner, kGame}));
+        EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+        const nlohmann::json skipped =
+            nlohmann::json::parse(Open({{"XDG_DATA_DIRS", dir_ / "no-system"}}, "--json").standardOutput)
+                .at("skippedManagerFiles");
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped.at(0).at("file"), place);
+        EXPECT_EQ(skipped.at(0).at("why"), std::string(file.name) == "60,000 nested brackets"
+                                               ? "nested deeper than 256 levels"
+                                               : "holds more than four times its size once read (aliases, "
+                                                 "repeated keys)");
+        EXPECT_TRUE(NothingStarted());
+        std::filesystem::remove(place);
+    }
+}
+
+// Lutris from Flathub keeps its games and runners under ~/.var/app; umu is
+// looked for where Lutris looks (lutris.conf's umu_path, PATH, its own
+// runtime: the system's folders cannot be laid out here), and WINEARCH is
+// the prefix's own when the game names none.
+TEST_F(PrefixManagers, LutrisUmuArchAndFlathub) {
+    const std::string native = home_ + "/.local/share/lutris";
+    const std::string flathub = home_ + "/.var/app/net.lutris.Lutris";
+    const std::string prefix = home_ + "/Games/vo4";
+    const auto game = [&](const std::string& lutris, const std::string& wine) {
+        std::filesystem::remove_all(dir_ / "config/lutris");
+        std::filesystem::remove_all(flathub + "/config/lutris/games");
+        const std::string file = lutris + "/games/vo4-1700000000.yml";
+        posixtest::WriteAsManager("lutris", file,
+                                  R"({"game": {"prefix": ")" + prefix + R"("}, "wine": {)" + wine + "}}");
+        return file;
+    };
+    struct Case {
+        const char* what;
+        const char* arch;      // the prefix's
+        const char* gameArch;  // the game's file's, "": none
+        const char* version;   // "": Lutris' default
+    };
+    const Case cases[] = {
+        {"32-bit prefix, Proton", "win32", "", ""},
+        {"64-bit prefix, Proton", "win64", "", ""},
+        {"32-bit prefix, a runner", "win32", "", "wine-ge-8-26-x86_64"},
+        {"the game's arch", "win32", "win32", ""},
+    };
+    Tool(native + "/runners/wine/wine-ge-8-26-x86_64/bin/wine");
+    Tool(native + "/runtime/umu/umu-run");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakePrefix(prefix, c.arch);
+        std::string wine = std::string(R"("esync": true)");
+        if (c.version[0] != '\0') wine += std::string(R"(, "version": ")") + c.version + "\"";
+        const std::string file = game(dir_ / "config/lutris", wine);
+        if (c.gameArch[0] != '\0') {
+            posixtest::WriteAsManager("lutris", file,
+                                      R"({"game": {"prefix": ")" + prefix + R"(", "arch": ")" + c.gameArch +
+                                          R"("}, "wine": {)" + wine + "}}");
+        }
+        EXPECT_EQ(Open().standardError, "");
+        const bool proton = c.version[0] == '\0';
+        EXPECT_EQ(Started(), With({proton ? native + "/runtime/umu/umu-run"
+                                          : native + "/runners/wine/wine-ge-8-26-x86_64/bin/wine",
+                                   kGame}));
+        EXPECT_EQ(Variable("WINEARCH"), c.arch);
+        EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+        if (proton) {
+            EXPECT_EQ(Variable("PROTONPATH"), "GE-Proton");
+        }
+    }
+    MakePrefix(prefix, "win64");
+    // Where Lutris looks for umu, in its order: umu_run.py before umu-run;
+    // lutris.conf's umu_path first, then PATH, then its runtime.
+    game(dir_ / "config/lutris", R"("esync": true)");
+    Tool(native + "/runtime/umu/umu_run.py");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({native + "/runtime/umu/umu_run.py", kGame}));
+    Tool(bin_ / "umu-run");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({"umu-run", kGame}));
+    const std::string custom = dir_ / "my umu/umu-run";
+    Tool(custom);
+    WriteFile(dir_ / "config/lutris/lutris.conf", "[lutris]\nwidth = 800\numu_path = " + (dir_ / "my umu") + "\n");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({custom, kGame}));
+    unlink((bin_ / "umu-run").c_str());
+    std::filesystem::remove_all(native + "/runtime");
+
+    // From Flathub: its runners run here; its umu only where it is seen
+    // from here, else a message that says what to do.
+    const std::string flathubRunner = flathub + "/data/lutris/runners/wine/wine-ge-8-26-x86_64/bin/wine";
+    Tool(flathubRunner);
+    game(flathub + "/config/lutris", R"("version": "wine-ge-8-26-x86_64")");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({flathubRunner, kGame}));
+    EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+    std::string file = game(flathub + "/config/lutris", R"("version": "system")");
+    Tool(bin_ / "wine");
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix + ": Lutris (Flatpak), " +
+                                        file +
+                                        " runs it with the Wine inside its sandbox (system); choose one of Lutris' "
+                                        "own Wine versions for the game\n");
+    EXPECT_TRUE(NothingStarted());
+    file = game(flathub + "/config/lutris", R"("version": "ge-proton")");
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) +
+                                        "umu-run: command not found, needed for the Wine prefix " + prefix +
+                                        " (Lutris (Flatpak), " + file +
+                                        "): install umu-launcher on this system, or start the game from Lutris\n");
+    EXPECT_TRUE(NothingStarted());
+    Tool(flathub + "/data/lutris/runtime/umu/umu-run");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({flathub + "/data/lutris/runtime/umu/umu-run", kGame}));
+    EXPECT_EQ(Variable("PROTONPATH"), "GE-Proton");
+}
+
+// Older Heroic files quote wineVersion.bin in single quotes; Heroic drops
+// them when the value both starts and ends with one, for Wine and Proton,
+// in a game's file and in the defaults alike.
+TEST_F(PrefixManagers, HeroicsQuotedWineFromOlderFiles) {
+    const std::string wine = home_ + "/.config/heroic/tools/wine/Wine-GE-Proton8-26/bin/wine";
+    const std::string proton = home_ + "/.steam/steam/steamapps/common/Proton 9.0";
+    Tool(wine);
+    Tool(proton + "/proton");
+    const std::string prefix = home_ + "/Games/Heroic/Prefixes/Velvet Orbit 4";
+    const std::string file = dir_ / "config/heroic/GamesConfig/vo4app.json";
+    const auto version = [](const std::string& bin, const char* type) {
+        return nlohmann::json{{"bin", bin}, {"name", "x"}, {"type", type}}.dump();
+    };
+    const struct {
+        std::string bin;
+        const char* type;
+        Args started;
+    } cases[] = {
+        {"'" + wine + "'", "wine", With({wine, kGame})},
+        {"'" + proton + "/proton'", "proton", With({proton + "/proton", "run", kGame})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bin);
+        std::filesystem::remove_all(home_ + "/Games");
+        MakePrefix(std::string(c.type) == "proton" ? prefix + "/pfx" : prefix);
+        for (const bool inDefaults : {false, true}) {
+            SCOPED_TRACE(inDefaults ? "defaults" : "the game's file");
+            const std::string wineVersion = version(c.bin, c.type);
+            posixtest::WriteAsManager(
+                "heroic", dir_ / "config/heroic/config.json",
+                inDefaults ? R"({"defaultSettings": {"wineVersion": )" + wineVersion + "}}" : std::string("{}"));
+            posixtest::WriteAsManager("heroic", file,
+                                      R"({"vo4app": {"winePrefix": ")" + prefix + "\"" +
+                                          (inDefaults ? std::string() : R"(, "wineVersion": )" + wineVersion) + "}}");
+            EXPECT_EQ(Open().standardError, "");
+            EXPECT_EQ(Started(), c.started);
+        }
+    }
+    // Quotes at one end only are part of the name, as Heroic keeps them.
+    std::filesystem::remove_all(home_ + "/Games");
+    MakePrefix(prefix);
+    posixtest::WriteAsManager(
+        "heroic", file,
+        R"({"vo4app": {"winePrefix": ")" + prefix + R"(", "wineVersion": )" + version("'" + wine, "wine") + "}}");
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix + ": its runner '" + wine +
+                                        " is gone (Heroic, " + file + ")\n");
+    EXPECT_TRUE(NothingStarted());
+}
+
+// Faugus Launcher's games, as it writes its games.json: each through its own
+// umu-run with the game's prefix, Proton and variables; its launch
+// arguments' variables set, its programs before umu-run.
+TEST_F(PrefixManagers, FaugusLauncherThroughItsOwnUmu) {
+    const std::string share = home_ + "/.local/share/faugus-launcher";
+    const std::string prefix = home_ + "/Faugus/velvet-orbit-4";
+    MakePrefix(prefix);
+    MakePrefix(home_ + "/Faugus/other", "win64", true, "");
+    const std::string umu = share + "/umu-run";
+    const auto games = [&](const std::string& ours) {
+        posixtest::WriteAsManager("faugus", share + "/games.json",
+                                  R"([{"gameid": "other", "title": "Other", "path": "/x.exe", "prefix": ")" + home_ +
+                                      R"(/Faugus/other", "runner": "GE-Proton9-20"}, )" + ours + "]");
+    };
+    const std::string game = R"({"gameid": "velvet-orbit-4", "title": "Velvet Örbit 4", "path": ")" + prefix +
+                             R"(/drive_c/Program Files/Velvet Orbit 4/vo4.exe", "prefix": "~/Faugus/velvet-orbit-4", )";
+    // Its umu-run not fetched yet: named, with what to do.
+    games(game + R"("runner": "GE-Proton9-20", "protonfix": "umu-12345"})");
+    EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix + ": its umu-run " + umu +
+                                        " is gone (Faugus Launcher, " + share +
+                                        "/games.json): start the game once from the manager, which fetches it\n");
+    EXPECT_TRUE(NothingStarted());
+    Tool(umu);
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({umu, kGame}));
+    EXPECT_EQ(Variable("WINEPREFIX"), prefix);
+    EXPECT_EQ(Variable("PROTONPATH"), "GE-Proton9-20");
+    EXPECT_EQ(Variable("GAMEID"), "umu-12345");
+    EXPECT_EQ(Variable("PROTONFIXES_DISABLE"), "(unset)");
+    EXPECT_EQ(Variable("PROTON_EAC_RUNTIME"), share + "/components/eac");
+    // No Proton named: umu-run's own; no protonfix: protonfixes off.
+    games(game + R"("runner": "", "protonfix": "", "sdl_enabled": true})");
+    EXPECT_EQ(Open().standardError, "");
+    EXPECT_EQ(Started(), With({umu, kGame}));
+    EXPECT_EQ(Variable("PROTONPATH"), "(unset)");
+    EXPECT_EQ(Variable("GAMEID"), "(unset)");
+    EXPECT_EQ(Variable("PROTONFIXES_DISABLE"), "1");
+    EXPECT_EQ(Variable("PROTON_PREFER_SDL"), "1");
+    // Launch arguments: variables, then a program umu-run is started
+    // through, which the link's texts may not pass unless simple.
+    Tool(bin_ / "gamemoderun");
+    games(game + R"("runner": "GE-Proton9-20", "gamemode": true,
+                    "launch_arguments": "DXVK_HUD=fps 'MY_VAR=a b' gamemoderun"})");
+    EXPECT_EQ(Open({}, "vo4://Se.cr-et@h:1/1.24").standardError, "");
+    EXPECT_EQ(Started(), With({"gamemoderun", "gamemoderun", umu, kGame}, {"-connect", "h:1", "-password=Se.cr-et"}));
+    EXPECT_EQ(Variable("DXVK_HUD"), "fps");
+    EXPECT_EQ(Variable("MY_VAR"), "a b");
+    EXPECT_EQ(Open().standardError, posixtest::kRefused);
+    EXPECT_TRUE(NothingStarted());
+    // A Linux game of Faugus' is no prefix: the other game's prefix has no
+    // key, so no version is there.
+    games(game + R"("runner": "Linux-Native"})");
+    EXPECT_EQ(Open().standardError, posixtest::Shown(posixtest::messages::NoSuchVersion(L"1.24")));
+    EXPECT_TRUE(NothingStarted());
+}

@@ -214,6 +214,24 @@ void WriteRecordingZenity(const std::string& folder, const std::string& record) 
               0755);
 }
 
+std::vector<HostileFile> HostileManagerFiles() {
+    const std::string big(3 << 20, 'k');
+    std::string json = "{\"" + big + "\": {", vdf = "\"libraryfolders\"\n{\n\t\"" + big + "\"\n\t{\n";
+    for (int i = 0; i < 70000; ++i) {
+        json += (i == 0 ? "\"" : ", \"") + std::to_string(i) + "\": 0";
+        vdf += "\t\t\"" + std::to_string(i) + "\"\t\"0\"\n";
+    }
+    json += "}}";
+    vdf += "\t}\n}\n";
+    std::string aliases = "key: &k " + std::string(1 << 20, 'k') + "\nmany:\n";
+    for (int i = 0; i < 60000; ++i) aliases += "- *k\n";
+    const std::string nested = "game: " + std::string(60000, '[') + std::string(60000, ']') + "\n";
+    return {{"a 3 MiB key over 70,000 values", "json", json},
+            {"a 3 MiB key over 70,000 values", "vdf", vdf},
+            {"a 1 MiB scalar aliased 60,000 times", "yaml", aliases},
+            {"60,000 nested brackets", "yaml", nested}};
+}
+
 }  // namespace posixtest
 
 namespace posixtest {

@@ -75,8 +75,20 @@ Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, st
 
 // A prefix manager's file written by that manager's own writer
 // (manager-writers.py: PyYAML as Lutris and Bottles call it, JSON as Heroic
-// writes it) from `data`, JSON; `format` is "lutris", "bottles" or "heroic".
+// writes it, Faugus Launcher's games.json) from `data`, JSON; `format` is
+// "lutris", "bottles", "heroic" or "faugus".
 void WriteAsManager(const std::string& format, const std::string& path, const std::string& data);
+
+// Valid files under the readers' 4 MiB cap that would eat the machine if
+// a reader kept what they say: a key of 3 MiB over many values (Heroic's
+// JSON, Steam's VDF), a 1 MiB scalar aliased 60,000 times and 60,000 nested
+// brackets (Lutris' YAML). `format` is "json", "vdf" or "yaml".
+struct HostileFile {
+    const char* name;
+    const char* format;
+    std::string text;
+};
+std::vector<HostileFile> HostileManagerFiles();
 
 // A stand-in `zenity` in `folder` that records its arguments to `record`,
 // and what the process list shows of the program that opened it to

@@ -12,6 +12,9 @@ FORMAT is one of:
   heroic    Heroic-Games-Launcher/HeroicGamesLauncher writes its settings
             with JSON.stringify(settings, null, 2): two-space indents, no
             escapes beyond JSON's own
+  faugus    Faugus/faugus-launcher faugus/runner.py, as it writes games.json
+            back after a game: json.dump(games, f, indent=4) (non-ASCII
+            escaped as \\uXXXX)
 """
 import json
 import sys
@@ -29,6 +32,8 @@ def main():
         text = yaml.dump(data, Dumper=dumper, indent=4)
     elif kind == "heroic":
         text = json.dumps(data, indent=2, ensure_ascii=False)
+    elif kind == "faugus":
+        text = json.dumps(data, indent=4)
     else:
         sys.exit(f"unknown format {kind}")
     with open(path, "w", encoding="utf-8") as out:

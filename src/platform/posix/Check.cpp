@@ -333,6 +333,9 @@ std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& 
         if (!check.plan.passesLinkWordsOn && !check.plan.whyOnlySimpleTexts.empty())
             text += "    because:      " + check.plan.whyOnlySimpleTexts + "\n";
     }
+    const auto skipped = SkippedManagerFiles();
+    if (!skipped.empty()) text += "\nManagers' files passed over (the rest are read as if these were not there)\n";
+    for (const auto& [file, why] : skipped) text += "  " + file + ": " + why + "\n";
     return text;
 }
 
@@ -369,8 +372,10 @@ std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& 
         list.push_back(entry);
     }
     // Invalid UTF-8 in a path is shown replaced, never a failure.
-    return nlohmann::json{{"links", linkFacts}, {"versions", list}}.dump(2, ' ', false,
-                                                                         nlohmann::json::error_handler_t::replace) +
+    nlohmann::json skipped = nlohmann::json::array();
+    for (const auto& [file, why] : SkippedManagerFiles()) skipped.push_back({{"file", file}, {"why", why}});
+    return nlohmann::json{{"links", linkFacts}, {"versions", list}, {"skippedManagerFiles", skipped}}.dump(
+               2, ' ', false, nlohmann::json::error_handler_t::replace) +
            "\n";
 }
 

@@ -40,8 +40,9 @@ const char kHelp[] =
     "the [Settings] section of ~/.config/VO4Launcher/settings.ini ($XDG_CONFIG_HOME),\n"
     "or else from the Wine prefix the game was installed into: [Wine] prefix= in that\n"
     "file, else the first of $WINEPREFIX, ~/.wine and the prefixes that Lutris,\n"
-    "Bottles, Heroic, Steam (Proton) and PlayOnLinux record that holds the game,\n"
-    "whose game then starts as its manager starts it. See vo4launcher(1).\n";
+    "Bottles, Heroic, Steam (Proton), Faugus Launcher and PlayOnLinux record that\n"
+    "holds the game, whose game then starts as its manager starts it. See\n"
+    "vo4launcher(1).\n";
 
 // Whether standard output was closed when we were started: then it is
 // /dev/null, and a help that went there would be lost without a word.

@@ -17,6 +17,7 @@
 #include "platform/posix/FileRead.h"
 #include "platform/posix/ManagerFiles.h"
 #include "platform/posix/ProgramFacts.h"
+#include "platform/posix/SettingsFile.h"
 #include "platform/posix/Spawn.h"
 
 namespace platform {
@@ -34,6 +35,33 @@ constexpr std::size_t kMaxManagerFileBytes = 4 << 20;
 std::string FileText(const std::string& path) {
     std::string bytes;
     return ReadRegularFile(path, bytes, kMaxManagerFileBytes) == FileRead::kRead ? bytes : std::string();
+}
+
+// What the readers gave for each file, read once while it stays the same
+// file, and why they passed over a file they did.
+struct ReadFile {
+    std::string identity;
+    FlatValues values;
+    std::string skipped;
+};
+std::map<std::string, ReadFile>& ReadFiles() {
+    static std::map<std::string, ReadFile> read;
+    return read;
+}
+
+// A manager's file through its reader; one it passes over is noted for
+// --check, and the rest are read as if it were not there.
+using Reader = FlatValues (*)(const std::string&, std::string*);
+const FlatValues& ReadManagerFile(Reader reader, const std::string& path) {
+    const std::string identity = FileIdentity(path);
+    ReadFile& file = ReadFiles()[path];
+    if (!identity.empty() && file.identity == identity) return file.values;
+    file = ReadFile{identity, {}, {}};
+    std::string bytes;
+    const FileRead read = ReadRegularFile(path, bytes, kMaxManagerFileBytes);
+    if (read == FileRead::kTooLarge) file.skipped = "larger than 4 MiB, not read";
+    if (read == FileRead::kRead) file.values = reader(bytes, &file.skipped);
+    return file.values;
 }
 
 std::string Get(const FlatValues& values, const std::string& key) {
@@ -98,7 +126,7 @@ std::vector<SteamLibrary> SteamLibraries() {
     for (const std::string& root : SteamRoots()) {
         if (seen.FirstTime(root)) libraries.push_back({root, root});
         for (const char* list : {"/steamapps/libraryfolders.vdf", "/config/libraryfolders.vdf"}) {
-            for (const std::string& path : LibraryPaths(ReadVdfValues(FileText(root + list)))) {
+            for (const std::string& path : LibraryPaths(ReadManagerFile(ReadVdfValues, root + list))) {
                 const std::string library = ExpandHome(path);
                 if (seen.FirstTime(library)) libraries.push_back({root, library});
             }
@@ -150,16 +178,46 @@ std::string PrefixAbove(const std::string& program) {
     return {};
 }
 
-void Lutris(std::vector<PrefixCandidate>& found) {
-    const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config") + "/lutris";
-    const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share") + "/lutris";
+// The umu Lutris would run (lutris/util/wine/proton.py get_umu_path):
+// lutris.conf's umu_path, then umu-run on PATH (empty: the launch looks
+// there itself), then umu/ in /app/share, /usr/local/share, /usr/share, /opt
+// and Lutris' own runtime, umu_run.py before umu-run. From Flathub, the
+// first three are inside its sandbox, and only its runtime is seen here.
+std::string LutrisUmu(const std::string& config, const std::string& data, bool flatpak) {
+    std::wstring settings;
+    std::wstring custom;
+    std::vector<std::string> places;
+    if (ReadSettingsText(config + "/lutris.conf", settings) && FindIniValue(settings, L"lutris", L"umu_path", custom) &&
+        !custom.empty()) {
+        places.push_back(ExpandHome(ToUtf8(custom)));
+    }
+    std::vector<std::string> after;
+    if (!flatpak) after = {"/app/share/umu", "/usr/local/share/umu", "/usr/share/umu", "/opt/umu"};
+    after.push_back(data + "/runtime/umu");
+    const auto first = [](const std::vector<std::string>& folders) -> std::string {
+        for (const std::string& folder : folders) {
+            for (const char* entry : {"/umu_run.py", "/umu-run"}) {
+                if (IsRegularFile(folder + entry)) return folder + entry;
+            }
+        }
+        return {};
+    };
+    if (std::string configured = first(places); !configured.empty()) return configured;
+    if (FindProgramFile("umu-run")) return {};
+    return first(after);
+}
+
+// Lutris as installed natively or from Flathub (net.lutris.Lutris, which
+// keeps the same folders under ~/.var/app; lutris/settings.py).
+void Lutris(std::vector<PrefixCandidate>& found, const std::string& config, const std::string& data, bool flatpak) {
     // Lutris keeps its configuration in the first when it exists.
     const std::string base = IsFolder(config) ? config : data;
-    const FlatValues runner = ReadYamlValues(FileText(base + "/runners/wine.yml"));
+    const FlatValues& runner = ReadManagerFile(ReadYamlValues, base + "/runners/wine.yml");
     std::vector<std::string> protonPlaces;  // looked up once, when a game needs them
+    std::optional<std::string> umu;         // likewise
     for (const std::string& name : FolderEntries(base + "/games", ".yml")) {
         const std::string file = base + "/games/" + name;
-        const FlatValues game = ReadYamlValues(FileText(file));
+        const FlatValues& game = ReadManagerFile(ReadYamlValues, file);
         std::string prefix = ExpandHome(Get(game, "game/prefix"));
         if (prefix.empty()) prefix = PrefixAbove(ExpandHome(Get(game, "game/exe")));
         if (prefix.empty()) continue;
@@ -172,8 +230,10 @@ void Lutris(std::vector<PrefixCandidate>& found) {
         if (version.empty()) version = "ge-proton";
         PrefixCandidate candidate{prefix, {}};
         PrefixLaunch& launch = candidate.launch;
-        launch.manager = "Lutris, " + file;
+        launch.manager = std::string(flatpak ? "Lutris (Flatpak), " : "Lutris, ") + file;
         launch.arch = Get(game, "game/arch");
+        launch.archFromPrefix = true;
+        launch.flatpak = flatpak;
         // The named versions of lutris/util/wine/wine.py WINE_PATHS.
         static const std::pair<const char*, const char*> kNamed[] = {
             {"winehq-devel", "/opt/wine-devel/bin/wine"},
@@ -192,6 +252,13 @@ void Lutris(std::vector<PrefixCandidate>& found) {
             launch.compatData = prefix;
             launch.steamRoot = FirstSteamRoot();
             launch.gameId = "umu-default";
+            if (!umu) umu = LutrisUmu(config, data, flatpak);
+            launch.umu = *umu;
+        } else if (flatpak && (version == "system" || version.rfind("System ", 0) == 0 || named != std::end(kNamed))) {
+            // Flathub's Lutris runs the Wine of its sandbox; another Wine
+            // would update the prefix.
+            launch.unusable = "Wine prefix " + prefix + ": " + launch.manager + " runs it with the Wine inside its " +
+                              "sandbox (" + version + "); choose one of Lutris' own Wine versions for the game";
         } else if (version == "system" || version.rfind("System ", 0) == 0) {
             // The Wine on PATH.
         } else if (named != std::end(kNamed)) {
@@ -201,11 +268,6 @@ void Lutris(std::vector<PrefixCandidate>& found) {
         } else {
             launch.runner = data + "/runners/wine/" + version + "/bin/wine";
         }
-        // A Proton prefix is 64-bit unless the game says otherwise
-        // (lutris/util/wine/proton.py update_proton_env).
-        const std::string arch =
-            launch.arch.empty() && launch.kind == PrefixLaunch::Kind::kProton ? std::string("win64") : launch.arch;
-        if (!arch.empty()) launch.environment.emplace_back("WINEARCH", arch);
         // Lutris turns both on unless its file says otherwise.
         if (!IsFalse(setting("esync"))) launch.environment.emplace_back("WINEESYNC", "1");
         if (!IsFalse(setting("fsync"))) launch.environment.emplace_back("WINEFSYNC", "1");
@@ -221,7 +283,8 @@ void Lutris(std::vector<PrefixCandidate>& found) {
 // custom_bottles_path when it is a folder and not one of the desktop
 // portal's, which Bottles passes over too (bottles/backend/globals.py).
 std::string BottlesFolder(const std::string& root) {
-    const std::string custom = ExpandHome(Get(ReadYamlValues(FileText(root + "/data.yml")), "custom_bottles_path"));
+    const std::string custom =
+        ExpandHome(Get(ReadManagerFile(ReadYamlValues, root + "/data.yml"), "custom_bottles_path"));
     const bool portal = custom.find("/run/user/") != std::string::npos && custom.find("/doc/") != std::string::npos;
     return !custom.empty() && !portal && IsFolder(custom) ? custom : root + "/bottles";
 }
@@ -245,9 +308,9 @@ void Bottles(std::vector<PrefixCandidate>& found) {
         for (const std::string& name : FolderEntries(bottles)) {
             std::string folder = bottles + "/" + name;
             // A bottle kept elsewhere leaves a placeholder that says where.
-            const std::string placeholder = Get(ReadYamlValues(FileText(folder + "/placeholder.yml")), "Path");
+            const std::string placeholder = Get(ReadManagerFile(ReadYamlValues, folder + "/placeholder.yml"), "Path");
             if (!placeholder.empty()) folder = ExpandHome(placeholder);
-            const FlatValues bottle = ReadYamlValues(FileText(folder + "/bottle.yml"));
+            const FlatValues& bottle = ReadManagerFile(ReadYamlValues, folder + "/bottle.yml");
             if (bottle.empty()) continue;
             std::string prefix = folder;
             const std::string path = Get(bottle, "Path");
@@ -272,12 +335,22 @@ void Bottles(std::vector<PrefixCandidate>& found) {
     }
 }
 
+// wineVersion.bin as Heroic starts a game with it: older files quote it in
+// single quotes, which Heroic drops, every one of them, when it both starts
+// and ends with one (src/backend/launcher.ts, "Fix for people with old
+// config"; compatibility_layers.ts getWineFlags).
+std::string HeroicWineBin(std::string bin) {
+    if (!bin.empty() && bin.front() == '\'' && bin.back() == '\'')
+        bin.erase(std::remove(bin.begin(), bin.end(), '\''), bin.end());
+    return bin;
+}
+
 // A Heroic prefix, started with this wine version and these settings
 // (`setting` gives a game's own, else the defaults).
 template <typename Setting>
 PrefixCandidate HeroicPrefix(const std::string& winePrefix, const std::string& file, bool flatpak,
                              const std::string& steamRoot, Setting setting) {
-    const std::string bin = ExpandHome(setting("wineVersion/bin"));
+    const std::string bin = ExpandHome(HeroicWineBin(setting("wineVersion/bin")));
     PrefixCandidate candidate{winePrefix, {}};
     PrefixLaunch& launch = candidate.launch;
     launch.manager = std::string(flatpak ? "Heroic (Flatpak), " : "Heroic, ") + file;
@@ -316,12 +389,12 @@ void Heroic(std::vector<PrefixCandidate>& found) {
                                                           "com.heroicgameslauncher.hgl", "config/heroic")) {
         if (folder.empty()) continue;
         const std::string configFile = folder + "/config.json";
-        const FlatValues defaults = ReadJsonValues(FileText(configFile));
+        const FlatValues& defaults = ReadManagerFile(ReadJsonValues, configFile);
         const auto byDefault = [&](const std::string& key) { return Get(defaults, "defaultSettings/" + key); };
         for (const std::string& name : FolderEntries(folder + "/GamesConfig", ".json")) {
             const std::string app = name.substr(0, name.size() - 5);
             const std::string file = folder + "/GamesConfig/" + name;
-            const FlatValues game = ReadJsonValues(FileText(file));
+            const FlatValues& game = ReadManagerFile(ReadJsonValues, file);
             const auto setting = [&](const std::string& key) {
                 const std::string value = Get(game, app + "/" + key);
                 return value.empty() ? byDefault(key) : value;
@@ -383,7 +456,7 @@ std::string MappedProton(const std::string& root, const std::vector<SteamLibrary
     for (const std::string& place :
          {root + "/compatibilitytools.d", std::string("/usr/share/steam/compatibilitytools.d")}) {
         for (const std::string& tool : FolderEntries(place)) {
-            const FlatValues manifest = ReadVdfValues(FileText(place + "/" + tool + "/compatibilitytool.vdf"));
+            const FlatValues& manifest = ReadManagerFile(ReadVdfValues, place + "/" + tool + "/compatibilitytool.vdf");
             const auto installPath = manifest.find("compatibilitytools/compat_tools/" + lower + "/install_path");
             if (installPath == manifest.end()) continue;
             const std::string& relative = installPath->second;
@@ -424,7 +497,7 @@ void Steam(std::vector<PrefixCandidate>& found) {
             const std::string data = compat + "/" + appId;
             if (!IsFolder(data + "/pfx")) continue;
             if (configs.find(library.root) == configs.end()) {
-                configs[library.root] = ReadVdfValues(FileText(library.root + "/config/config.vdf"));
+                configs[library.root] = ReadManagerFile(ReadVdfValues, library.root + "/config/config.vdf");
             }
             PrefixCandidate candidate{data + "/pfx", {}};
             PrefixLaunch& launch = candidate.launch;
@@ -438,6 +511,124 @@ void Steam(std::vector<PrefixCandidate>& found) {
             launch.gameId = "umu-" + appId;
             found.push_back(std::move(candidate));
         }
+    }
+}
+
+// Words as a POSIX shell splits them (Faugus splits its line with Python's
+// shlex): blanks apart, '…' as it stands, "…" and bare text with \ escapes.
+std::vector<std::string> ShellWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'') {
+            const std::size_t end = std::min(text.find('\'', at + 1), text.size());
+            word.append(text, at + 1, end - at - 1);
+            at = end;
+        } else if (c == '"') {
+            for (++at; at < text.size() && text[at] != '"'; ++at) {
+                if (text[at] == '\\' && at + 1 < text.size() &&
+                    std::string("\\\"$`").find(text[at + 1]) != std::string::npos) {
+                    ++at;
+                }
+                word += text[at];
+            }
+        } else if (c == '\\' && at + 1 < text.size()) {
+            word += text[++at];
+        } else {
+            word += c;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+bool IsVariableAssignment(const std::string& word) {
+    const std::size_t equals = word.find('=');
+    if (equals == 0 || equals == std::string::npos) return false;
+    return std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(equals),
+                       [](char c) {
+                           return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                  (c >= '0' && c <= '9');
+                       }) &&
+           !(word[0] >= '0' && word[0] <= '9');
+}
+
+// Faugus Launcher: its games in one list ($XDG_DATA_HOME/faugus-launcher/
+// games.json, faugus/path_manager.py), each started through its own umu-run
+// with the game's prefix, Proton and variables (faugus/runner.py
+// build_launch_command and FaugusRun.start_process).
+void Faugus(std::vector<PrefixCandidate>& found) {
+    const std::string share = XdgFolder("XDG_DATA_HOME", ".local/share") + "/faugus-launcher";
+    const std::string file = share + "/games.json";
+    const FlatValues& games = ReadManagerFile(ReadJsonValues, file);
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        const std::string game = std::to_string(i) + "/";
+        if (games.lower_bound(game) == games.end() || games.lower_bound(game)->first.rfind(game, 0) != 0) break;
+        const auto value = [&](const char* key) { return Get(games, game + key); };
+        const std::string runner = value("runner");
+        // A Linux game, or one Steam starts: no prefix of Faugus' own.
+        if (runner == "Linux-Native" || runner == "Steam") continue;
+        const std::string prefix = ExpandHome(value("prefix"));
+        if (prefix.empty()) continue;
+        PrefixCandidate candidate{prefix, {}};
+        PrefixLaunch& launch = candidate.launch;
+        launch.kind = PrefixLaunch::Kind::kUmu;
+        launch.manager = "Faugus Launcher, " + file;
+        launch.umu = share + "/umu-run";
+        EnvironmentPairs& environment = launch.environment;
+        environment = {{"PROTON_EAC_RUNTIME", share + "/components/eac"},
+                       {"PROTON_BATTLEYE_RUNTIME", share + "/components/be"},
+                       {"UMU_USE_STEAM", "1"},
+                       {"UMU_CONTAINER_NSENTER", "1"}};
+        if (IsTrue(value("sdl_enabled"))) environment.emplace_back("PROTON_PREFER_SDL", "1");
+        if (!value("protonfix").empty()) {
+            environment.emplace_back("GAMEID", value("protonfix"));
+        } else {
+            environment.emplace_back("PROTONFIXES_DISABLE", "1");
+        }
+        if (runner == "Proton-CachyOS (System)") {
+            // The first data folder that has it, else the first's (PathManager.system_data).
+            const std::vector<std::string> data = XdgFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+            std::string cachyos =
+                data.empty() ? std::string() : data.front() + "/steam/compatibilitytools.d/proton-cachyos-slr/";
+            for (const std::string& folder : data) {
+                if (IsFolder(folder + "/steam/compatibilitytools.d/proton-cachyos-slr")) {
+                    cachyos = folder + "/steam/compatibilitytools.d/proton-cachyos-slr/";
+                    break;
+                }
+            }
+            environment.emplace_back("PROTONPATH", cachyos);
+        } else if (!runner.empty()) {
+            environment.emplace_back("PROTONPATH", runner);
+        }
+        // Its launch arguments stand before umu-run on its line: variables,
+        // then programs that umu-run is started through.
+        bool programs = false;
+        for (std::string& word : ShellWords(ExpandHome(value("launch_arguments")))) {
+            if (!programs && IsVariableAssignment(word)) {
+                const std::size_t equals = word.find('=');
+                environment.emplace_back(word.substr(0, equals), word.substr(equals + 1));
+            } else {
+                programs = true;
+                launch.wrappers.push_back(std::move(word));
+            }
+        }
+        for (const char* wrapper : {"gamemode", "mangohud"}) {
+            const char* program = std::string(wrapper) == "gamemode" ? "gamemoderun" : "mangohud";
+            if (!value(wrapper).empty() && !IsFalse(value(wrapper)) && FindProgramFile(program)) {
+                launch.wrappers.emplace_back(program);
+            }
+        }
+        found.push_back(std::move(candidate));
     }
 }
 
@@ -494,12 +685,28 @@ std::string RequireOnPath(const std::string& name, const PrefixCandidate& candid
 
 std::vector<PrefixCandidate> ManagedPrefixes() {
     std::vector<PrefixCandidate> found;
-    Lutris(found);
+    for (const auto& [data, flatpak] :
+         NativeAndFlatpak(XdgFolder("XDG_DATA_HOME", ".local/share") + "/lutris", "net.lutris.Lutris", "data/lutris")) {
+        if (data.empty()) continue;
+        Lutris(found,
+               flatpak ? FlatpakFolder("net.lutris.Lutris", "config/lutris")
+                       : XdgFolder("XDG_CONFIG_HOME", ".config") + "/lutris",
+               data, flatpak);
+    }
     Bottles(found);
     Heroic(found);
     Steam(found);
+    Faugus(found);
     PlayOnLinux(found);
     return found;
+}
+
+std::vector<std::pair<std::string, std::string>> SkippedManagerFiles() {
+    std::vector<std::pair<std::string, std::string>> skipped;
+    for (const auto& [path, file] : ReadFiles()) {
+        if (!file.skipped.empty() && FileIdentity(path) == file.identity) skipped.emplace_back(path, file.skipped);
+    }
+    return skipped;
 }
 
 std::vector<std::string> WineBuildFolders() {
@@ -520,6 +727,8 @@ std::vector<std::string> WineBuildFolders() {
     add(NativeAndFlatpak(XdgFolder("XDG_CONFIG_HOME", ".config") + "/heroic", "com.heroicgameslauncher.hgl",
                          "config/heroic"),
         "/tools");
+    // Faugus Launcher's umu and the runtime it fetches beside it.
+    folders.push_back(XdgFolder("XDG_DATA_HOME", ".local/share") + "/faugus-launcher");
     for (const std::string& root : SteamRoots()) folders.push_back(root + "/compatibilitytools.d");
     for (const SteamLibrary& library : SteamLibraries()) folders.push_back(library.folder + "/steamapps/common");
     return folders;
@@ -533,9 +742,29 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
         RaiseUnusable("Wine prefix " + candidate.prefix + " is " + prefixArch + ", but " + launch.manager + " says " +
                       launch.arch);
     }
+    if (!launch.unusable.empty()) RaiseUnusable(launch.unusable);
     LaunchRecipe recipe;
     recipe.environment = launch.environment;
     std::wstring why;
+    if (launch.archFromPrefix) {
+        // The game's arch, else the prefix's own (lutris/runners/wine.py
+        // wine_arch); a Proton prefix not known otherwise is 64-bit
+        // (lutris/util/wine/proton.py update_proton_env).
+        const std::string arch = !launch.arch.empty()                         ? launch.arch
+                                 : !prefixArch.empty()                        ? prefixArch
+                                 : launch.kind == PrefixLaunch::Kind::kProton ? std::string("win64")
+                                                                              : std::string();
+        if (!arch.empty()) recipe.environment.insert(recipe.environment.begin(), {"WINEARCH", arch});
+    }
+    // The umu the manager runs: its own when it found one, else umu-run on
+    // PATH; argv[0] as each is named.
+    const auto umu = [&]() -> std::optional<std::pair<std::string, std::string>> {
+        if (!launch.umu.empty()) return std::make_pair(launch.umu, launch.umu);
+        if (const std::optional<std::string> onPath = FindProgramFile("umu-run")) {
+            return std::make_pair(*onPath, std::string("umu-run"));
+        }
+        return std::nullopt;
+    }();
     switch (launch.kind) {
         case PrefixLaunch::Kind::kWine: {
             RequireRunner(candidate, launch.runner);
@@ -586,8 +815,16 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             // A Proton the manager has umu-run fetch by name: umu-run only.
             if (!launch.protonName.empty()) {
                 recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix, &why);
-                recipe.program = RequireOnPath("umu-run", candidate);
-                recipe.arguments = {"umu-run"};
+                // Flathub's Lutris runs the umu inside its sandbox, which is
+                // not to be reached from here.
+                if (!umu && launch.flatpak) {
+                    RaiseUnusable("umu-run: command not found, needed for the Wine prefix " + candidate.prefix + " (" +
+                                  launch.manager +
+                                  "): install umu-launcher on this system, or start the game from Lutris");
+                }
+                if (!umu) RequireOnPath("umu-run", candidate);
+                recipe.program = umu->first;
+                recipe.arguments = {umu->second};
                 recipe.environment.insert(
                     recipe.environment.end(),
                     {{"WINEPREFIX", launch.compatData}, {"PROTONPATH", launch.protonName}, {"GAMEID", launch.gameId}});
@@ -602,9 +839,9 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             }
             // umu-run and Proton's own script hand an argument list to Wine.
             recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix, &why);
-            if (const std::optional<std::string> umu = FindProgramFile("umu-run")) {
-                recipe.program = *umu;
-                recipe.arguments = {"umu-run"};
+            if (umu) {
+                recipe.program = umu->first;
+                recipe.arguments = {umu->second};
                 recipe.environment.insert(
                     recipe.environment.end(),
                     {{"WINEPREFIX", launch.compatData}, {"PROTONPATH", launch.runner}, {"GAMEID", launch.gameId}});
@@ -616,6 +853,23 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
                                            {"STEAM_COMPAT_CLIENT_INSTALL_PATH", launch.steamRoot},
                                            {"WINEPREFIX", ""}});
             }
+            recipe.arguments.insert(recipe.arguments.end(), gameArguments.begin(), gameArguments.end());
+            break;
+        }
+        case PrefixLaunch::Kind::kUmu: {
+            if (!IsRunnable(launch.umu)) {
+                RaiseUnusable("Wine prefix " + candidate.prefix + ": its umu-run " + launch.umu + " is gone (" +
+                              launch.manager + "): start the game once from the manager, which fetches it");
+            }
+            // Programs of the manager's line before umu-run are not known to
+            // hand words on unchanged.
+            if (!launch.wrappers.empty()) why = L"the manager runs umu-run through programs not known to pass words on";
+            recipe.passesLinkWordsOn =
+                launch.wrappers.empty() && GamePassesLinkWordsOn(stored, candidate.prefix, &why);
+            recipe.arguments = launch.wrappers;
+            recipe.arguments.push_back(launch.umu);
+            recipe.program = launch.wrappers.empty() ? launch.umu : RequireOnPath(launch.wrappers.front(), candidate);
+            recipe.environment.insert(recipe.environment.begin(), {"WINEPREFIX", candidate.prefix});
             recipe.arguments.insert(recipe.arguments.end(), gameArguments.begin(), gameArguments.end());
             break;
         }

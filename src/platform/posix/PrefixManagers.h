@@ -1,5 +1,5 @@
 // POSIX only: the Wine prefixes that prefix managers (Lutris, Bottles,
-// Heroic, Steam, PlayOnLinux) record, read from their own files and never
+// Heroic, Steam, Faugus Launcher, PlayOnLinux) record, read from their own files and never
 // by starting them, and how each manager starts a program in its prefix.
 #pragma once
 
@@ -17,6 +17,7 @@ struct PrefixLaunch {
         kWine,     // a Wine binary with WINEPREFIX set
         kBottles,  // bottles-cli, which applies the bottle's own settings
         kProton,   // umu-run, else Proton's own script
+        kUmu,      // the manager's own umu, after its wrappers, with its variables
     };
     Kind kind = Kind::kWine;
     // Who recorded the prefix, and in which file, for messages; empty for
@@ -31,11 +32,22 @@ struct PrefixLaunch {
     std::string protonName;
     EnvironmentPairs environment;  // the manager's own settings for the game
     std::string bottle;            // kBottles: the bottle's name
-    bool flatpak = false;          // kBottles: Bottles from Flatpak
+    bool flatpak = false;          // the manager is from Flatpak (kBottles: run through it)
     std::string compatData;        // kProton: STEAM_COMPAT_DATA_PATH
     std::string steamRoot;         // kProton: STEAM_COMPAT_CLIENT_INSTALL_PATH
     std::string gameId;            // kProton: GAMEID for umu-run
     std::string arch;              // "win32" or "win64" as the manager says; empty: not said
+    // WINEARCH is `arch`, else the prefix's own (else win64 for Proton), as
+    // Lutris sets it.
+    bool archFromPrefix = false;
+    // kProton: the umu the manager found for itself outside PATH; empty:
+    // umu-run on PATH.
+    std::string umu;
+    // kUmu: the programs the manager runs umu through, in order.
+    std::vector<std::string> wrappers;
+    // Why its game cannot be started from here, naming the prefix and what
+    // to do; empty: it can.
+    std::string unusable;
 };
 
 struct PrefixCandidate {
@@ -43,10 +55,15 @@ struct PrefixCandidate {
     PrefixLaunch launch;
 };
 
-// The prefixes the managers record, in this order: Lutris, Bottles (native,
-// then Flatpak), Heroic (native, then Flatpak), Steam's compatdata in every
-// library, PlayOnLinux; within one, by file name.
+// The prefixes the managers record, in this order: Lutris (native, then
+// Flathub), Bottles (native, then Flatpak), Heroic (native, then Flatpak),
+// Steam's compatdata in every library, Faugus Launcher, PlayOnLinux; within
+// one, by file name.
 std::vector<PrefixCandidate> ManagedPrefixes();
+
+// The managers' files that were read and passed over, and why: too large,
+// too deep, or more once read than a file of its size may hold.
+std::vector<std::pair<std::string, std::string>> SkippedManagerFiles();
 
 // The folders where the managers keep the Wine and Proton builds they run
 // (Lutris' and Bottles' runners, Heroic's tools, Steam's compatibility
