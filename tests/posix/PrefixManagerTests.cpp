@@ -769,7 +769,7 @@ TEST_F(PrefixManagers, HeroicsQuotedWineFromOlderFiles) {
         "heroic", file,
         R"({"vo4app": {"winePrefix": ")" + prefix + R"(", "wineVersion": )" + version("'" + wine, "wine") + "}}");
     EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix + ": its runner '" + wine +
-                                        " is gone (Heroic, " + file + ")\n");
+                                        " is gone (Heroic, " + file + ")" + kRunnerGoneRemedy + "\n");
     EXPECT_TRUE(NothingStarted());
 }
 
