@@ -103,8 +103,9 @@ public:
     }
     platform::ProgramFacts Facts(const std::wstring& file) const {
         const auto found = files.find(file);
-        return found == files.end() ? platform::ProgramFacts{}
-                                    : platform::ProgramFacts{found->second.kind, found->second.system};
+        platform::ProgramFacts facts;
+        if (found != files.end()) facts.kind = found->second.kind, facts.system = found->second.system;
+        return facts;
     }
     std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::wstring& prefix) const {
         if (!name.empty() && name[0] == L'/') return Find(name);
@@ -161,7 +162,9 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {L"/home/me/bin/run-vo4.sh", {kOther, false}},
         {L"/home/me/Games/vo4.exe", {kPe, false}},
         {L"/home/me/Games/VO4 bat.lnk", {kOther, false}},
-        {L"/home/me/.local/share/lutris/runners/wine/lutris-8/bin/wine", {kElf, false}},
+        {L"/home/me/.local/share/lutris/runners/wine/lutris-8/bin/wine", {kElf, true}},  // a Wine build's
+        {L"/home/me/bin/wine", {kOther, false}},         // a script of the player's of that name
+        {L"/home/me/bin/gamemoderun", {kOther, false}},  // the same
         // Interpreters under the names their distributions ship, and the
         // files they are given.
         {LR"(C:\Program Files\AutoHotkey\AutoHotkeyU64.exe)", {kPe, false}},
@@ -180,6 +183,20 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {L"/home/me/join.awk", {kOther, false}},
         {L"/home/me/join.nu", {kOther, false}},
         {LR"(/home/me/.wine|C:\Tools\runner.exe)", {kPe, false}},
+        {LR"(/home/me/.wine|C:\Tools\join.tpl)", {kOther, false}},
+        {L"C:/Games/VO4/join.txt", {kOther, false}},  // as a file: URL names it
+        {LR"(C:\Tools\tool.cfg)", {kOther, false}},   // beside the program
+        // Interpreters under the names their builds carry.
+        {L"/opt/x/bin/python3.13t", {kElf, false}},
+        {L"/opt/x/bin/python3-dbg", {kElf, false}},
+        {L"/opt/x/bin/tclsh86t", {kElf, false}},
+        {L"/opt/x/bin/php-win", {kElf, false}},
+        {L"/opt/x/bin/AutoIt3_x64", {kElf, false}},
+        {L"/opt/x/bin/busybox64u", {kElf, false}},
+        {L"/opt/x/bin/jruby", {kElf, false}},
+        {L"/opt/x/bin/R", {kElf, false}},
+        {L"/opt/x/bin/pwsh-preview", {kElf, false}},
+        {L"/opt/x/bin/nuke", {kElf, false}},  // a name that only begins like one
         {LR"(/home/me/.wine|C:\Games\VO4\join.ahk)", {kOther, false}},
         // The default prefix, and one named in the command.
         {LR"(/home/me/.wine|C:\Games\VO4\vo4.exe)", {kPe, false}},
@@ -243,6 +260,17 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
          false},
         {Start::kArgumentList, LR"(C:\Tools\runner.exe C:\Games\VO4\join.ahk)", false},
         {Start::kArgumentList, LR"(C:\Tools\runner.exe -windowed)", true},
+        // A file named in other spellings, or not to be read as written.
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe @C:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe /script:C:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe -fC:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe file:///C:/Games/VO4/join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe \\?\C:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe \\.\C:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe C:\PROGRA~1\VO4_~1\JOIN~1.TPL)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe C:join.tpl)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe tool.cfg)", false},  // in its own folder
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe -fullscreen -c:1 @team)", true},
         // A manager's runner hands the Windows program an argument list.
         {Start::kArgumentList, LR"(C:\Games\VO4\vo4.exe)", true},
         {Start::kArgumentList, LR"("C:\Users\Public\Desktop\VO4 bat.lnk")", false},
@@ -300,6 +328,10 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {Start::kSpawn, L"gamemoderun", false},
         {Start::kSpawn, L"wine", false},
         {Start::kSpawn, L"/opt/vo4/gone", false},
+        // Named as Wine or a wrapper, but not the system's nor a Wine build's.
+        {Start::kSpawn, LR"(/home/me/bin/wine C:\Games\VO4\vo4.exe)", false},
+        {Start::kSpawn, LR"(/home/me/bin/gamemoderun wine C:\Games\VO4\vo4.exe)", false},
+        {Start::kSpawn, LR"(/home/me/bin/wine start /unix /home/me/Games/vo4.exe)", false},
         {Start::kSpawn, L"/home/me/.linuxbrew/bin/gawk -f /home/me/join.awk", false},
         {Start::kSpawn, L"/home/me/.linuxbrew/bin/gawk --version", false},
         {Start::kSpawn, L"/home/me/.cargo/bin/nu /home/me/join.nu", false},
@@ -315,6 +347,20 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {Start::kSpawn, LR"(wine explorer /desktop=vo4 C:\Games\VO4\vo4.exe C:\Games\VO4\join.ahk)", false},
         // The runner's words name the game; only the game's own are its files.
         {Start::kSpawn, LR"(wine start /unix /home/me/Games/vo4.exe -windowed)", true},
+        // Wine's start runs the program in the folder /d names.
+        {Start::kSpawn, LR"(wine start /d C:\Tools /unix /home/me/Games/vo4.exe join.tpl)", false},
+        {Start::kSpawn, LR"(wine start /dC:\Tools /unix /home/me/Games/vo4.exe join.tpl)", false},
+        {Start::kSpawn, LR"(wine start /unix /home/me/Games/vo4.exe join.tpl)", true},
+        {Start::kSpawn, L"/opt/x/bin/python3.13t -c x", false},
+        {Start::kSpawn, L"/opt/x/bin/python3-dbg -c x", false},
+        {Start::kSpawn, L"/opt/x/bin/tclsh86t x", false},
+        {Start::kSpawn, L"/opt/x/bin/php-win x", false},
+        {Start::kSpawn, L"/opt/x/bin/AutoIt3_x64 x", false},
+        {Start::kSpawn, L"/opt/x/bin/busybox64u sh", false},
+        {Start::kSpawn, L"/opt/x/bin/jruby -e x", false},
+        {Start::kSpawn, L"/opt/x/bin/R -e x", false},
+        {Start::kSpawn, L"/opt/x/bin/pwsh-preview -c x", false},
+        {Start::kSpawn, L"/opt/x/bin/nuke -x", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

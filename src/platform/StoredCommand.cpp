@@ -95,7 +95,8 @@ FileKind KindOfHead(const unsigned char* head, std::size_t size) {
 
 ProgramFacts FactsOfHead(const unsigned char* head, std::size_t size) {
     using namespace std::literals;
-    ProgramFacts facts{KindOfHead(head, size), false};
+    ProgramFacts facts;
+    facts.kind = KindOfHead(head, size);
     if (size < 2 || head[0] != 'M' || head[1] != 'Z') return facts;
     // Where winebuild writes it, in the part of the header a DOS stub has.
     for (const std::string_view marker : {"Wine builtin DLL"sv, "Wine placeholder DLL"sv}) {
@@ -151,14 +152,6 @@ std::wstring TableName(const std::wstring& name) {
     if (dot != std::wstring::npos && dot + 1 < base.size() &&
         base.find_first_not_of(L"abcdefghijklmnopqrstuvwxyz", dot + 1) == std::wstring::npos)
         base.resize(dot);
-    return base;
-}
-
-// The same without a trailing version (python3.12, perl5.36, pwsh-7).
-std::wstring UnversionedName(std::wstring base) {
-    while (!base.empty() &&
-           ((base.back() >= L'0' && base.back() <= L'9') || base.back() == L'.' || base.back() == L'-'))
-        base.pop_back();
     return base;
 }
 
@@ -244,13 +237,22 @@ bool IsKnownInterpreter(const std::wstring& name) {
         L"julia"sv,
         L"rscript"sv,
         L"npx"sv,
+        L"jruby"sv,
+        L"jython"sv,
+        L"r"sv,
     };
-    const auto listed = [](const std::wstring& table) {
-        return std::find(std::begin(kInterpreters), std::end(kInterpreters), std::wstring_view(table)) !=
-               std::end(kInterpreters);
-    };
+    // A name counts with anything after it that is not a letter: a version
+    // or a build's mark (python3.13t, python3-dbg, tclsh86t, php-win,
+    // AutoIt3_x64, busybox64u, pwsh-preview).
+    if (name.empty()) return false;
     const std::wstring table = TableName(name);
-    return listed(table) || listed(UnversionedName(table));
+    for (const std::wstring_view entry : kInterpreters) {
+        if (table.compare(0, entry.size(), entry) != 0) continue;
+        if (table.size() == entry.size()) return true;
+        const wchar_t next = table[entry.size()];
+        if (!((next >= L'a' && next <= L'z') || (next >= L'A' && next <= L'Z'))) return true;
+    }
+    return false;
 }
 
 // Where a verdict of "not known to pass words on" says why, for the checks:
@@ -267,20 +269,73 @@ private:
     std::wstring* out_;
 };
 
+bool IsDriveLetter(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+bool IsRelative(const std::wstring& path) {
+    return !path.empty() && path[0] != L'/' && path[0] != L'\\' && !(path.size() >= 2 && path[1] == L':');
+}
+
+// The paths a stored word may stand for, as programs read their words: the
+// word; an option's value (after "=", after ":" of a /option, glued to a
+// short option: -fjoin.awk); a response file (@list); a file: URL. Each
+// without a \\?\ or \\.\ device prefix.
+std::vector<std::wstring> PathsIn(const std::wstring& word) {
+    std::vector<std::wstring> paths = {word};
+    if (word.size() > 1 && word[0] == L'@') paths.push_back(word.substr(1));
+    if (word.size() > 1 && (word[0] == L'-' || word[0] == L'/')) {
+        const std::size_t value = word.find_first_of(word[0] == L'/' ? L"=:" : L"=");
+        if (value != std::wstring::npos && value + 1 < word.size()) paths.push_back(word.substr(value + 1));
+        if (word[0] == L'-' && word.size() > 2 && word[1] != L'-') paths.push_back(word.substr(2));
+    }
+    if (AsciiLower(word.substr(0, 5)) == L"file:") {
+        std::wstring path = word.substr(5);
+        while (path.size() > 1 && path[0] == L'/' && path[1] == L'/') path.erase(0, 1);
+        // file:///C:/x names C:/x
+        if (path.size() > 2 && path[0] == L'/' && IsDriveLetter(path[1]) && path[2] == L':') path.erase(0, 1);
+        try {
+            paths.push_back(PercentDecode(path));
+        } catch (const RuntimeError&) {
+            paths.push_back(path);
+        }
+    }
+    for (std::wstring& path : paths) {
+        for (const wchar_t* device : {L"\\\\?\\", L"\\\\.\\", L"\\??\\"}) {
+            if (path.rfind(device, 0) == 0) path.erase(0, std::wstring_view(device).size());
+        }
+    }
+    return paths;
+}
+
+// A Windows path whose names cannot all be read as written: one relative to
+// a drive's own current folder (C:join.tpl), or with a short name (PROG~1).
+bool IsUncertainWindowsPath(const std::wstring& path) {
+    if (path.size() < 2 || !IsDriveLetter(path[0]) || path[1] != L':') return false;
+    return path.size() == 2 || (path[2] != L'\\' && path[2] != L'/') || path.find(L'~') != std::wstring::npos;
+}
+
 // The first of a program's own stored words that names a file or folder
 // that is there: then the program is that file's reader (a script's
-// interpreter, a list's runner), never the game. An option's value after
-// "=" counts too (--file=join.awk).
+// interpreter, a list's runner), never the game. A relative name counts
+// from the folder the program starts in and from its own folder, and from
+// `folder` when a runner names one to start it in.
 std::optional<std::wstring> FileNamed(const std::vector<std::wstring>& words, std::size_t from,
+                                      const std::wstring& program, const std::wstring& folder,
                                       FunctionRef<bool(const std::wstring&)> exists) {
+    const std::size_t part = program.find_last_of(L"\\/");
+    const std::wstring own = part == std::wstring::npos ? std::wstring() : program.substr(0, part + 1);
     for (std::size_t i = from; i < words.size(); ++i) {
-        const std::wstring& word = words[i];
-        if (word.empty()) continue;
-        if (exists(word)) return word;
-        const std::size_t equals = word.find(L'=');
-        if ((word[0] == L'-' || word[0] == L'/') && equals != std::wstring::npos && equals + 1 < word.size() &&
-            exists(word.substr(equals + 1)))
-            return word.substr(equals + 1);
+        if (words[i].empty()) continue;
+        for (const std::wstring& path : PathsIn(words[i])) {
+            if (path.empty()) continue;
+            if (exists(path) || IsUncertainWindowsPath(path)) return path;
+            if (!IsRelative(path)) continue;
+            if (!own.empty() && exists(own + path)) return path;
+            if (!folder.empty() &&
+                exists(folder + (folder.back() == L'\\' || folder.back() == L'/' ? L"" : L"\\") + path))
+                return path;
+        }
     }
     return std::nullopt;
 }
@@ -294,7 +349,7 @@ std::wstring Quoted(const std::wstring& name) {
 // interpreter by name.
 bool IsGame(const std::wstring& written, const std::wstring& file, const ProgramFacts& facts, FileKind kind,
             const std::vector<std::wstring>& words, std::size_t from, FunctionRef<bool(const std::wstring&)> exists,
-            const Reason& reason) {
+            const Reason& reason, const std::wstring& startFolder = std::wstring()) {
     if (facts.kind != kind) {
         return reason.No(Quoted(file) + (kind == FileKind::kPortableExecutable
                                              ? L" is not a Windows program"
@@ -305,10 +360,13 @@ bool IsGame(const std::wstring& written, const std::wstring& file, const Program
                          L" is one of the system's own programs, which may read a link's text as a "
                          L"command");
     }
-    if (IsKnownInterpreter(written) || IsKnownInterpreter(file)) {
+    if (facts.otherNames) {
+        return reason.No(Quoted(file) + L" has other names (hard links), so what it is cannot be told by this one");
+    }
+    if (IsKnownInterpreter(written) || IsKnownInterpreter(file) || IsKnownInterpreter(facts.realFile)) {
         return reason.No(Quoted(file) + L" is an interpreter, which may read a link's text as a program");
     }
-    if (const std::optional<std::wstring> named = FileNamed(words, from, exists)) {
+    if (const std::optional<std::wstring> named = FileNamed(words, from, file, startFolder, exists)) {
         return reason.No(Quoted(file) + L" is given the file " + Quoted(*named) +
                          L", which decides what becomes of a link's text");
     }
@@ -417,12 +475,13 @@ bool SkipWrapperOptions(const std::wstring& wrapper, const std::vector<std::wstr
 
 // The game under Wine, its own words from `from` on.
 bool IsGameUnderWine(const std::wstring& name, const std::vector<std::wstring>& words, std::size_t from,
-                     const std::wstring& prefix, const LinkRouteProbe& probe, const Reason& reason) {
+                     const std::wstring& prefix, const LinkRouteProbe& probe, const Reason& reason,
+                     const std::wstring& startFolder = std::wstring()) {
     const std::optional<std::wstring> file = probe.findUnderWine(name, prefix);
     if (!file) return reason.No(Quoted(name) + L" is not there for Wine");
     const auto exists = [&](const std::wstring& word) { return probe.existsUnderWine(word, prefix); };
     return IsGame(name, *file, probe.factsUnderWine(*file, prefix), FileKind::kPortableExecutable, words, from, exists,
-                  reason);
+                  reason, startFolder);
 }
 
 // What Wine is given: the game, or Wine's start with /unix and the game, or
@@ -435,11 +494,12 @@ bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, c
     const std::wstring name = TableName(program);
     if (name == L"start") {
         const std::wstring only = L"Wine's start is given something other than its options, /unix and the game";
+        std::wstring folder;  // /d: the folder it starts the program in
         for (; at < words.size(); ++at) {
             const std::wstring option = AsciiLower(words[at]);
             if (option == L"/unix") {
                 if (at + 1 >= words.size() || words[at + 1].empty() || words[at + 1][0] != L'/') return reason.No(only);
-                return IsGameUnderWine(words[at + 1], words, at + 2, prefix, probe, reason);
+                return IsGameUnderWine(words[at + 1], words, at + 2, prefix, probe, reason, folder);
             }
             static const wchar_t* const kFlags[] = {
                 L"/b",           L"/min",         L"/max",      L"/low",    L"/normal", L"/high", L"/realtime",
@@ -448,10 +508,13 @@ bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, c
             for (const wchar_t* known : kFlags) flag = flag || option == known;
             if (flag) continue;
             if (option == L"/d" && at + 1 < words.size()) {
-                ++at;
+                folder = words[++at];
                 continue;
             }
-            if (option.size() > 2 && option.compare(0, 2, L"/d") == 0) continue;
+            if (option.size() > 2 && option.compare(0, 2, L"/d") == 0) {
+                folder = words[at].substr(2);
+                continue;
+            }
             return reason.No(only);
         }
         return reason.No(only);
@@ -524,6 +587,14 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& f
     // Each wrapper hands the rest on to the next program, which it finds on
     // PATH; a chain longer than this is no one's.
     for (int depth = 0; depth < 16; ++depth) {
+        // Wine and the wrappers are known by their names only where the
+        // system, a package manager or a Wine build put them: a script of
+        // the same name elsewhere may do anything with its words.
+        const bool named = IsWine(written) || IsTableWrapper(written);
+        if (named && !probe.facts(file).system) {
+            return reason.No(Quoted(file) + L" has the name of " + (IsWine(written) ? L"Wine" : L"a wrapper") +
+                             L" but is not the system's own nor a Wine build's");
+        }
         if (IsWine(written)) return WineStartsTheGame(words, at, prefix, probe, reason);
         if (!IsTableWrapper(written)) {
             return IsGame(written, file, probe.facts(file), FileKind::kElf, words, at, probe.exists, reason);

@@ -97,6 +97,11 @@ struct ProgramFacts {
     // Wine's own wherever it lies. These include the programs that read a
     // line again: cmd, start, PowerShell, the shells, wineconsole, winedbg.
     bool system = false;
+    // The file has other names (hard links): what it is cannot be told by
+    // the name and folder of this one.
+    bool otherNames = false;
+    // The file it really is, where that is another name (a link followed).
+    std::wstring realFile;
 };
 
 // What a file's first bytes say of it: its kind, and that it is one of

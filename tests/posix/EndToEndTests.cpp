@@ -180,10 +180,13 @@ TEST_F(EndToEnd, RefusesALinkThatNoCommandLineCanCarry) {
 // takes a simple one.
 TEST_F(EndToEnd, OnlyAChainKnownToPassWordsOnGetsAnyTextFromALink) {
     TempDir bin;
-    const std::string wine = bin / "wine";
+    // Wine where a Wine build keeps it, and the wrappers where a package
+    // manager installs them (~/.nix-profile): known by where they lie.
+    const std::string wineBin = posixtest::WineBuildBin(bin / "wine-build"), nix = dir_ / "home/.nix-profile/bin";
+    const std::string wine = wineBin + "/wine";
     WriteFile(wine, posixtest::ReadFile(GAME_STANDIN), 0755);
     for (const char* wrapper : {"gamemoderun", "mangohud", "prime-run", "obs-gamecapture"}) {
-        WriteFile(bin / wrapper, "#!/bin/sh\n[ \"$1\" = --dlsym ] && shift\nexec \"$@\"\n", 0755);
+        WriteFile(nix + "/" + wrapper, "#!/bin/sh\n[ \"$1\" = --dlsym ] && shift\nexec \"$@\"\n", 0755);
     }
     // The default prefix, with the game and the Windows folder in it.
     const std::string prefix = dir_ / "home/.wine";
@@ -195,7 +198,7 @@ TEST_F(EndToEnd, OnlyAChainKnownToPassWordsOnGetsAnyTextFromALink) {
     WriteFile(prefix + "/drive_c/Games/VO4/run.bat", "@\"C:\\Games\\VO4\\vo4.exe\" %*\r\n");
     WriteFile(prefix + "/drive_c/windows/command/start.exe", posixtest::WindowsProgramBytes());
     WriteFile(prefix + "/drive_c/VO4 bat.lnk", "L\0\0\0", 0644);
-    const std::map<std::string, std::string> environment{{"PATH", bin.path() + ":/usr/bin:/bin"}};
+    const std::map<std::string, std::string> environment{{"PATH", wineBin + ":" + nix + ":/usr/bin:/bin"}};
     const std::string game = R"("C:\Games\VO4\vo4.exe")";
 
     const std::string hostile = "vo4://a%22b%20c%26d$(touch%20X);e%5C%22%60x%60@play.example.net:2302/1.24";
@@ -258,7 +261,8 @@ TEST_F(EndToEnd, OnlyAChainKnownToPassWordsOnGetsAnyTextFromALink) {
 // through it. A stored game with an option word that is no file is the game.
 TEST_F(EndToEnd, WinesOwnProgramsScriptsAndInterpretersAreNeverTheGame) {
     TempDir bin;
-    WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+    const std::string wineBin = posixtest::WineBuildBin(bin / "wine-build");
+    WriteFile(wineBin + "/wine", posixtest::ReadFile(GAME_STANDIN), 0755);
     const std::string home = dir_ / "home", prefix = home + "/.wine";
     std::filesystem::create_directories(prefix + "/dosdevices");
     std::filesystem::create_directories(prefix + "/drive_c/windows/system32");
@@ -286,7 +290,7 @@ TEST_F(EndToEnd, WinesOwnProgramsScriptsAndInterpretersAreNeverTheGame) {
     WriteFile(dir_ / "tools/run", posixtest::ReadFile(GAME_STANDIN), 0755);
     WriteFile(home + "/join.awk", "{ print }\n");
     WriteFile(home + "/join.nu", "print $in\n");
-    const std::map<std::string, std::string> environment{{"PATH", bin.path() + ":/usr/bin:/bin"}};
+    const std::map<std::string, std::string> environment{{"PATH", wineBin + ":/usr/bin:/bin"}};
     const auto store = [&](const std::string& form) {
         WriteFile(dir_ / "config/VO4Launcher/settings.ini", "[Settings]\n1.23=not-available\n1.24=" + form + "\n");
     };
@@ -452,7 +456,9 @@ TEST_F(EndToEnd, TakesGnuOptionsBeforeTheLinkAndNeverReadsALinkAsOne) {
 class WinePrefix : public EndToEnd {
 protected:
     TempDir prefix_;
-    TempDir bin_;
+    TempDir tools_;
+    // PATH: the stand-in `wine`, where a Wine build keeps it.
+    const std::string wineBin_ = posixtest::WineBuildBin(tools_ / "wine-build");
     const std::string settings_ = "[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings] 1797615664\n";
     void SetUp() override {
         std::filesystem::create_directories(prefix_ / "dosdevices");
@@ -460,7 +466,7 @@ protected:
         std::filesystem::create_directories(prefix_ / "drive_c/windows/system32");
         ASSERT_EQ(symlink("../drive_c", (prefix_ / "dosdevices/c:").c_str()), 0);
         WriteFile(prefix_ / "drive_c/Program Files/Velvet Orbit 4/vo4.exe", posixtest::WindowsProgramBytes());
-        WriteFile(bin_ / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+        WriteFile(wineBin_ + "/wine", posixtest::ReadFile(GAME_STANDIN), 0755);
         WriteFile(prefix_ / "system.reg",
                   "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1\n"
                   "\"ProgramFilesDir\"=\"C:\\\\Program Files\"\n");
@@ -473,7 +479,7 @@ protected:
                       settings_ + valueLines);
     }
     Outcome Open(const std::string& link, std::map<std::string, std::string> environment = {}) {
-        environment.insert({{"WINEPREFIX", prefix_.path()}, {"PATH", bin_.path() + ":/usr/bin:/bin"}});
+        environment.insert({{"WINEPREFIX", prefix_.path()}, {"PATH", wineBin_ + ":/usr/bin:/bin"}});
         return Launch({link}, environment);
     }
     const Args started_ = {"wine", "C:\\Program Files\\Velvet Orbit 4\\vo4.exe", "-connect", "h:1",
@@ -590,7 +596,7 @@ TEST_F(WinePrefix, SaysWhyItCannotStartTheGame) {
         {"\"1.24\"=\"\"\n", {}, gone},
         // The game is there; Wine is not: the message names Wine.
         {game, {{"PATH", "/nonexistent"}}, posixtest::FailureHead(5) + "wine: command not found\n"},
-        {"\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n", {{"PATH", bin_.path()}}, ""},
+        {"\"1.24\"=\"C:\\\\Program Files\\\\Velvet Orbit 4\\\\vo4.exe\"\n", {{"PATH", wineBin_}}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.values);

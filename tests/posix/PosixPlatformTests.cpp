@@ -199,10 +199,11 @@ TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
 
 TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
     // A Windows game under Wine: 1.24=wine "C:\Games\VO4\vo4.exe"
-    TempDir bin;
-    WriteFile(bin / "wine", posixtest::ReadFile(GAME_STANDIN), 0755);
-    WriteFile(bin / "vo4-not-executable", "#!/bin/sh\n", 0644);
-    ScopedEnv path("PATH", "/nonexistent::" + bin.path());
+    TempDir tools;
+    const std::string bin = posixtest::WineBuildBin(tools / "wine-build");
+    WriteFile(bin + "/wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+    WriteFile(bin + "/vo4-not-executable", "#!/bin/sh\n", 0644);
+    ScopedEnv path("PATH", "/nonexistent::" + bin);
     Start(LR"(wine "C:\Games\VO4\vo4.exe" -connect h:1 -password=)");
     EXPECT_EQ(WaitForRecord(record_), (Args{"wine", "C:\\Games\\VO4\\vo4.exe", "-connect", "h:1", "-password="}));
 

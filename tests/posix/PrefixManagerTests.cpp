@@ -31,7 +31,14 @@ protected:
     TempDir dir_;
     const std::string home_ = dir_ / "home";
     const std::string record_ = dir_ / "record";
-    TempDir bin_;  // PATH: the tools a test puts there, and nothing else of ours
+    // PATH: the tools a test puts there, and nothing else of ours; a
+    // Wine build's bin/, so that a stand-in `wine` there is Wine's own, as
+    // Wine is known by where it lies.
+    struct Tools {
+        std::string bin;
+        const std::string& path() const { return bin; }
+        std::string operator/(const std::string& name) const { return bin + "/" + name; }
+    } bin_{posixtest::WineBuildBin(dir_ / "tools")};
 
     // A prefix as Wine leaves it, the game's file in it and the launcher's
     // key in its user.reg (`stored` for 1.24, empty: no key at all).
@@ -57,7 +64,14 @@ protected:
         WriteFile(prefix + "/user.reg", reg);
     }
     // A recording stand-in for a runner or a tool.
-    void Tool(const std::string& path) { WriteFile(path, posixtest::ReadFile(GAME_STANDIN), 0755); }
+    // A Wine runner (a bin/wine) goes into a build laid out as Wine's are,
+    // lib/wine beside bin/.
+    void Tool(const std::string& path) {
+        const std::size_t bin = path.rfind("/bin/wine");
+        if (bin != std::string::npos && path.find('/', bin + 1) == bin + 4)
+            posixtest::WineBuildBin(path.substr(0, bin));
+        WriteFile(path, posixtest::ReadFile(GAME_STANDIN), 0755);
+    }
     Outcome Open(std::map<std::string, std::string> environment = {}, const std::string& link = kLink) {
         environment.insert({{"XDG_CONFIG_HOME", dir_ / "config"},
                             {"HOME", home_},

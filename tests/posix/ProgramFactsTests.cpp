@@ -141,6 +141,24 @@ TEST(ProgramFacts, PackageManagersFoldersAndWineBuildsAreTheSystems) {
     }
 }
 
+// A file with other names (hard links) may be anything those names say;
+// a link is the file it leads to.
+TEST(ProgramFacts, ATheFileItReallyIsAndItsOtherNamesAreKnown) {
+    TempDir dir;
+    const std::string game = dir / "Games/vo4", shell = dir / "bin/pwsh";
+    WriteFile(game, posixtest::ReadFile(GAME_STANDIN), 0755);
+    WriteFile(shell, posixtest::ReadFile(GAME_STANDIN), 0755);
+    platform::ProgramFacts facts = platform::HostProgramFacts(platform::FromUtf8(game));
+    EXPECT_FALSE(facts.otherNames);
+    EXPECT_TRUE(facts.realFile.empty());
+    std::filesystem::create_hard_link(game, dir / "Games/helper");
+    EXPECT_TRUE(platform::HostProgramFacts(platform::FromUtf8(dir / "Games/helper")).otherNames);
+    EXPECT_TRUE(platform::HostProgramFacts(platform::FromUtf8(game)).otherNames);
+    std::filesystem::create_symlink(shell, dir / "Games/tool");
+    facts = platform::HostProgramFacts(platform::FromUtf8(dir / "Games/tool"));
+    EXPECT_EQ(facts.realFile, platform::FromUtf8(std::filesystem::canonical(shell)));
+}
+
 // A program given a file of its own reads it: the words a stored command
 // gives it are looked for as the program would open them.
 TEST(ProgramFacts, AWordNamesAFileOrFolderAsTheProgramWouldOpenIt) {

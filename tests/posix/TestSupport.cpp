@@ -82,6 +82,12 @@ void WriteFile(const std::string& path, const std::string& bytes, int mode) {
     chmod(path.c_str(), static_cast<mode_t>(mode));
 }
 
+std::string WineBuildBin(const std::string& root) {
+    std::filesystem::create_directories(root + "/lib/wine/i386-windows");
+    std::filesystem::create_directories(root + "/bin");
+    return root + "/bin";
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -38,6 +38,11 @@ private:
 
 void WriteFile(const std::string& path, const std::string& bytes, int mode = 0644);
 
+// `root` laid out as a build of Wine (bin/ beside lib/wine/, as WineHQ's and
+// the managers' builds are): a stand-in `wine` in the bin/ returned counts as
+// Wine's own there, as Wine is known by where it lies.
+std::string WineBuildBin(const std::string& root);
+
 // The head of a 32-bit Windows program, as a linker writes it: a DOS header
 // whose e_lfanew points at "PE\0\0", an i386 COFF header and a PE32
 // optional header. What the launcher reads of a stand-in Windows game that

@@ -55,7 +55,7 @@ mkdir -p "$work/no-dialogs"
 printf '#!/bin/sh\nexit 0\n' >"$work/no-dialogs/zenity"
 chmod +x "$work/no-dialogs/zenity"
 launch() { # LINK, with the launcher's settings coming from the prefix only
-  env -i HOME="$work/home" PATH="$work/no-dialogs:/usr/bin:/bin" LANG=C.UTF-8 XDG_CONFIG_HOME="$work/config" WINEPREFIX="$prefix" \
+  env -i HOME="$work/home" PATH="$work/no-dialogs:$work/home/.nix-profile/bin:/usr/bin:/bin" LANG=C.UTF-8 XDG_CONFIG_HOME="$work/config" WINEPREFIX="$prefix" \
     WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="$DISPLAY" VO4_STANDIN_RECORD="$record_win" \
     "$launcher" "$1" >"$work/launcher.out" 2>&1
 }
@@ -131,7 +131,18 @@ attacks=(
   "vo4://x\$(touch\${IFS}$canary)@h/1.24"
   "vo4://se%20cret@h/1.24"
 )
+# Wine's own wineconsole starts the rest of its line, the batch file through
+# cmd: as Wine ships it, and copied where Lutris keeps a runner's build.
+console=
+for f in /usr/lib/i386-linux-gnu/wine/i386-windows/wineconsole.exe /usr/lib/wine/i386-windows/wineconsole.exe; do
+  [ -f "$f" ] && console=$f && break
+done
+runner_console="$work/home/.local/share/lutris/runners/wine/wine-ge-8-26-x86_64/lib/wine/i386-windows/wineconsole.exe"
+mkdir -p "$(dirname "$runner_console")"
+cp "$console" "$runner_console"
 settings_forms=(
+  "wine $console C:\\Games\\start-vo4.bat"
+  "wine $runner_console C:\\Games\\start-vo4.bat"
   'wine "C:\Games\start-vo4.bat"'
   "wine \"$shortcut\""
   "env WINEPREFIX=\"$prefix\" wine C:\\windows\\command\\start.exe /Unix \"$prefix/drive_c/users/Public/Desktop/VO4 bat.lnk\""
@@ -170,13 +181,15 @@ done
 
 # Chains known to pass words on: the game's own file through Wine, its start
 # /unix and its explorer's desktop, behind the wrappers of the table (those
-# not installed here are stand-ins that do what the real ones do: exec "$@").
-# Quotes, blanks, &, $(…) and ; reach the game as the link gave them.
+# not installed here are stand-ins that do what the real ones do: exec "$@",
+# where a package manager puts them, as the launcher knows them by where they
+# lie). Quotes, blanks, &, $(…) and ; reach the game as the link gave them.
 install_game 'C:\Program Files\Velvet Orbit 4\vo4.exe' 'C:\Program Files\Velvet Orbit 4\vo4.exe'
+mkdir -p "$work/home/.nix-profile/bin"
 for wrapper in gamemoderun mangohud prime-run obs-gamecapture; do
   # mangohud also takes --dlsym before the program.
-  printf '#!/bin/sh\n[ "$1" = --dlsym ] && shift\nexec "$@"\n' >"$work/no-dialogs/$wrapper"
-  chmod +x "$work/no-dialogs/$wrapper"
+  printf '#!/bin/sh\n[ "$1" = --dlsym ] && shift\nexec "$@"\n' >"$work/home/.nix-profile/bin/$wrapper"
+  chmod +x "$work/home/.nix-profile/bin/$wrapper"
 done
 game='"C:\Program Files\Velvet Orbit 4\vo4.exe"'
 safe_forms=(

@@ -727,6 +727,8 @@ std::vector<std::string> WineBuildFolders() {
     add(NativeAndFlatpak(XdgFolder("XDG_CONFIG_HOME", ".config") + "/heroic", "com.heroicgameslauncher.hgl",
                          "config/heroic"),
         "/tools");
+    // PlayOnLinux's own Wine builds.
+    folders.push_back(HomeFolder() + "/.PlayOnLinux/wine");
     // Faugus Launcher's umu and the runtime it fetches beside it.
     folders.push_back(XdgFolder("XDG_DATA_HOME", ".local/share") + "/faugus-launcher");
     for (const std::string& root : SteamRoots()) folders.push_back(root + "/compatibilitytools.d");
@@ -778,11 +780,19 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             // runner of settings.ini's is a chain of its own, the game after
             // it, and the game's own stored words are asked of too. One that
             // may not be run gets nothing: its start says why.
+            // The manager's Wine counts only as the system's own or a Wine
+            // build's: a script of that name elsewhere may do anything.
+            const auto knownWine = [&] {
+                if (HostProgramFacts(found.file).system) return true;
+                why = L"'" + found.file + L"' is not the system's own Wine nor a Wine build's";
+                return false;
+            };
             recipe.passesLinkWordsOn =
                 !IsRunnable(ToUtf8(found.file)) ||
-                (((!explicitRunner && !launch.runner.empty()) ||
-                  SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(FromUtf8(gameArguments[0])),
-                                         FromUtf8(candidate.prefix), &why)) &&
+                (((!explicitRunner && !launch.runner.empty())
+                      ? knownWine()
+                      : SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(FromUtf8(gameArguments[0])),
+                                               FromUtf8(candidate.prefix), &why)) &&
                  GamePassesLinkWordsOn(stored, candidate.prefix, &why));
             recipe.program = ToUtf8(found.file);
             // The runner's own words, split as a command line's tail.
@@ -864,8 +874,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             // Programs of the manager's line before umu-run are not known to
             // hand words on unchanged.
             if (!launch.wrappers.empty()) why = L"the manager runs umu-run through programs not known to pass words on";
-            recipe.passesLinkWordsOn =
-                launch.wrappers.empty() && GamePassesLinkWordsOn(stored, candidate.prefix, &why);
+            recipe.passesLinkWordsOn = launch.wrappers.empty() && GamePassesLinkWordsOn(stored, candidate.prefix, &why);
             recipe.arguments = launch.wrappers;
             recipe.arguments.push_back(launch.umu);
             recipe.program = launch.wrappers.empty() ? launch.umu : RequireOnPath(launch.wrappers.front(), candidate);

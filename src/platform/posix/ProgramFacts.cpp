@@ -95,17 +95,52 @@ bool IsLibFolderName(const std::string& name) {
     return name.compare(0, 3, "lib") == 0 && name.find_first_not_of("0123456789", 3) == std::string::npos;
 }
 
-// Whether a file lies in a build of Wine's own, below its lib*/wine folder
-// (or lib*/<triplet>/wine): one that holds Wine's own programs beside it
-// (bin/wine, bin/wine64, bin/wineserver), one of WineHQ's in /opt, or one a
-// manager keeps with its runners.
-bool InWineBuild(const std::string& realFile) {
+// The names of a real path's folders and file, in order.
+std::vector<std::string> NamesOf(const std::string& realFile) {
     std::vector<std::string> names;
     for (std::size_t at = 1; at < realFile.size();) {
         const std::size_t slash = std::min(realFile.find('/', at), realFile.size());
         names.push_back(realFile.substr(at, slash - at));
         at = slash + 1;
     }
+    return names;
+}
+
+// Whether a build of Wine's own has its root here: one of WineHQ's in /opt,
+// or one a manager keeps with its runners (`above`: the root's identity,
+// then its parents').
+bool IsKnownWineRoot(const std::vector<std::string>& names, std::size_t rootEnd,
+                     const std::vector<std::string>& above) {
+    if (rootEnd > 0 && names[rootEnd - 1].compare(0, 4, "wine") == 0 && above.size() > 1 &&
+        above[1] == FolderIdentity("/opt"))
+        return true;
+    for (const std::string& folder : WineBuildFolders()) {
+        if (Holds(above, folder)) return true;
+    }
+    return false;
+}
+
+// Whether a file is one of a Wine build's own launchers (bin/wine,
+// bin/wine64, bin/wineserver, …) beside the build's lib*/wine folder, or in
+// a build of a known place.
+bool IsWineBuildProgram(const std::string& realFile) {
+    const std::vector<std::string> names = NamesOf(realFile);
+    if (names.size() < 2 || names[names.size() - 2] != "bin" || names.back().compare(0, 4, "wine") != 0) return false;
+    std::string root;
+    for (std::size_t n = 0; n + 2 < names.size(); ++n) root += "/" + names[n];
+    for (const char* lib : {"/lib/wine", "/lib64/wine", "/lib32/wine"}) {
+        if (IsFolder(root + lib)) return true;
+    }
+    return !root.empty() && IsKnownWineRoot(names, names.size() - 2, FoldersAbove(root + "/x"));
+}
+
+// Whether a file lies in a build of Wine's own, below its lib*/wine folder
+// (or lib*/<triplet>/wine): one that holds Wine's own programs beside it
+// (bin/wine, bin/wine64, bin/wineserver), one of WineHQ's in /opt, or one a
+// manager keeps with its runners; or is one of that build's programs.
+bool InWineBuild(const std::string& realFile) {
+    if (IsWineBuildProgram(realFile)) return true;
+    const std::vector<std::string> names = NamesOf(realFile);
     // The last name is the file's own.
     for (std::size_t i = 1; i + 1 < names.size(); ++i) {
         if (names[i] != "wine") continue;
@@ -119,15 +154,18 @@ bool InWineBuild(const std::string& realFile) {
         }
         if (root.empty()) continue;
         // The root's own identity first, then its parent's.
-        const std::vector<std::string> above = FoldersAbove(root + "/x");
-        if (lib > 0 && names[lib - 1].compare(0, 4, "wine") == 0 && above.size() > 1 &&
-            above[1] == FolderIdentity("/opt"))
-            return true;
-        for (const std::string& folder : WineBuildFolders()) {
-            if (Holds(above, folder)) return true;
-        }
+        if (IsKnownWineRoot(names, lib, FoldersAbove(root + "/x"))) return true;
     }
     return false;
+}
+
+// What a file's names say: that it has others (hard links), and the file it
+// really is when this name is a link.
+void AddNameFacts(const std::string& path, ProgramFacts& facts) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1) facts.otherNames = true;
+    const std::string real = RealPath(path);
+    if (!real.empty() && real != path) facts.realFile = FromUtf8(real);
 }
 
 std::string PrefixOrDefault(const std::wstring& prefix) {
@@ -149,8 +187,8 @@ std::string DefaultWinePrefix() {
 ProgramFacts HostProgramFacts(const std::wstring& file) {
     const std::string path = ToUtf8(file);
     ProgramFacts facts = HeadFactsOf(path);
-    // Neither a game nor a wrapper is told by where it lies.
-    if (facts.kind == FileKind::kOther || facts.system) return facts;
+    AddNameFacts(path, facts);
+    if (facts.system) return facts;
     const std::string real = RealPath(path);
     // A file that cannot be named is on the strict side.
     facts.system = real.empty() || InSystemFolder(FoldersAbove(real)) || InWineBuild(real);
@@ -177,9 +215,13 @@ std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::w
 ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix) {
     const std::string path = ToUtf8(file);
     ProgramFacts facts = HeadFactsOf(path);
+    AddNameFacts(path, facts);
     if (facts.kind == FileKind::kOther || facts.system) return facts;
     const std::string real = RealPath(path);
-    if (real.empty()) return {facts.kind, true};
+    if (real.empty()) {
+        facts.system = true;
+        return facts;
+    }
     const std::vector<std::string> above = FoldersAbove(real);
     const std::string folder = PrefixOrDefault(prefix);
     const std::string windows = folder.empty() ? std::string() : UnixPathIn(folder, L"C:\\windows");
