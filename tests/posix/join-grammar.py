@@ -39,6 +39,8 @@ LINKS = [
     "vo4://p@h%0A/1.24", "vo4://p@h:1%7F/1.24", "vo4://p@h%25zz:1%2/1.24",
     "vo4://h%E2%80%AE/1.24", "vo4://\u202eh/1.24", "vo4://p%E2%80%8B@h/1.24", "vo4://h:1%EF%BB%BF/1.24",
     "vo4://h%C2%85/1.24", "vo4://h%C2%A0/1.24", "vo4://h%F3%A0%81%81/1.24",
+    # A byte order mark first: a character of the text, never dropped.
+    "vo4://%EF%BB%BFh/1.24", "vo4://%EF%BB%BFp@h/1.24", "vo4://h:%EF%BB%BF1/1.24",
 ]
 
 # What the page shows of links it offers: (link, server shown, version).
