@@ -20,11 +20,11 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     if (!host.empty() && host.front() == L'-') platform::RaiseError(platform::kInvalidArgument);
     // A decoded %00 would end the line wherever a program reads it, and no
     // link that a browser sends holds another control character: one that
-    // decoding gave is refused with it.
+    // decoding gave is refused with it. So is a format character: a bidi
+    // control or a zero-width one would make the host the game gets read as
+    // another wherever it is shown.
     for (const std::wstring* text : {&host, &port, &password}) {
-        for (const wchar_t c : *text) {
-            if (c < 0x20 || c == 0x7F) platform::RaiseError(platform::kInvalidArgument);
-        }
+        if (platform::HoldsControlOrFormatCharacter(*text)) platform::RaiseError(platform::kInvalidArgument);
     }
     // The stored path is the installer's and goes in unchanged.
     std::wstring line = gamePath + L" -connect " + platform::QuoteArgument(host + L":" + port) + L" " +

@@ -48,9 +48,9 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
 
 // The game's command line: the stored path unchanged, then the connect and
 // password options, each quoted so that the game receives it as one argument.
-// Raises 5 for a host that would read as an option, a control character,
-// and a line longer than Windows takes. Which texts a stored command's
-// programs may be given is the start's to say (platform::StartProcess).
+// Raises 5 for a host that would read as an option, a control or format
+// character (platform::HoldsControlOrFormatCharacter), and a line longer than Windows takes. Which texts a stored
+// command's programs may be given is the start's to say (platform::StartProcess).
 std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host, const std::wstring& port,
                                   const std::wstring& password);
 

@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/StoredCommand.h"
 #include "platform/Text.h"
+#include "platform/Utf8.h"
 #include "platform/WindowsCommandLine.h"
 
 namespace {
@@ -601,6 +602,23 @@ TEST(GameCommandLine, AControlCharacterIsRefusedWhereverItStands) {
     }
     // The characters just past them are any password's.
     EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(L"/games/vo4", L"h", L"1", L" ~\u0080\u00a0"));
+}
+
+TEST(GameCommandLine, AFormatCharacterIsRefusedWhereverItStands) {
+    // A bidi override, a zero-width space, an isolate, a byte order mark and
+    // a tag: a host holding one shows as another server.
+    for (const std::wstring c : {L"\u202E", L"\u200B", L"\u2066", L"\uFEFF", L"\u00AD", L"\U000E0041"}) {
+        for (int which = 0; which < 3; ++which) {
+            const std::wstring text = L"a" + c + L"b";
+            try {
+                mdlLauncher::BuildGameCommandLine(L"/games/vo4", which == 0 ? text : L"h", which == 1 ? text : L"1",
+                                                  which == 2 ? text : L"p");
+                ADD_FAILURE() << "built with " << testing::PrintToString(platform::ToUtf8(c)) << " in text " << which;
+            } catch (const platform::RuntimeError& error) {
+                EXPECT_EQ(error.number, 5);
+            }
+        }
+    }
 }
 
 TEST(GameCommandLine, TheLineIsCountedInUtf16UnitsOnEveryBuild) {

@@ -10,6 +10,7 @@
 
 #include "Messages.h"
 #include "mdlLauncher.h"
+#include "platform/Text.h"
 
 namespace testlinks {
 
@@ -35,11 +36,13 @@ inline bool TheGameGetsExactlyTheLinksTexts(const SplitFunction& split, const st
 
 // Whether the line builder refuses a request whatever the route: a host
 // that would read as an option, or a control character (NUL to U+001F,
-// DEL) that decoding gave in any of the three texts.
+// DEL) or format character (category Cf, the one rule's table: TextTests
+// and the join page's grammar test pin it) that decoding gave in any of the
+// three texts.
 inline bool EveryRouteRefuses(const mdlLauncher::ConnectRequest& request) {
     bool refused = !request.Host.empty() && request.Host[0] == L'-';
     for (const std::wstring* text : {&request.Host, &request.Port, &request.Password}) {
-        for (const wchar_t c : *text) refused = refused || c < 0x20 || c == 0x7F;
+        refused = refused || platform::HoldsControlOrFormatCharacter(*text);
     }
     return refused;
 }

@@ -76,4 +76,42 @@ TEST(PercentDecode, DecodesWellFormedEscapesAsUtf8AndLeavesTheRestAsWritten) {
     for (const auto& c : cases) EXPECT_EQ(platform::PercentDecode(c.encoded), c.decoded) << c.encoded;
 }
 
+TEST(HoldsControlOrFormatCharacter, EachRangeOfCategoryCfAndNothingBesideIt) {
+    // Each range's ends, and the characters just outside them (none of which
+    // is Cf, and none a control). The join page's grammar test asks every Cf
+    // character of Node.js' own Unicode data of the program itself.
+    const char32_t ranges[][2] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    // The character between two letters, as either width of wchar_t holds it.
+    const auto text = [](char32_t c) {
+        std::wstring around = L"a";
+        if (sizeof(wchar_t) == 2 && c > 0xFFFF) {
+            around += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            around += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            around += static_cast<wchar_t>(c);
+        }
+        return around + L"b";
+    };
+    for (const auto& range : ranges) {
+        for (const char32_t c : {range[0], range[1]}) {
+            EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(text(c))) << std::hex << static_cast<unsigned>(c);
+        }
+        for (const char32_t c : {range[0] - 1, range[1] + 1}) {
+            EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(text(c))) << std::hex << static_cast<unsigned>(c);
+        }
+    }
+    // The controls, and what a password may hold beside them.
+    EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(std::wstring(L"a\0b", 3)));
+    EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(L"\x1F"));
+    EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(L"\x7F"));
+    EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(L" ~\u0080\u00a0\U0001F3AE"));
+    EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(L""));
+}
+
 }  // namespace

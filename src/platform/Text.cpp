@@ -27,6 +27,42 @@ std::wstring Piece(const Pieces& pieces, std::size_t index) {
     return pieces[index];
 }
 
+namespace {
+// Category Cf as Unicode 17.0 has it, in ranges, first and last.
+constexpr char32_t kFormatCharacters[][2] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+bool IsControlOrFormat(char32_t c) {
+    if (c < 0x20 || c == 0x7F) return true;
+    for (const auto& range : kFormatCharacters) {
+        if (c >= range[0] && c <= range[1]) return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool HoldsControlOrFormatCharacter(const std::wstring& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = static_cast<char32_t>(text[i]);
+        // Only UTF-16 holds pairs; where wchar_t is a code point, none comes
+        // from decoding.
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+            const char32_t low = static_cast<char32_t>(text[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (IsControlOrFormat(c)) return true;
+    }
+    return false;
+}
+
 std::wstring AsciiLower(std::wstring text) {
     for (wchar_t& c : text) {
         if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');

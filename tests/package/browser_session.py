@@ -105,10 +105,13 @@ class Session:
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
         self.command = None
 
-    def prepare(self, url, origin, user_agent=None, scale=None, scripts=True):
+    def prepare(self, url, origin, user_agent=None, scale=None, scripts=True, dark=False, prefs=None):
         """The browser's command for a fresh profile that opens vo4:// from `origin` without asking.
 
-        `scale` zooms every page (2: as at 200%); `scripts` False runs none."""
+        `scale` zooms every page (2: as at 200%); `scripts` False runs none;
+        `dark` asks pages for their dark colours; `prefs` are more of
+        Firefox's own preferences."""
+        more_prefs = prefs
         profile = os.path.join(self.work, "profile")
         shutil.rmtree(profile, ignore_errors=True)
         os.makedirs(os.path.join(profile, "Default"))
@@ -129,6 +132,10 @@ class Session:
                 prefs["layout.css.devPixelsPerPx"] = str(scale)
             if not scripts:
                 prefs["javascript.enabled"] = False
+            if dark:
+                # 0: dark, as the content's own scheme.
+                prefs["layout.css.prefers-color-scheme.content-override"] = 0
+            prefs.update(more_prefs or {})
             with open(os.path.join(profile, "user.js"), "w") as f:
                 for pref, value in prefs.items():
                     f.write(f"user_pref({json.dumps(pref)}, {json.dumps(value)});\n")
@@ -146,6 +153,8 @@ class Session:
                 self.command.insert(1, f"--force-device-scale-factor={scale}")
             if not scripts:
                 self.command.insert(1, "--blink-settings=scriptEnabled=false")
+            if dark:
+                self.command.insert(1, "--force-dark-mode")
             if os.geteuid() == 0:
                 self.command.insert(1, "--no-sandbox")
 
@@ -187,6 +196,24 @@ class Session:
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+
+    def pixels(self):
+        """The display as (width, height, its RGB bytes row by row), read from a PPM that `import` writes."""
+        path = os.path.join(self.work, "shot.ppm")
+        subprocess.run(["import", "-window", "root", "-depth", "8", path], env=self.env, check=True)
+        with open(path, "rb") as f:
+            data = f.read()
+        fields, at = [], 0
+        # P6, width, height, maximum, each after blanks; then one blank and the bytes.
+        while len(fields) < 4:
+            while data[at:at + 1].isspace():
+                at += 1
+            start = at
+            while not data[at:at + 1].isspace():
+                at += 1
+            fields.append(data[start:at])
+        width, height = int(fields[1]), int(fields[2])
+        return width, height, data[at + 1:at + 1 + width * height * 3]
 
     def close(self):
         for child in reversed(self.children):

@@ -14,9 +14,20 @@ page still shows its downloads. The server's log never holds the password,
 nor any part of the fragment. Screenshots of each state (the fallback as at
 200% zoom) are kept in SCREENSHOT_FOLDER.
 
+What the page shows is what the browser hands over: a page of the test's
+own opens the join page and changes its fragment link by link, reading what
+it shows; the links a browser would change or refuse, or the launcher could
+not take, offer no Join; a look-alike host is shown beside its xn-- form;
+after the last change Join opens the last link. Framed by another site's
+page, even with ?auto, the page opens nothing and offers itself on its own,
+where Space on Join starts the game. The focus ring on Join and Download
+stands out from the page at 3:1 or more in the light and the dark scheme.
+A refused copy is said, with the link selected, and the focus stays.
+
 Exit status 77 (CTest's skip) only when a tool is not installed.
 """
 import http.server
+import json
 import os
 import sys
 import threading
@@ -34,27 +45,139 @@ SYSTEMS = [
     ("Mozilla/5.0 (X11; Ubuntu; Linux x86_64; rv:133.0) Gecko/20100101 Firefox/133.0", "vo4launcher_{}_amd64.deb"),
     ("Mozilla/5.0 (X11; Fedora; Linux x86_64; rv:133.0) Gecko/20100101 Firefox/133.0", "vo4launcher-{}-1.x86_64.rpm"),
     (None, "vo4launcher-{}-linux-x86_64.tar.gz"),  # the browser's own: Debian's say only "Linux"
+    # Where the game cannot run: no download is offered as the player's own.
+    ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0 Mobile "
+     "Safari/537.36", None),
+    ("Mozilla/5.0 (iPhone; CPU iPhone OS 18_1 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.1 "
+     "Mobile/15E148 Safari/604.1", None),
+    ("Mozilla/5.0 (Macintosh; Intel Mac OS X 14.7; rv:133.0) Gecko/20100101 Firefox/133.0", None),
+    ("Mozilla/5.0 (X11; Linux aarch64; rv:133.0) Gecko/20100101 Firefox/133.0", None),
 ]
+
+
+# The test's own page beside the join page: pressed, it opens the join page
+# with the first of STEPS as its fragment, then changes the fragment to each
+# of the others, and sends back what the page showed each time.
+OPENER = """<!doctype html><meta charset="utf-8"><title>Opener ready</title>
+<button id="go" autofocus>Go</button>
+<script>
+"use strict";
+const steps = STEPS;
+document.getElementById("go").addEventListener("click", async () => {
+  document.title = "Opener running";
+  const page = window.open("join.html#" + steps[0]);
+  // Settled: the join page has said something since the last change.
+  const settled = () => new Promise((resolve) => {
+    const poll = () => {
+      const d = page.document;
+      if (d && d.readyState === "complete" && d.getElementById("status") && d.title.endsWith("VO4 Launcher")) resolve();
+      else setTimeout(poll, 20);
+    };
+    poll();
+  });
+  const shown = [];
+  for (let i = 0; i < steps.length; i++) {
+    if (i > 0) {
+      page.document.title = "changing";
+      page.location.hash = steps[i];
+    }
+    await settled();
+    const d = page.document;
+    shown.push({ title: d.title, join: !d.getElementById("join").hidden,
+                 server: d.getElementById("server").hidden ? "" : d.getElementById("server").textContent });
+  }
+  await fetch("/report", { method: "POST", body: JSON.stringify(shown) });
+});
+</script>
+"""
+
+# Another site's page that frames the join page whole, as a page that wants
+# a press on it to be its own would.
+FRAMER = """<!doctype html><meta charset="utf-8"><title>Another site</title>
+<style>html, body, iframe { margin: 0; border: 0; width: 100%; height: 100%; display: block; }</style>
+<iframe src="SRC"></iframe>
+"""
 
 
 class Site(http.server.BaseHTTPRequestHandler):
     page = b""
+    pages = {}
     log = []
+    reports = []
 
     def do_GET(self):
         # Everything a server could keep of a request.
         Site.log.append(self.requestline + "\n" + str(self.headers))
-        if self.path.split("?")[0] != "/join.html":
+        path, _, query = self.path.partition("?")
+        body = Site.page if path == "/join.html" else Site.pages.get(path)
+        if body is None:
             self.send_error(404)
             return
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(Site.page)))
+        self.send_header("Content-Length", str(len(body)))
+        if "nocopy" in query:
+            # A site that lets no page write the clipboard: Chromium refuses
+            # the page's copy.
+            self.send_header("Permissions-Policy", "clipboard-write=()")
         self.end_headers()
-        self.wfile.write(Site.page)
+        self.wfile.write(body)
+
+    def do_POST(self):
+        Site.log.append(self.requestline + "\n" + str(self.headers))
+        Site.reports.append(self.rfile.read(int(self.headers["Content-Length"])))
+        self.send_response(204)
+        self.end_headers()
 
     def log_message(self, *args):
         pass
+
+
+def luminance(rgb):
+    """WCAG's relative luminance of an sRGB colour."""
+    def channel(c):
+        c = c / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(one, other):
+    high, low = sorted((luminance(one), luminance(other)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+def ring_against_page(before, after):
+    """The colours that a move of the focus changed, most of them first: the
+    ring, and the page it stood on, as (contrast, ring or page, the other,
+    pixels changed so)."""
+    width, height, a = before
+    _, _, b = after
+    pairs = {}
+    for i in range(0, width * height * 3, 3):
+        if a[i:i + 3] != b[i:i + 3]:
+            pair = tuple(sorted((tuple(a[i:i + 3]), tuple(b[i:i + 3]))))
+            pairs[pair] = pairs.get(pair, 0) + 1
+    if not pairs:
+        return 0, None, None, 0
+    (one, other), count = max(pairs.items(), key=lambda item: item[1])
+    return contrast(one, other), one, other, count
+
+
+def page_colour(shot):
+    """The colour most of the display shows: the page's background."""
+    width, height, data = shot
+    counts = {}
+    for i in range(0, width * height * 3, 3 * 97):
+        counts[data[i:i + 3]] = counts.get(data[i:i + 3], 0) + 1
+    return tuple(max(counts.items(), key=lambda item: item[1])[0])
+
+
+def drawn(shot):
+    """Whether the display shows more than one colour over a good part of it: a page, not a blank."""
+    width, height, data = shot
+    background = bytes(page_colour(shot))
+    return sum(data[i:i + 3] != background for i in range(0, width * height * 3, 3 * 31)) > 200
 
 
 def main():
@@ -87,6 +210,18 @@ def main():
     def shoot(session, name):
         if shots:
             session.screenshot(os.path.join(shots, f"join-{browser}-{name}.png"))
+
+    def settled(session, unlike=None, seconds=30):
+        """The display once two shots in a row agree (and differ from `unlike`): drawn, however busy the machine."""
+        end = time.monotonic() + seconds
+        last = None
+        while True:
+            shot = session.pixels()
+            if last is not None and shot[2] == last[2] and (unlike is None or shot[2] != unlike[2]):
+                return shot
+            if time.monotonic() > end:
+                return shot
+            last = shot
 
     def open_page(session, fragment, query="", **options):
         session.prepare(f"{origin}/join.html{query}#{fragment}", origin, **options)
@@ -125,14 +260,20 @@ def main():
 
     # 2. No handler: once the wait is over, the download for the system.
     for user_agent, name in SYSTEMS:
-        file = name.format(version)
+        file = name.format(version) if name else None
         session = Session(deb, browser, handler=False)
         try:
             # The browser's own system last, zoomed as at 200%.
             open_page(session, LINK, user_agent=user_agent, scale=None if user_agent else 2)
-            check(f"ready ({file})", title_with(session, "Join " + SERVER, 90) is not None, session.window_names())
+            check(f"ready ({file or user_agent[13:40]})", title_with(session, "Join " + SERVER, 90) is not None, session.window_names())
             time.sleep(0.5)
             session.xdotool("key", "Return")
+            if file is None:
+                said = title_with(session, "Not on this device", 15)
+                check(f"{user_agent[13:40]}…: no download is offered as its own, and the page says why",
+                      said is not None, session.window_names())
+                check("nothing started", not session.records_ending(".rec") and not session.records_ending(".arg"))
+                continue
             offered = title_with(session, "Get VO4 Launcher", 15)
             check(f"without a handler the page offers {file}", offered is not None and file in offered,
                   session.window_names())
@@ -159,7 +300,159 @@ def main():
         finally:
             session.close()
 
-    # 4. Without scripts: the way to the link in words, and the downloads.
+    # 4. What the page shows follows the fragment, and is what the browser
+    #    hands over: the test's page changes the fragment link by link.
+    other = "vo4://an%20other@second.example.org:2402/1.24"
+    steps = [
+        (LINK, "Join " + SERVER, None),
+        ("vo4://p@h:99999/1.24", "Not a VO4 link", None), ("vo4://p@h:abc/1.24", "Not a VO4 link", None),
+        ("vo4://p@h:2302:99/1.24", "Not a VO4 link", None), ("vo4://p@h:6000/1.24", "Not a VO4 link", None),
+        ("vo4://p@h:6667/1.24", "Not a VO4 link", None),
+        # Encoded as a whole: a line break or tab the browser would drop, a
+        # blank and characters no host holds.
+        ("vo4%3A%2F%2Fp%40h%2F1.2%0A3", "Not a VO4 link", None), ("vo4%3A%2F%2Fp%40h%2F1.2%094", "Not a VO4 link", None),
+        ("vo4%3A%2F%2Fp%40h%20a%2F1.24", "Not a VO4 link", None), ("vo4%3A%2F%2Fp%40h%7Ca%2F1.24", "Not a VO4 link", None),
+        ("vo4%3A%2F%2Fp%40h%5Ca%2F1.24", "Not a VO4 link", None), ("vo4://p@h%20a/1.24", "Not a VO4 link", None),
+        # Bidi controls, invisible characters, a C1 control.
+        ("vo4://p@play.example.net%E2%80%AE/1.24", "Not a VO4 link", None),
+        ("vo4://p@play%E2%80%8B.example.net/1.24", "Not a VO4 link", None),
+        ("vo4://p@%E2%81%A6play.example.net/1.24", "Not a VO4 link", None),
+        ("vo4://p@%EF%BB%BFplay.example.net/1.24", "Not a VO4 link", None),
+        ("vo4://p@play.example.net%C2%85/1.24", "Not a VO4 link", None),
+        ("vo4://p@" + "a" * 40000 + "/1.24", "Not a VO4 link", None),
+        # A look-alike, with Cyrillic letters: shown beside its xn-- form.
+        ("vo4://p@pl%D0%B0y.ex%D0%B0mple.net:2302/1.24", "Join xn--ply-7cd.xn--exmple-4nf.net:2302",
+         "xn--ply-7cd.xn--exmple-4nf.net"),
+        (other, "Join second.example.org:2402", "second.example.org:2402"),
+    ]
+    Site.pages["/opener.html"] = OPENER.replace("STEPS", json.dumps([f for f, _, _ in steps])).encode()
+    Site.reports.clear()
+    session = Session(deb, browser)
+    try:
+        session.prepare(f"{origin}/opener.html", origin)
+        session.start()
+        check("the test's page is there", title_with(session, "Opener ready", 90) is not None, session.window_names())
+        session.xdotool("key", "Return")
+        wait_for(lambda: Site.reports, 120)
+        shown = json.loads(Site.reports[0]) if Site.reports else []
+        check("the page said something at each change of its fragment", len(shown) == len(steps), shown)
+        for (fragment, title, server), said in zip(steps, shown):
+            offered = title.startswith("Join")
+            check(f"{fragment[:60]}: {title}" + (f", showing {server}" if server else ""),
+                  said["title"].startswith(title) and said["join"] == offered and (server or "") in said["server"],
+                  said)
+        shoot(session, "changed-fragment")
+        # Join, pressed now, opens the link of the last change.
+        session.xdotool("key", "Return")
+        wait_for(lambda: session.records_ending(".rec"), 20)
+        starts = session.records_ending(".rec")
+        check("after the fragment changed, Join opens the new link and nothing else",
+              len(starts) == 1 and session.read(starts[0])[-3:] == ["-connect", "second.example.org:2402",
+                                                                    "-password=an other"],
+              [session.read(n) for n in starts] + [session.read(n) for n in session.records_ending(".arg")])
+    finally:
+        session.close()
+
+    # 5. Framed by another site's page, even with ?auto: nothing opens, and
+    #    the page offers itself on its own, where Space on Join starts the
+    #    game.
+    other_site = http.server.ThreadingHTTPServer(("127.0.0.2", free_port()), Site)
+    threading.Thread(target=other_site.serve_forever, daemon=True).start()
+    other_origin = f"http://127.0.0.2:{other_site.server_address[1]}"
+    Site.pages["/framer.html"] = FRAMER.replace("SRC", f"{origin}/join.html?auto#{LINK}").encode()
+    session = Session(deb, browser)
+    try:
+        session.prepare(f"{other_origin}/framer.html", origin)
+        session.start()
+        check("the other site frames the page", title_with(session, "Another site", 90) is not None,
+              session.window_names())
+        # A press inside the frame, where its content begins, then the
+        # keyboard: the first thing to take the focus is its own link.
+        wait_for(lambda: "GET /join.html?auto" in "\n".join(Site.log), 30)
+        # Drawn: the frame's page has run its script.
+        wait_for(lambda: drawn(settled(session)), 60)
+        alone = None
+        end = time.monotonic() + 90
+        # Until the frame's page has loaded, a press finds nothing to open.
+        while alone is None and time.monotonic() < end:
+            # On the heading, below the edge where a browser in full screen
+            # shows its toolbar.
+            session.xdotool("mousemove", "40", "48", "click", "1")
+            session.xdotool("key", "Tab")
+            session.xdotool("key", "Return")
+            alone = title_with(session, "Join " + SERVER, 5)
+        shoot(session, "framed-then-alone")
+        check("framed, the page offers itself on its own", alone is not None, session.window_names())
+        check("framed, with ?auto and a press in it, nothing opened", not session.records_ending(".arg"),
+              [session.read(n) for n in session.records_ending(".arg")])
+        session.xdotool("key", "space")
+        wait_for(lambda: session.records_ending(".rec"), 20)
+        starts = session.records_ending(".rec")
+        check("on its own, Space on Join starts the game",
+              len(starts) == 1 and session.read(starts[0])[-3:] == want, [session.read(n) for n in starts])
+    finally:
+        session.close()
+        other_site.shutdown()
+
+    # 6. The focus ring on Join and on Download, in both schemes: the
+    #    colours a move of the focus changes, ring against page.
+    for scheme in ("light", "dark"):
+        session = Session(deb, browser, handler=False)
+        try:
+            open_page(session, LINK, dark=scheme == "dark")
+            check(f"{scheme}: ready", title_with(session, "Join " + SERVER, 90) is not None, session.window_names())
+            # Keys, so that the focus shows as it does for a keyboard.
+            start = settled(session)
+            session.xdotool("key", "Tab")
+            away = settled(session, unlike=start)
+            session.xdotool("key", "shift+Tab")
+            on_join = settled(session, unlike=away)
+            background = page_colour(on_join)
+            dark = luminance(background) < 0.2
+            check(f"{scheme}: the page is {scheme} ({background})", dark == (scheme == "dark"))
+            ratio, one, other_colour, count = ring_against_page(on_join, away)
+            check(f"{scheme}: Join's focus ring against the page: {ratio:.2f}:1 ({one} on {other_colour}, "
+                  f"{count} pixels)", ratio >= 3 and count > 100)
+            shoot(session, f"focus-{scheme}")
+            session.xdotool("key", "Return")
+            check(f"{scheme}: the fallback", title_with(session, "Get VO4 Launcher", 15) is not None,
+                  session.window_names())
+            on_download = settled(session, unlike=on_join)
+            session.xdotool("key", "Tab")
+            on_copy = settled(session, unlike=on_download)
+            ratio, one, other_colour, count = ring_against_page(on_download, on_copy)
+            check(f"{scheme}: Download's focus ring against the page: {ratio:.2f}:1 ({one} on {other_colour}, "
+                  f"{count} pixels)", ratio >= 3 and count > 100)
+        finally:
+            session.close()
+
+    # 7. A copy the browser refuses (Firefox by its preference, Chromium by
+    #    the site's permissions policy): said, the link selected for a copy
+    #    by hand, and the focus still on Copy (Shift+Tab reaches Download).
+    session = Session(deb, browser, handler=False)
+    try:
+        open_page(session, LINK, query="?nocopy", prefs={"dom.allow_cut_copy": False})
+        check("ready to copy", title_with(session, "Join " + SERVER, 90) is not None, session.window_names())
+        session.xdotool("key", "Return")
+        check("the fallback offers the copy", title_with(session, "Get VO4 Launcher", 15) is not None,
+              session.window_names())
+        session.xdotool("key", "Tab")
+        session.xdotool("key", "Return")
+        refused = title_with(session, "Copy the link by hand", 15)
+        check("a refused copy is said", refused is not None, session.window_names())
+        time.sleep(0.5)
+        shoot(session, "copy-refused")
+        before = len(Site.log)
+        session.xdotool("key", "shift+Tab")
+        session.xdotool("key", "Return")
+        archive = "vo4launcher-{}-linux-x86_64.tar.gz".format(version)
+        fetched = wait_for(lambda: any(archive in line for line in Site.log[before:]), 20)
+        check("after a refused copy the focus is still on Copy: Shift+Tab and Return fetch the download", fetched,
+              Site.log[before:])
+    finally:
+        session.close()
+
+    # 8. Without scripts: the way to the link in words, and the downloads.
     session = Session(deb, browser)
     try:
         open_page(session, LINK, scripts=False)

@@ -5,8 +5,15 @@
 
 Each link goes to the page's own script (run by Node.js, without a page
 around it) and to the launcher itself, whose two versions are two copies of
-the stand-in game. The page must name the server and version that the game
-then gets, and call "no vo4 link" exactly the links the launcher refuses.
+the stand-in game. The page's grammar must name the server and version that
+the game then gets, and call "no vo4 link" exactly the links the launcher
+refuses; every format character (Unicode's category Cf, as Node.js knows it)
+is refused by both. Then what the page shows: the link goes through the URL
+parser (Node.js', the one the standard describes, as the browsers' own) and
+the grammar; a link the page offers must give the game what the page shows
+when the launcher gets the link as the parser hands it over, and the links
+a browser would change or refuse, or the launcher could not take, are
+refused with a reason.
 
 Exit status 77 (CTest's skip) only when Node.js is not installed.
 """
@@ -17,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 # Beyond the scheme, which the page alone checks (the launcher drops any
 # six characters), these are the launcher's own cases and the links
@@ -29,16 +37,63 @@ LINKS = [
     "vo4://se%20cret@pl%C3%A4y.example.net:2302/1.24", "vo4://p@h%3A1/1.24", "vo4://%E2%82@h%E2%82x/1.24",
     "vo4://p@h%F0%9F%8E%AE/1.23", "vo4://%2Dexec/1.24", "vo4://-exec/1.24", "vo4://p%00@h/1.24",
     "vo4://p@h%0A/1.24", "vo4://p@h:1%7F/1.24", "vo4://p@h%25zz:1%2/1.24",
+    "vo4://h%E2%80%AE/1.24", "vo4://\u202eh/1.24", "vo4://p%E2%80%8B@h/1.24", "vo4://h:1%EF%BB%BF/1.24",
+    "vo4://h%C2%85/1.24", "vo4://h%C2%A0/1.24", "vo4://h%F3%A0%81%81/1.24",
+    # A byte order mark first: a character of the text, never dropped.
+    "vo4://%EF%BB%BFh/1.24", "vo4://%EF%BB%BFp@h/1.24", "vo4://h:%EF%BB%BF1/1.24",
 ]
+
+# What the page shows of links it offers: (link, server shown, version).
+# The launcher then gets the link as the URL parser hands it over.
+OFFERED = [
+    ("vo4://se%20cr%C3%A9t-x7Q@play.example.net:2302/1.24", "play.example.net:2302", "1.24"),
+    ("VO4://p@h/1.23", "h:10052", "1.23"),
+    ("vo4://se cret@play.example.net:2302/1.24", "play.example.net:2302", "1.24"),
+    ("vo4://p@pl\u00e4y.example.net/1.24", "pl\u00e4y.example.net:10052", "1.24"),
+    ("vo4://p@pl%C3%A4y.example.net/1.24", "pl\u00e4y.example.net:10052", "1.24"),
+    # A look-alike: Cyrillic letters among Latin ones, shown beside the
+    # form the address bar shows.
+    ("vo4://p@pl\u0430y.ex\u0430mple.net:2302/1.24",
+     "pl\u0430y.ex\u0430mple.net (xn--ply-7cd.xn--exmple-4nf.net):2302", "1.24"),
+    ("vo4://p@pl%D0%B0y.example.net:2302/1.24", "pl\u0430y.example.net (xn--ply-7cd.example.net):2302", "1.24"),
+    ("vo4://p@\u30b2\u30fc\u30e0\u6771\u4eac.jp/1.24", "\u30b2\u30fc\u30e0\u6771\u4eac.jp:10052", "1.24"),
+    ("vo4://p@h:65535/1.24", "h:65535", "1.24"),
+    ("vo4://p@h:1/1.24", None, None),  # a blocked port: below
+]
+OFFERED.pop()
+
+# Links the page refuses, with a word its reason holds: what a browser
+# would refuse or change, and what the launcher could not take.
+REFUSED = [
+    ("vo4://h:99999/1.24", "No browser"), ("vo4://h:abc/1.24", "No browser"), ("vo4://h:2302:99/1.24", "No browser"),
+    ("vo4://h:0/1.24", "1 to 65535"), ("vo4://h:/1.24", "another link"), ("vo4://h:02302/1.24", "another link"),
+    ("vo4://h:6000/1.24", "port 6000"), ("vo4://h:6667/1.24", "port 6667"), ("vo4://h:10080/1.24", "port 10080"),
+    ("vo4://h:1/1.24", "port 1"),
+    ("vo4://h a/1.24", "No browser"), ("vo4://h<a/1.24", "No browser"), ("vo4://h|a/1.24", "No browser"),
+    ("vo4://h\\a/1.24", "No browser"), ("vo4://h%20a/1.24", "server's name"), ("vo4://h%3Ca/1.24", "server's name"),
+    ("vo4://h%E2%80%AE/1.24", "invisible"), ("vo4://\u202eh/1.24", "invisible"), ("vo4://h\u200b/1.24", "invisible"),
+    ("vo4://\u2066h/1.24", "invisible"), ("vo4://h\ufeff/1.24", "invisible"), ("vo4://h\u0085/1.24", "server's name"),
+    ("vo4://h%C2%85/1.24", "server's name"), ("vo4://h%E2%82x/1.24", "server's name"), ("vo4://:5/1.24", "No browser"),
+    ("vo4://h/1.2\n3", "line break"), ("vo4://h/1.2\t4", "line break"), ("vo4://h\r/1.24", "line break"),
+    ("vo4://" + "a" * 40000 + "/1.24", "longer"), ("vo4://" + "p" * 33000 + "@h:2302/1.24", "longer"),
+    ("vo4://p@h/1.24", None),  # offered: the control case below
+]
+REFUSED.pop()
 
 EVALUATE = r"""
 const fs = require("fs"), vm = require("vm");
 const page = fs.readFileSync(process.argv[1], "utf8");
 const script = page.slice(page.indexOf("<script>") + 8, page.indexOf("</script>"));
-const context = vm.createContext({ TextEncoder, TextDecoder });
-vm.runInContext(script + "\nthis.parseLink = parseLink;", context);
-const links = JSON.parse(fs.readFileSync(0, "utf8"));
-process.stdout.write(JSON.stringify(links.map((link) => context.parseLink(link))));
+const context = vm.createContext({ TextEncoder, TextDecoder, URL });
+vm.runInContext(script + "\nthis.parseLink = parseLink; this.readLink = readLink;", context);
+const ask = JSON.parse(fs.readFileSync(0, "utf8"));
+const formats = [];
+for (let c = 0; c <= 0x10ffff; c++) if (/\p{Cf}/u.test(String.fromCodePoint(c))) formats.push(c);
+process.stdout.write(JSON.stringify({
+  parsed: ask.parse.map((link) => context.parseLink(link)),
+  read: ask.read.map((link) => context.readLink(link)),
+  formats,
+}));
 """
 
 
@@ -75,22 +130,55 @@ def main():
     if node is None:
         print("SKIPPED: Node.js is not installed (scripts/install-deps.sh all installs it)")
         return 77
-    read = subprocess.run([node, "-e", EVALUATE, page], input=json.dumps(LINKS), capture_output=True, text=True,
+    ask = {"parse": LINKS + ["abc://h/1.24"], "read": [link for link, _, _ in OFFERED] + [link for link, _ in REFUSED]}
+    read = subprocess.run([node, "-e", EVALUATE, page], input=json.dumps(ask), capture_output=True, text=True,
                           check=True)
+    answers = json.loads(read.stdout)
     failures = 0
-    for link, shown in zip(LINKS, json.loads(read.stdout)):
+
+    def check(what, ok):
+        nonlocal failures
+        print(("ok: " if ok else "FAILED: ") + what)
+        failures += 0 if ok else 1
+
+    for link, shown in zip(LINKS, answers["parsed"]):
         page_reads = None if shown is None else (shown["version"], shown["host"] + ":" + shown["port"])
         got = launcher_reads(launcher, game, link)
-        ok = page_reads == got
-        print(("ok: " if ok else "FAILED: ") + f"{link!r}: page {page_reads}, launcher {got}")
-        failures += 0 if ok else 1
+        check(f"{link!r}: page {page_reads}, launcher {got}", page_reads == got)
     # The page alone refuses another scheme: the launcher drops any six
     # characters, and would start the game.
-    other = json.loads(subprocess.run([node, "-e", EVALUATE, page], input=json.dumps(["abc://h/1.24"]),
-                                      capture_output=True, text=True, check=True).stdout)
-    ok = other == [None]
-    print(("ok: " if ok else "FAILED: ") + "another scheme is no vo4 link to the page")
-    failures += 0 if ok else 1
+    check("another scheme is no vo4 link to the page", answers["parsed"][-1] is None)
+
+    # Every format character, in the host: refused by both. The characters
+    # just beside each run of them are taken by both.
+    formats = answers["formats"]
+    beside = sorted({c + d for c in formats for d in (-1, 1)} - set(formats))
+    probe = [(c, True) for c in formats] + [(c, False) for c in beside if not 0x80 <= c < 0xA0]
+    links = ["vo4://h" + urllib.parse.quote(chr(c), safe="") + "x/1.24" for c, _ in probe]
+    parsed = json.loads(subprocess.run([node, "-e", EVALUATE, page], input=json.dumps({"parse": links, "read": []}),
+                                       capture_output=True, text=True, check=True).stdout)["parsed"]
+    wrong = []
+    for (c, refused), link, shown in zip(probe, links, parsed):
+        got = launcher_reads(launcher, game, link)
+        if (shown is None) != refused or (got is None) != refused:
+            wrong.append(f"U+{c:04X}: page {'refuses' if shown is None else 'takes'}, "
+                         f"launcher {'refuses' if got is None else 'takes'}")
+    check(f"the {len(formats)} format characters in a host are refused by both, the {len(probe) - len(formats)} "
+          "beside them taken by both" + "".join("\n  " + w for w in wrong), not wrong)
+
+    results = answers["read"]
+    for (link, server, version), result in zip(OFFERED, results):
+        request = result.get("request")
+        if request is None:
+            check(f"{link!r} is offered: {str(result)[:200]}", False)
+            continue
+        shown = (request["shown"] + ":" + request["port"], request["version"])
+        got = launcher_reads(launcher, game, request["link"])
+        check(f"{link!r}: shows {shown}, the game gets {got} from {request['link']!r}",
+              shown == (server, version) and got == (version, request["host"] + ":" + request["port"]))
+    for (link, reason), result in zip(REFUSED, results[len(OFFERED):]):
+        said = result.get("refused") or ""
+        check(f"{link[:60]!r} is refused ({reason}): {said or str(result)[:200]}", reason.lower() in said.lower())
     return 1 if failures else 0
 
 
