@@ -161,6 +161,7 @@ Function .onInit
   ${If} $JournalKind == "uninstall"
     Call FinishCutUninstall
   ${ElseIf} $JournalKind == "install"
+    Push $JournalFolder
     Call RollBackRegistry
   ${EndIf}
   StrCpy $Downgrade 0
@@ -285,6 +286,12 @@ Function DirectoryLeave
 FunctionEnd
 
 Function .onInstFailed
+  ; The registry first, while this run's program is there to say that
+  ; vo4 is still ours.
+  ${If} $Registered = 1
+    Push $INSTDIR
+    Call RollBackRegistry
+  ${EndIf}
   ; Out of the folder, so that it can go.
   SetOutPath $TEMP
   !insertmacro OUR_FILES SWAP_BACK
@@ -292,9 +299,6 @@ Function .onInstFailed
     Push $INSTDIR
     Push $MadeTop
     Call RemoveMadeFolders
-  ${EndIf}
-  ${If} $Registered = 1
-    Call RollBackRegistry
   ${EndIf}
   ; Taken back whole: nothing for a later run to finish.
   ${If} $Journaled = 1
@@ -397,44 +401,12 @@ Section "${PRODUCT}"
   StrCpy $Registered 1
   !insertmacro CHECKED "the registry could not be written."
 
-  ; Another program's vo4 key is kept whole, inside our own entry, before we
-  ; take it over; ours (this folder's, or the earlier install's) is not
-  ; worth keeping, and one kept before stays kept.
+  ; What holds vo4 now is what the uninstall gives back.
   !insertmacro OUR_COMMAND $CommandHere $INSTDIR
-  ClearErrors
-  EnumRegKey $0 HKCU "${CLASS_KEY}" 0
-  ${IfNot} ${Errors}
-    ReadRegStr $0 HKCU "${CLASS_KEY}\shell\open\command" ""
-    Push $0
-    Push $INSTDIR
-    Call IsOurCommand
-    Pop $1
-    ${If} $1 = 0
-    ${AndIf} $EarlierFolder != ""
-      Push $0
-      Push $EarlierFolder
-      Call IsOurCommand
-      Pop $1
-    ${EndIf}
-    Call WhatIsKept
-    Pop $2
-    ${If} $2 = 0
-    ${AndIf} $1 = 0
-      ; Marked as under way first: a copy cut short is never taken as kept,
-      ; and the next run copies the other program's key again, whole.
-      ClearErrors
-      WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved" ${KEPT_COPYING}
-      !insertmacro CUT_POINT "copying"
-      Push "${CLASS_KEY}"
-      Push "${KEPT_VO4_KEY}"
-      Call CopyKey
-      Pop $0
-      ${IfNot} ${Errors}
-        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved" ${KEPT_WHOLE}
-      ${EndIf}
-      !insertmacro CHECKED "the registry could not be written."
-    ${EndIf}
-  ${EndIf}
+  Push $INSTDIR
+  Push $EarlierFolder
+  Call TakeOverVo4
+  !insertmacro CHECKED "the registry could not be written."
   !insertmacro CUT_POINT "kept"
   ClearErrors
   WriteRegStr HKCU "${CLASS_KEY}" "" "URL:VO4 Protocol"

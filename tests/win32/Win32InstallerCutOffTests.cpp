@@ -69,6 +69,16 @@ protected:
         SetText(kClassKey + L"\\shell\\edit\\command", nullptr, L"\"C:\\Other\\edit.exe\" \"%1\"");
         others_ = Below(kClassKey);
     }
+    // A second program takes vo4 from whoever holds it, as its own setup
+    // would: its key in place of the old one, with a value of its own.
+    void SecondProgramTakesVo4() {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+        SetText(kClassKey, nullptr, L"URL:Second Protocol");
+        SetText(kClassKey, L"URL Protocol", L"");
+        SetText(kClassKey, L"secondOnly", L"the second program's");
+        SetText(kClassKey + L"\\shell\\open\\command", nullptr, L"\"C:\\Second\\second.exe\" \"%1\"");
+        others_ = Below(kClassKey);
+    }
     static DWORD Run(const std::wstring& commandLine, const wchar_t* step) {
         wintest::ScopedEnvironment cut(L"VO4_SETUP_CUT", step);
         return wintest::RunAndWatch(commandLine).exitCode;
@@ -157,6 +167,34 @@ TEST_F(Win32InstallerCutOff, AnUpgradeOrADowngradeCutAnywhereIsRepairedByTheNext
             Uninstall();
             ExpectAsBefore();
         }
+    }
+}
+
+// What holds vo4 when we take it over is what we give back: a program that
+// took vo4 from us is the one the next setup keeps, and a setup cut off
+// gives back only a vo4 that is still ours.
+TEST_F(Win32InstallerCutOff, TheHandlerGivenBackIsTheOneHeldWhenWeTookItOver) {
+    // An install, another program takes vo4 from us, an upgrade.
+    OtherProgramHasVo4();
+    ASSERT_EQ(RunSetup(setup_), 0u);
+    SecondProgramTakesVo4();
+    ASSERT_EQ(RunSetup(newer_), 0u);
+    EXPECT_EQ(ReadText(kClassKey + L"\\shell\\open\\command", nullptr), L"\"" + exe_ + L"\" \"%1\"");
+    EXPECT_EQ(Below(kUninstallKey + L"\\PreviousVo4"), others_);
+    Uninstall();
+    ExpectAsBefore();
+
+    // An install cut off once it had written vo4, or once it had kept the
+    // first program's key; another program takes vo4; the setup again.
+    for (const wchar_t* step : {L"copying", L"kept", L"registered"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(step)));
+        OtherProgramHasVo4();
+        EXPECT_EQ(RunSetup(cut_, step), 99u);
+        SecondProgramTakesVo4();
+        ASSERT_EQ(RunSetup(setup_), 0u);
+        ExpectCleanInstall(L"1.00");
+        Uninstall();
+        ExpectAsBefore();
     }
 }
 
