@@ -16,7 +16,7 @@
 !define JOURNAL_NAME "${APP}-setup.journal"
 
 ; The journal's path; "" when Windows names no Local AppData folder as a
-; full path (then runs keep no journal).
+; full path (then no run can keep a journal, and none goes ahead).
 !macro JOURNAL_PATH UN
 Function ${UN}JournalPath
   Push $0
@@ -82,8 +82,10 @@ FunctionEnd
 !insertmacro READ_JOURNAL "un."
 
 ; Writes the journal of this run: KIND for FOLDER, with $CreatedFolder and
-; $MadeFolders, flushed before it returns. Leaves the error flag set when
-; it could not be written.
+; $MadeFolders, flushed before it returns. Leaves the error flag set when it
+; could not be written whole, read back as a later run would read it (no
+; Local AppData folder, a folder in its place, a full disk): then the run
+; stops before its first change.
 !macro WRITE_JOURNAL UN
 Function ${UN}WriteJournal
   Exch $1   ; FOLDER
@@ -91,25 +93,39 @@ Function ${UN}WriteJournal
   Exch $0   ; KIND
   Push $2
   Push $3
+  Push $4
   Call ${UN}JournalPath
   Pop $2
   ClearErrors
+  StrCpy $4 0
   ${If} $2 != ""
+  ${AndIfNot} ${FileExists} "$2\*.*"
     FileOpen $3 $2 w
     ${IfNot} ${Errors}
       FileWriteUTF16LE /BOM $3 "[Run]$\r$\nKind=$0$\r$\nFolder=$1$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\nComplete=1$\r$\n"
-      System::Call 'kernel32::FlushFileBuffers(p r3) i .r2'
+      System::Call 'kernel32::FlushFileBuffers(p r3) i .r4'
       FileClose $3
-      ${If} $2 = 0
-        SetErrors
+    ${EndIf}
+    ClearErrors
+    ${If} $4 <> 0
+      ReadINIStr $3 $2 "Run" "Complete"
+      ReadINIStr $4 $2 "Run" "Folder"
+      ${If} $3 != 1
+      ${OrIf} $4 != $1
+        StrCpy $4 0
       ${EndIf}
     ${EndIf}
+  ${EndIf}
+  ClearErrors
+  ${If} $4 == 0
+    SetErrors
   ${EndIf}
   ; What a later reader would find.
   StrCpy $JournalKind $0
   StrCpy $JournalFolder $1
   StrCpy $JournalCreated $CreatedFolder
   StrCpy $JournalMade $MadeFolders
+  Pop $4
   Pop $3
   Pop $2
   Pop $0
@@ -147,7 +163,8 @@ FunctionEnd
 
 ; A fresh install cut off in a folder this run does not install into: its
 ; own files there go, and the folders it made, when the folder holds
-; nothing else and no marker (an install that was whole stays).
+; nothing else, no marker (an install that was whole stays) and a FILE.new
+; of ours (what the journal names is only a hint).
 Function TakeBackCutInstallElsewhere
   Push $0
   ${If} $JournalKind == "install"
@@ -163,6 +180,12 @@ Function TakeBackCutInstallElsewhere
         Push $JournalFolder
         Call OurFilesOnly
         Pop $0
+        ; The player's own copy of our program is no cut run's.
+        ${If} $0 = 1
+          Push $JournalFolder
+          Call HoldsNewFile
+          Pop $0
+        ${EndIf}
         ${If} $0 = 1
           Push $JournalFolder
           Call RemoveOurFiles

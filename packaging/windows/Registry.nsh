@@ -347,10 +347,11 @@ Function TakeOverVo4
   Pop $1
 FunctionEnd
 
-; Takes away the registration of the install in FOLDER: vo4:// and our
-; names while they name its program (or that of the folder our entry names,
-; as it wrote them), the Start-menu entry, a rollback a cut run left, and
-; our entry while it names FOLDER or a folder that is gone.
+; Takes away the registration of the install in FOLDER, only while our
+; entry names FOLDER or a folder that is gone, or there is no entry: vo4://
+; and our names while they name its program (or that of the folder our
+; entry names, as it wrote them), the Start-menu entry, a rollback a cut
+; run left, and our entry. A live install elsewhere stays as it is.
 !macro UNREGISTER UN
 Function ${UN}Unregister
   Exch $0
@@ -367,22 +368,24 @@ Function ${UN}Unregister
     ${AndIfNot} ${FileExists} "$1\*.*"
       StrCpy $2 1
     ${EndIf}
-    Push $1
-    Call ${UN}GiveBackVo4
-    Push $1
-    Call ${UN}RemoveNames
   ${EndIf}
-  Push $0
-  Call ${UN}GiveBackVo4
-  Push $0
-  Call ${UN}RemoveNames
   ${If} $2 = 1
+    ${If} $1 != ""
+      Push $1
+      Call ${UN}GiveBackVo4
+      Push $1
+      Call ${UN}RemoveNames
+    ${EndIf}
+    Push $0
+    Call ${UN}GiveBackVo4
+    Push $0
+    Call ${UN}RemoveNames
     Delete "$SMPROGRAMS\${CHECK_SHORTCUT}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    DeleteRegKey HKCU "${ROLLBACK_KEY}"
+    ClearErrors
+    System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
   ${EndIf}
-  DeleteRegKey HKCU "${ROLLBACK_KEY}"
-  ClearErrors
-  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
   Pop $2
   Pop $1
   Pop $0

@@ -151,22 +151,11 @@ Var FailReason       ; why the install failed, for .onInstFailed
 ; ---------------------------------------------------------------------------
 ; The installer.
 
-Function .onInit
-  SetShellVarContext current
-  !insertmacro ONE_AT_A_TIME
-  ; A run cut off before this one is finished or taken back first: an
-  ; uninstall is finished; an install's registry goes back to what it was
-  ; before it (its files are this run's to replace, or to take back).
-  Call ReadJournal
-  ${If} $JournalKind == "uninstall"
-    Call FinishCutUninstall
-  ${ElseIf} $JournalKind == "install"
-    Push $JournalFolder
-    Call RollBackRegistry
-  ${EndIf}
-  StrCpy $Downgrade 0
-  StrCpy $Registered 0
+; Where this run installs, into $INSTDIR, with $EarlierFolder and
+; $EarlierOurs; fails the run before any change when it may not.
+Function ChooseFolder
   StrCpy $EarlierOurs 0
+  StrCpy $Requested ""
   ReadRegStr $EarlierFolder HKCU "${UNINSTALL_KEY}" "InstallLocation"
   ClearErrors
   ${If} $EarlierFolder != ""
@@ -248,6 +237,37 @@ Function .onInit
     ${EndIf}
   ${EndIf}
 
+FunctionEnd
+
+Function .onInit
+  SetShellVarContext current
+  !insertmacro ONE_AT_A_TIME
+  StrCpy $Downgrade 0
+  StrCpy $Registered 0
+  ; A run cut off before this one is finished or taken back first, once
+  ; this run has decided to go ahead: every check, then the journal's run
+  ; (what it names is a hint, each step proves what it touches), then the
+  ; checks again on what is there now. A refused run changes nothing.
+  Call ReadJournal
+  Call ChooseFolder
+  ; A run that could keep no journal does not start.
+  Call JournalPath
+  Pop $0
+  ${If} $0 == ""
+  ${OrIf} ${FileExists} "$0\*.*"
+    !insertmacro FAIL_AT_START "${PRODUCT} was not installed: the setup's journal $0 cannot be written (is a folder in its place, or does Windows name no Local AppData folder?). Nothing was changed."
+  ${EndIf}
+  ${If} $JournalKind == "uninstall"
+    Call FinishCutUninstall
+    Call ChooseFolder
+  ${ElseIf} $JournalKind == "install"
+    ; Its registry goes back to what it was before it (its files are this
+    ; run's to replace, or to take back).
+    Push $JournalFolder
+    Call RollBackRegistry
+    Call ChooseFolder
+  ${EndIf}
+
   ; Running an older setup over a newer install.
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
   ${If} $0 != ""
@@ -286,22 +306,23 @@ Function DirectoryLeave
 FunctionEnd
 
 Function .onInstFailed
-  ; The registry first, while this run's program is there to say that
-  ; vo4 is still ours.
-  ${If} $Registered = 1
-    Push $INSTDIR
-    Call RollBackRegistry
-  ${EndIf}
-  ; Out of the folder, so that it can go.
-  SetOutPath $TEMP
-  !insertmacro OUR_FILES SWAP_BACK
-  ${If} $MadeTop != ""
-    Push $INSTDIR
-    Push $MadeTop
-    Call RemoveMadeFolders
-  ${EndIf}
-  ; Taken back whole: nothing for a later run to finish.
+  ; Before its journal, a run has changed nothing of its own to take back.
   ${If} $Journaled = 1
+    ; The registry first, while this run's program is there to say that
+    ; vo4 is still ours.
+    ${If} $Registered = 1
+      Push $INSTDIR
+      Call RollBackRegistry
+    ${EndIf}
+    ; Out of the folder, so that it can go.
+    SetOutPath $TEMP
+    !insertmacro OUR_FILES SWAP_BACK
+    ${If} $MadeTop != ""
+      Push $INSTDIR
+      Push $MadeTop
+      Call RemoveMadeFolders
+    ${EndIf}
+    ; Taken back whole: nothing for a later run to finish.
     Call EndJournal
   ${EndIf}
   ${If} $FailReason == ""
@@ -356,7 +377,7 @@ Section "${PRODUCT}"
   Push "install"
   Push $INSTDIR
   Call WriteJournal
-  !insertmacro CHECKED "the setup's journal could not be written (is the disk full?)."
+  !insertmacro CHECKED "the setup's journal $LOCALAPPDATA\${JOURNAL_NAME} could not be written (is the disk full, or is a folder in its place?)."
   StrCpy $Journaled 1
   !insertmacro CUT_POINT "journal"
   ${If} $MadeTop != ""
@@ -558,14 +579,19 @@ Section "Uninstall"
   Push $INSTDIR
   Call un.WriteJournal
   ${If} ${Errors}
-    !insertmacro UN_FAIL "The uninstall's journal could not be written (is the disk full?). Nothing was removed."
+    !insertmacro UN_FAIL "The uninstall's journal $LOCALAPPDATA\${JOURNAL_NAME} could not be written (is the disk full, or is a folder in its place?). Nothing was removed."
   ${EndIf}
   !insertmacro CUT_POINT "un-journal"
 
   ; The program first: when it cannot go, everything stays, entry
-  ; included, so that the uninstall can be run again.
-  Push "$INSTDIR\${APP}.exe"
-  Call un.DeleteWaiting
+  ; included, so that the uninstall can be run again. A file of that name
+  ; that is not ours stays.
+  !insertmacro IS_OUR_FILE "un." "$INSTDIR\${APP}.exe" "${APP}" $1
+  ClearErrors
+  ${If} $1 = 1
+    Push "$INSTDIR\${APP}.exe"
+    Call un.DeleteWaiting
+  ${EndIf}
   ${If} ${Errors}
     Call un.EndJournal
     !insertmacro UN_FAIL "$INSTDIR\${APP}.exe could not be removed: it is in use (is VO4 Launcher still running?), or its folder may not be written. Close it, or make the folder writable, and uninstall again."
