@@ -399,7 +399,8 @@ Section "${PRODUCT}"
   !insertmacro CHECKED "$INSTDIR\${UNINSTALLER} could not be written."
   ClearErrors
   FileOpen $0 "$INSTDIR\${MARKER}.new" w
-  FileWrite $0 "[${APP}]$\r$\nVersion=${VERSION_TEXT}$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\n"
+  ; UTF-16, as the journal: a folder in any script is kept as written.
+  FileWriteUTF16LE /BOM $0 "[${APP}]$\r$\nVersion=${VERSION_TEXT}$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\n"
   FileClose $0
   !insertmacro CHECKED "$INSTDIR\${MARKER} could not be written."
   ; A full disk can leave a short file without an error.

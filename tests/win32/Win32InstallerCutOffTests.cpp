@@ -300,6 +300,36 @@ TEST_F(Win32InstallerCutOff, ARunThatCannotKeepItsJournalDoesNotStart) {
     ExpectAsBefore();
 }
 
+// Folders named in any script: the journal and the marker keep them as
+// written (UTF-16), so the uninstall removes exactly the folders made.
+TEST_F(Win32InstallerCutOff, FoldersInAnyScriptAreRecordedAsWritten) {
+    const std::wstring names[] = {
+        L"\u0418\u0433\u0440\u044b",                                // Cyrillic
+        L"\u03a0\u03b1\u03b9\u03c7\u03bd\u03af\u03b4\u03b9\u03b1",  // Greek
+        L"\u6e38\u620f",                                            // CJK
+        L"\U0001F3AE games",                                        // an emoji, outside the BMP
+    };
+    auto journalValue = [&](const wchar_t* name) {
+        wchar_t value[1024] = {};
+        GetPrivateProfileStringW(L"Run", name, L"<missing>", value, 1024, journal_.c_str());
+        return std::wstring(value);
+    };
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        const std::wstring made = root_ + L"\\" + name, folder = made + L"\\VO4";
+        EXPECT_EQ(Run(L"\"" + cut_ + L"\" /S /D=" + folder, L"written"), 99u);
+        EXPECT_EQ(journalValue(L"Folder"), folder);
+        EXPECT_EQ(journalValue(L"MadeFolders"), made);
+        ASSERT_EQ(Run(L"\"" + setup_ + L"\" /S /D=" + folder, L""), 0u);
+        EXPECT_EQ(MarkerValue(folder + L"\\VO4Launcher.install", L"MadeFolders"), made);
+        EXPECT_EQ(ReadText(kUninstallKey, L"InstallLocation"), folder);
+        Uninstall();
+        for (int i = 0; i < 500 && (wintest::FileExists(journal_) || wintest::FileExists(made)); ++i) Sleep(20);
+        EXPECT_FALSE(wintest::FileExists(made));
+        EXPECT_TRUE(wintest::FileExists(root_));
+    }
+}
+
 // An uninstall cut anywhere: the setup finishes it, then installs; or the
 // uninstaller run again finishes it.
 TEST_F(Win32InstallerCutOff, AnUninstallCutAnywhereIsFinishedByTheNextRunOfEither) {
