@@ -1,13 +1,15 @@
 ; The folder: whether one may be installed into, removing what we made,
 ; deleting a file that may be held, the size of our files.
 
-; Deletes a file, waiting a few seconds for a program that holds it (our
-; launcher lives for milliseconds). Leaves the error flag set when it is
-; still there: gone is what counts, not what Delete says (in a folder that
-; may not be written, it says nothing).
+; Deletes FILE, waiting up to TRIES times 200 ms for a program that holds
+; it. Leaves the error flag set when it is still there: gone is what
+; counts, not what Delete says (in a folder that may not be written, it
+; says nothing).
 !macro DELETE_WAITING UN
 Function ${UN}DeleteWaiting
-  Exch $0
+  Exch $2   ; TRIES
+  Exch
+  Exch $0   ; FILE
   Push $1
   StrCpy $1 0
   ${Do}
@@ -21,7 +23,7 @@ Function ${UN}DeleteWaiting
       ${ExitDo}
     ${EndIf}
     IntOp $1 $1 + 1
-    ${If} $1 >= 25
+    ${If} $1 >= $2
       SetErrors
       ${ExitDo}
     ${EndIf}
@@ -29,6 +31,7 @@ Function ${UN}DeleteWaiting
   ${Loop}
   Pop $1
   Pop $0
+  Pop $2
 FunctionEnd
 !macroend
 !insertmacro DELETE_WAITING "un."

@@ -152,46 +152,66 @@ FunctionEnd
 !insertmacro END_JOURNAL "un."
 
 ; An uninstall cut off: what it had left is done now, for the folder its
-; journal names (a setup finishes it before anything else).
-Function FinishCutUninstall
+; journal names (a setup, or another uninstall, finishes it first).
+!macro FINISH_CUT_UNINSTALL UN
+Function ${UN}FinishCutUninstall
   Push $JournalFolder
-  Call Unregister
+  Call ${UN}Unregister
   Push $JournalFolder
-  Call RemoveOurFiles
-  Call EndJournal
+  Call ${UN}RemoveOurFiles
+  Call ${UN}EndJournal
 FunctionEnd
+!macroend
+!insertmacro FINISH_CUT_UNINSTALL ""
+!insertmacro FINISH_CUT_UNINSTALL "un."
 
-; A fresh install cut off in a folder this run does not install into: its
+; An install cut off in a folder this run does not work in ($INSTDIR): its
 ; own files there go, and the folders it made, when the folder holds
-; nothing else, no marker (an install that was whole stays) and a FILE.new
-; of ours (what the journal names is only a hint).
-Function TakeBackCutInstallElsewhere
+; nothing else and is no install our entry names; and when it has no
+; marker, only while it holds a FILE.new of ours, as every fresh install
+; cut before its marker went in leaves it (what the journal names is only
+; a hint: the player's own copy of our program stays).
+!macro TAKE_BACK_CUT_INSTALL_ELSEWHERE UN
+Function ${UN}TakeBackCutInstallElsewhere
   Push $0
+  Push $1
   ${If} $JournalKind == "install"
     Push $JournalFolder
     Push $INSTDIR
-    Call SameFile
+    Call ${UN}SameFile
     Pop $0
+    ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 = 0
+    ${AndIf} $1 != ""
+      Push $JournalFolder
+      Push $1
+      Call ${UN}SameFile
+      Pop $0
+    ${EndIf}
     ${If} $0 = 0
       Push $JournalFolder
-      Call HoldsMarker
+      Call ${UN}OurFilesOnly
       Pop $0
-      ${If} $0 = 0
+      ${If} $0 = 1
         Push $JournalFolder
-        Call OurFilesOnly
+        Call ${UN}HoldsMarker
         Pop $0
-        ; The player's own copy of our program is no cut run's.
-        ${If} $0 = 1
+        ${If} $0 = 0
           Push $JournalFolder
-          Call HoldsNewFile
+          Call ${UN}HoldsNewFile
           Pop $0
         ${EndIf}
-        ${If} $0 = 1
-          Push $JournalFolder
-          Call RemoveOurFiles
-        ${EndIf}
+      ${EndIf}
+      ${If} $0 = 1
+        Push $JournalFolder
+        Call ${UN}RemoveOurFiles
       ${EndIf}
     ${EndIf}
   ${EndIf}
+  ClearErrors
+  Pop $1
   Pop $0
 FunctionEnd
+!macroend
+!insertmacro TAKE_BACK_CUT_INSTALL_ELSEWHERE ""
+!insertmacro TAKE_BACK_CUT_INSTALL_ELSEWHERE "un."

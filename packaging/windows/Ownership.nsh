@@ -168,10 +168,11 @@ FunctionEnd
   ${If} $2 == "${NAME}"
   ${OrIf} $2 == "${NAME}.new"
   ${OrIf} $2 == "${NAME}.old"
-    !insertmacro IS_OUR_FILE "" "$0\$2" "${IDENTITY}" $4
+    !insertmacro IS_OUR_FILE "${OUR_UN}" "$0\$2" "${IDENTITY}" $4
   ${EndIf}
 !macroend
-Function OurFilesOnly
+!macro OUR_FILES_ONLY UN
+Function ${UN}OurFilesOnly
   Exch $0
   Push $1
   Push $2
@@ -182,6 +183,7 @@ Function OurFilesOnly
   ${If} ${FileExists} "$0\*.*"
     StrCpy $3 1
   ${EndIf}
+  !define /redef OUR_UN "${UN}"
   FindFirst $1 $2 "$0\*.*"
   ${DoWhile} $2 != ""
     ${If} $2 != "."
@@ -203,6 +205,9 @@ Function OurFilesOnly
   Pop $1
   Exch $0
 FunctionEnd
+!macroend
+!insertmacro OUR_FILES_ONLY ""
+!insertmacro OUR_FILES_ONLY "un."
 
 ; 1 when a folder holds one of OUR_FILES as FILE.new, as every fresh
 ; install cut off before its marker went in leaves it: each FILE.new is
@@ -212,7 +217,8 @@ FunctionEnd
     StrCpy $1 1
   ${EndIf}
 !macroend
-Function HoldsNewFile
+!macro HOLDS_NEW_FILE UN
+Function ${UN}HoldsNewFile
   Exch $0
   Push $1
   StrCpy $1 0
@@ -221,6 +227,9 @@ Function HoldsNewFile
   Pop $1
   Exch $0
 FunctionEnd
+!macroend
+!insertmacro HOLDS_NEW_FILE ""
+!insertmacro HOLDS_NEW_FILE "un."
 
 ; 1 when a folder holds our install: its marker, or, in the folder our
 ; entry names, our program and an uninstaller of ours by its version

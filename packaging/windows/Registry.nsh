@@ -203,7 +203,7 @@ FunctionEnd
   ${If} $0 = 1
     Push "${ROLLBACK_KEY}\${N}"
     Push "${KEY}"
-    Call CopyKey
+    Call ${OUR_UN}CopyKey
     Pop $0
   ${Else}
     DeleteRegKey HKCU "${KEY}"
@@ -252,7 +252,8 @@ FunctionEnd
 
 ; Gives back what KeepRegistry kept for the run in FOLDER, when it kept it
 ; whole, and drops it.
-Function RollBackRegistry
+!macro ROLL_BACK_REGISTRY UN
+Function ${UN}RollBackRegistry
   Exch $3   ; the run's folder
   Push $0
   Push $1
@@ -264,16 +265,17 @@ Function RollBackRegistry
     ReadRegStr $1 HKCU "${CLASS_KEY}\shell\open\command" ""
     Push $1
     Push $3
-    Call IsOurCommand
+    Call ${UN}IsOurCommand
     Pop $2
     ReadRegStr $0 HKCU "${ROLLBACK_KEY}\2" "InstallLocation"
     ${If} $2 = 0
     ${AndIf} $0 != ""
       Push $1
       Push $0
-      Call IsOurCommand
+      Call ${UN}IsOurCommand
       Pop $2
     ${EndIf}
+    !define /redef OUR_UN "${UN}"
     !insertmacro OUR_KEYS ROLL_BACK
     ReadRegDWORD $0 HKCU "${ROLLBACK_KEY}" "registered"
     ReadRegStr $1 HKCU "${ROLLBACK_KEY}" "registeredValue"
@@ -291,6 +293,9 @@ Function RollBackRegistry
   Pop $0
   Pop $3
 FunctionEnd
+!macroend
+!insertmacro ROLL_BACK_REGISTRY ""
+!insertmacro ROLL_BACK_REGISTRY "un."
 
 ; Takes vo4:// over for FOLDER's program, keeping what holds it now to give
 ; back: another program's key, whole, in place of whatever was kept before

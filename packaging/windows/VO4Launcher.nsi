@@ -547,6 +547,52 @@ Function un.onInit
   !insertmacro ONE_AT_A_TIME
 FunctionEnd
 
+; Run the usual way, this is a copy of the uninstaller, started by the one
+; in the folder, which may still be ending however loaded the machine is:
+; its file, and so the folder, can go only once it has ended. Waited for
+; (a minute at most) when the process that started this one is that very
+; file; one of another file, or none, is not waited for.
+Function un.AwaitFirstUninstaller
+  Push $0
+  Push $1
+  Push $2
+  ; PROCESS_BASIC_INFORMATION: the parent's id is its last field.
+  !if ${NSIS_PTR_SIZE} > 4
+    !define /redef PBI_SIZE 48
+  !else
+    !define /redef PBI_SIZE 24
+  !endif
+  System::Call '*(i, p, p, i, p, p) p .r0'
+  System::Call 'ntdll::NtQueryInformationProcess(p -1, i 0, p r0, i ${PBI_SIZE}, p 0) i .r1'
+  StrCpy $2 0
+  ${If} $1 = 0
+    System::Call '*$0(i, p, p, i, p, p .r2)'
+  ${EndIf}
+  System::Free $0
+  ${If} $2 <> 0
+    ; SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION
+    System::Call 'kernel32::OpenProcess(i 0x00101000, i 0, i r2) p .r0'
+    ${If} $0 P<> 0
+      StrCpy $1 ${NSIS_MAX_STRLEN}
+      System::Call 'kernel32::QueryFullProcessImageNameW(p r0, i 0, w .r2, *i r1) i .r1'
+      ${If} $1 <> 0
+        Push $2
+        Push "$INSTDIR\${UNINSTALLER}"
+        Call un.SameFile
+        Pop $1
+        ${If} $1 = 1
+          System::Call 'kernel32::WaitForSingleObject(p r0, i 60000) i .r1'
+        ${EndIf}
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r0)'
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Section "Uninstall"
   Push $INSTDIR
   Call un.NormaliseFolder
@@ -568,10 +614,32 @@ Section "Uninstall"
     ${EndIf}
   ${EndIf}
 
+  ; A run cut off before this one is finished or taken back first, as a
+  ; setup does; its journal stays until that is done. One cut off here is
+  ; this uninstall's to finish, with what its journal knows.
+  Call un.ReadJournal
+  StrCpy $0 0
+  ${If} $JournalKind != ""
+    Push $JournalFolder
+    Push $INSTDIR
+    Call un.SameFile
+    Pop $0
+  ${EndIf}
+  ${If} $JournalKind == "install"
+    Push $JournalFolder
+    Call un.RollBackRegistry
+    Call un.TakeBackCutInstallElsewhere
+    ${If} $0 = 0
+      Call un.EndJournal
+    ${EndIf}
+  ${ElseIf} $JournalKind == "uninstall"
+  ${AndIf} $0 = 0
+    Call un.FinishCutUninstall
+  ${EndIf}
+
   ; What is known of the install here (its marker, or the journal of a run
   ; cut off here), then the journal of this run, before its first change:
   ; an uninstall cut off from here on is finished by the next run of either.
-  Call un.ReadJournal
   Push $INSTDIR
   Call un.ReadInstallFacts
   StrCpy $CreatedFolder $FactsCreated
@@ -590,7 +658,9 @@ Section "Uninstall"
   !insertmacro IS_OUR_FILE "un." "$INSTDIR\${APP}.exe" "${APP}" $1
   ClearErrors
   ${If} $1 = 1
+    ; Our launcher lives for milliseconds: a few seconds.
     Push "$INSTDIR\${APP}.exe"
+    Push 25
     Call un.DeleteWaiting
   ${EndIf}
   ${If} ${Errors}
@@ -603,7 +673,10 @@ Section "Uninstall"
   ; entry still names an uninstaller that is there.
   Push $INSTDIR
   Call un.Unregister
+  ; On the disk before the files it names go, where Windows can say so.
+  System::Call 'advapi32::RegFlushKey(p 0x80000001) i .r0'
   !insertmacro CUT_POINT "un-registry"
+  Call un.AwaitFirstUninstaller
   Push $INSTDIR
   Call un.RemoveOurFiles
   Call un.EndJournal

@@ -108,14 +108,17 @@ protected:
         return wintest::RunAndWatch(L"\"" + setup_ + L"\" " + options).exitCode;
     }
     // The uninstaller runs on from a copy of itself in the temporary folder:
-    // wait until its work is done.
+    // wait until its work is done (its journal goes last).
     void Uninstall() {
         const std::optional<std::wstring> quiet = ReadText(kUninstallKey, L"QuietUninstallString");
         if (!quiet) return;
         const std::wstring uninstaller =
             ReadText(kUninstallKey, L"InstallLocation").value_or(folder_) + L"\\VO4Launcher-uninstall.exe";
+        const std::wstring journal = LocalAppData() + L"\\VO4Launcher-setup.journal";
         wintest::RunAndWatch(*quiet);
-        for (int i = 0; i < 1000 && (KeyExists(kUninstallKey) || wintest::FileExists(uninstaller)); ++i) {
+        for (int i = 0;
+             i < 1000 && (KeyExists(kUninstallKey) || wintest::FileExists(uninstaller) || wintest::FileExists(journal));
+             ++i) {
             Sleep(20);
         }
         Sleep(200);

@@ -330,6 +330,34 @@ TEST_F(Win32InstallerCutOff, FoldersInAnyScriptAreRecordedAsWritten) {
     }
 }
 
+// An upgrade cut while it moved the install to another folder is taken back
+// by whatever runs next, the setup without that folder or the uninstaller,
+// and its journal stays until that is done.
+TEST_F(Win32InstallerCutOff, AMoveCutOffIsTakenBackByTheNextRunOfEither) {
+    const std::wstring made = root_ + L"\\Games", moved = made + L"\\VO4";
+    for (const bool setupNext : {true, false}) {
+        for (const wchar_t* step : {L"written", L"swapped", L"kept", L"registered"}) {
+            SCOPED_TRACE((setupNext ? "setup next, cut at " : "uninstaller next, cut at ") +
+                         testing::PrintToString(std::wstring(step)));
+            OtherProgramHasVo4();
+            ASSERT_EQ(RunSetup(setup_), 0u);
+            EXPECT_EQ(Run(L"\"" + newerCut_ + L"\" /S /D=" + moved, step), 99u);
+            EXPECT_TRUE(wintest::FileExists(journal_));
+            if (setupNext) {
+                ASSERT_EQ(RunSetup(setup_), 0u);
+                EXPECT_FALSE(wintest::FileExists(made));
+                ExpectCleanInstall(L"1.00");
+            } else {
+                Uninstall();
+                EXPECT_FALSE(wintest::FileExists(made));
+            }
+            Uninstall();
+            ExpectAsBefore();
+            EXPECT_FALSE(wintest::FileExists(made));
+        }
+    }
+}
+
 // An uninstall cut anywhere: the setup finishes it, then installs; or the
 // uninstaller run again finishes it.
 TEST_F(Win32InstallerCutOff, AnUninstallCutAnywhereIsFinishedByTheNextRunOfEither) {
