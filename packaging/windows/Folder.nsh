@@ -1,13 +1,15 @@
 ; The folder: whether one may be installed into, removing what we made,
 ; deleting a file that may be held, the size of our files.
 
-; Deletes a file, waiting a few seconds for a program that holds it (our
-; launcher lives for milliseconds). Leaves the error flag set when it is
-; still there: gone is what counts, not what Delete says (in a folder that
-; may not be written, it says nothing).
+; Deletes FILE, waiting up to TRIES times 200 ms for a program that holds
+; it. Leaves the error flag set when it is still there: gone is what
+; counts, not what Delete says (in a folder that may not be written, it
+; says nothing).
 !macro DELETE_WAITING UN
 Function ${UN}DeleteWaiting
-  Exch $0
+  Exch $2   ; TRIES
+  Exch
+  Exch $0   ; FILE
   Push $1
   StrCpy $1 0
   ${Do}
@@ -21,7 +23,7 @@ Function ${UN}DeleteWaiting
       ${ExitDo}
     ${EndIf}
     IntOp $1 $1 + 1
-    ${If} $1 >= 25
+    ${If} $1 >= $2
       SetErrors
       ${ExitDo}
     ${EndIf}
@@ -29,12 +31,89 @@ Function ${UN}DeleteWaiting
   ${Loop}
   Pop $1
   Pop $0
+  Pop $2
 FunctionEnd
 !macroend
 !insertmacro DELETE_WAITING "un."
 
+; 1 when a folder is one Windows knows as the system's or the user's (every
+; folder its known-folder manager lists, and %WINDIR%), by what the file
+; system says; such a folder is never one we made, whatever is recorded.
+!macro IS_KNOWN_FOLDER UN
+Function ${UN}IsKnownFolder
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  Push $8
+  StrCpy $7 0
+  Push $0
+  Call ${UN}FileId
+  Pop $6
+  ${If} $6 != ""
+    System::Call 'kernel32::GetWindowsDirectoryW(w .r1, i ${NSIS_MAX_STRLEN}) i .r2'
+    ${If} $2 > 0
+      Push $1
+      Call ${UN}FileId
+      Pop $1
+      ${If} $1 == $6
+        StrCpy $7 1
+      ${EndIf}
+    ${EndIf}
+    System::Call 'ole32::CoInitialize(p 0) i .r2'
+    ; CLSID_KnownFolderManager, IID_IKnownFolderManager.
+    System::Call 'ole32::CoCreateInstance(g "{4df0c730-df9d-4ae3-9153-aa6b82e9795a}", p 0, i 1, g "{8BE2D872-86AA-4d47-B776-32CCA40C7018}", *p .r1) i .r2'
+    ${If} $2 = 0
+      ; GetFolderIds: an array of GUIDs and their count.
+      System::Call '$1->5(*p .r3, *i .r4) i .r2'
+      ${If} $2 = 0
+        StrCpy $5 0
+        ${DoWhile} $5 < $4
+          ${If} $7 = 1
+            ${ExitDo}
+          ${EndIf}
+          IntOp $2 $5 * 16
+          IntPtrOp $2 $3 + $2
+          ; KF_FLAG_DONT_VERIFY: a folder that is not there is simply not it.
+          System::Call 'shell32::SHGetKnownFolderPath(p r2, i 0x4000, p 0, *p .r8) i .r2'
+          ${If} $2 = 0
+            System::Call '*$8(&w${NSIS_MAX_STRLEN} .r2)'
+            System::Call 'ole32::CoTaskMemFree(p r8)'
+            Push $2
+            Call ${UN}FileId
+            Pop $2
+            ${If} $2 == $6
+              StrCpy $7 1
+            ${EndIf}
+          ${EndIf}
+          IntOp $5 $5 + 1
+        ${Loop}
+        System::Call 'ole32::CoTaskMemFree(p r3)'
+      ${EndIf}
+      System::Call '$1->2()'
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $7
+  Pop $8
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro IS_KNOWN_FOLDER ""
+!insertmacro IS_KNOWN_FOLDER "un."
+
 ; Removes FOLDER and then each parent up to TOP, each only while empty and
-; never a drive root; TOP is compared by what the file system says.
+; never a drive root or a known folder (IsKnownFolder); TOP is compared by what the file system says.
 !macro REMOVE_MADE_FOLDERS UN
 Function ${UN}RemoveMadeFolders
   Exch $1   ; TOP
@@ -53,6 +132,12 @@ Function ${UN}RemoveMadeFolders
     ${EndIf}
     Push $0
     Call ${UN}IsDriveRoot
+    Pop $2
+    ${If} $2 = 1
+      ${ExitDo}
+    ${EndIf}
+    Push $0
+    Call ${UN}IsKnownFolder
     Pop $2
     ${If} $2 = 1
       ${ExitDo}

@@ -16,7 +16,7 @@
 !define JOURNAL_NAME "${APP}-setup.journal"
 
 ; The journal's path; "" when Windows names no Local AppData folder as a
-; full path (then runs keep no journal).
+; full path (then no run can keep a journal, and none goes ahead).
 !macro JOURNAL_PATH UN
 Function ${UN}JournalPath
   Push $0
@@ -82,8 +82,10 @@ FunctionEnd
 !insertmacro READ_JOURNAL "un."
 
 ; Writes the journal of this run: KIND for FOLDER, with $CreatedFolder and
-; $MadeFolders, flushed before it returns. Leaves the error flag set when
-; it could not be written.
+; $MadeFolders, flushed before it returns. Leaves the error flag set when it
+; could not be written whole, read back as a later run would read it (no
+; Local AppData folder, a folder in its place, a full disk): then the run
+; stops before its first change.
 !macro WRITE_JOURNAL UN
 Function ${UN}WriteJournal
   Exch $1   ; FOLDER
@@ -91,25 +93,39 @@ Function ${UN}WriteJournal
   Exch $0   ; KIND
   Push $2
   Push $3
+  Push $4
   Call ${UN}JournalPath
   Pop $2
   ClearErrors
+  StrCpy $4 0
   ${If} $2 != ""
+  ${AndIfNot} ${FileExists} "$2\*.*"
     FileOpen $3 $2 w
     ${IfNot} ${Errors}
       FileWriteUTF16LE /BOM $3 "[Run]$\r$\nKind=$0$\r$\nFolder=$1$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\nComplete=1$\r$\n"
-      System::Call 'kernel32::FlushFileBuffers(p r3) i .r2'
+      System::Call 'kernel32::FlushFileBuffers(p r3) i .r4'
       FileClose $3
-      ${If} $2 = 0
-        SetErrors
+    ${EndIf}
+    ClearErrors
+    ${If} $4 <> 0
+      ReadINIStr $3 $2 "Run" "Complete"
+      ReadINIStr $4 $2 "Run" "Folder"
+      ${If} $3 != 1
+      ${OrIf} $4 != $1
+        StrCpy $4 0
       ${EndIf}
     ${EndIf}
+  ${EndIf}
+  ClearErrors
+  ${If} $4 == 0
+    SetErrors
   ${EndIf}
   ; What a later reader would find.
   StrCpy $JournalKind $0
   StrCpy $JournalFolder $1
   StrCpy $JournalCreated $CreatedFolder
   StrCpy $JournalMade $MadeFolders
+  Pop $4
   Pop $3
   Pop $2
   Pop $0
@@ -136,39 +152,66 @@ FunctionEnd
 !insertmacro END_JOURNAL "un."
 
 ; An uninstall cut off: what it had left is done now, for the folder its
-; journal names (a setup finishes it before anything else).
-Function FinishCutUninstall
+; journal names (a setup, or another uninstall, finishes it first).
+!macro FINISH_CUT_UNINSTALL UN
+Function ${UN}FinishCutUninstall
   Push $JournalFolder
-  Call Unregister
+  Call ${UN}Unregister
   Push $JournalFolder
-  Call RemoveOurFiles
-  Call EndJournal
+  Call ${UN}RemoveOurFiles
+  Call ${UN}EndJournal
 FunctionEnd
+!macroend
+!insertmacro FINISH_CUT_UNINSTALL ""
+!insertmacro FINISH_CUT_UNINSTALL "un."
 
-; A fresh install cut off in a folder this run does not install into: its
+; An install cut off in a folder this run does not work in ($INSTDIR): its
 ; own files there go, and the folders it made, when the folder holds
-; nothing else and no marker (an install that was whole stays).
-Function TakeBackCutInstallElsewhere
+; nothing else and is no install our entry names; and when it has no
+; marker, only while it holds a FILE.new of ours, as every fresh install
+; cut before its marker went in leaves it (what the journal names is only
+; a hint: the player's own copy of our program stays).
+!macro TAKE_BACK_CUT_INSTALL_ELSEWHERE UN
+Function ${UN}TakeBackCutInstallElsewhere
   Push $0
+  Push $1
   ${If} $JournalKind == "install"
     Push $JournalFolder
     Push $INSTDIR
-    Call SameFile
+    Call ${UN}SameFile
     Pop $0
+    ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 = 0
+    ${AndIf} $1 != ""
+      Push $JournalFolder
+      Push $1
+      Call ${UN}SameFile
+      Pop $0
+    ${EndIf}
     ${If} $0 = 0
       Push $JournalFolder
-      Call HoldsMarker
+      Call ${UN}OurFilesOnly
       Pop $0
-      ${If} $0 = 0
+      ${If} $0 = 1
         Push $JournalFolder
-        Call OurFilesOnly
+        Call ${UN}HoldsMarker
         Pop $0
-        ${If} $0 = 1
+        ${If} $0 = 0
           Push $JournalFolder
-          Call RemoveOurFiles
+          Call ${UN}HoldsNewFile
+          Pop $0
         ${EndIf}
+      ${EndIf}
+      ${If} $0 = 1
+        Push $JournalFolder
+        Call ${UN}RemoveOurFiles
       ${EndIf}
     ${EndIf}
   ${EndIf}
+  ClearErrors
+  Pop $1
   Pop $0
 FunctionEnd
+!macroend
+!insertmacro TAKE_BACK_CUT_INSTALL_ELSEWHERE ""
+!insertmacro TAKE_BACK_CUT_INSTALL_ELSEWHERE "un."

@@ -90,6 +90,32 @@ FunctionEnd
 !insertmacro IS_OUR_SETUP_FILE ""
 !insertmacro IS_OUR_SETUP_FILE "un."
 
+; VAR set to 1 when the file PATH is ours as IDENTITY (OUR_FILES) says: by
+; its version resource, or for the marker by what it holds; else 0. A
+; journal or a name alone never makes a file ours.
+!macro IS_OUR_FILE UN PATH IDENTITY VAR
+  !if "${IDENTITY}" == "marker"
+    ClearErrors
+    ReadINIStr ${VAR} "${PATH}" "${APP}" "Version"
+    ${If} ${Errors}
+    ${OrIf} ${VAR} == ""
+      StrCpy ${VAR} 0
+    ${Else}
+      StrCpy ${VAR} 1
+    ${EndIf}
+    ClearErrors
+  !else
+    Push "${PATH}"
+    Call ${UN}InternalName
+    Pop ${VAR}
+    ${If} ${VAR} == "${IDENTITY}"
+      StrCpy ${VAR} 1
+    ${Else}
+      StrCpy ${VAR} 0
+    ${EndIf}
+  !endif
+!macroend
+
 ; 1 when a vo4-style command starts FOLDER's program: our text for it, or
 ; a quoted program that is that very file.
 !macro IS_OUR_COMMAND UN
@@ -142,24 +168,11 @@ FunctionEnd
   ${If} $2 == "${NAME}"
   ${OrIf} $2 == "${NAME}.new"
   ${OrIf} $2 == "${NAME}.old"
-    !if "${IDENTITY}" == "marker"
-      ClearErrors
-      ReadINIStr $4 "$0\$2" "${APP}" "Version"
-      ${IfNot} ${Errors}
-      ${AndIf} $4 != ""
-        StrCpy $4 1
-      ${EndIf}
-    !else
-      Push "$0\$2"
-      Call InternalName
-      Pop $4
-      ${If} $4 == "${IDENTITY}"
-        StrCpy $4 1
-      ${EndIf}
-    !endif
+    !insertmacro IS_OUR_FILE "${OUR_UN}" "$0\$2" "${IDENTITY}" $4
   ${EndIf}
 !macroend
-Function OurFilesOnly
+!macro OUR_FILES_ONLY UN
+Function ${UN}OurFilesOnly
   Exch $0
   Push $1
   Push $2
@@ -170,6 +183,7 @@ Function OurFilesOnly
   ${If} ${FileExists} "$0\*.*"
     StrCpy $3 1
   ${EndIf}
+  !define /redef OUR_UN "${UN}"
   FindFirst $1 $2 "$0\*.*"
   ${DoWhile} $2 != ""
     ${If} $2 != "."
@@ -191,6 +205,31 @@ Function OurFilesOnly
   Pop $1
   Exch $0
 FunctionEnd
+!macroend
+!insertmacro OUR_FILES_ONLY ""
+!insertmacro OUR_FILES_ONLY "un."
+
+; 1 when a folder holds one of OUR_FILES as FILE.new, as every fresh
+; install cut off before its marker went in leaves it: each FILE.new is
+; written before the first one is swapped in, the marker's last.
+!macro NEW_FILE_HERE N NAME IDENTITY
+  ${If} ${FileExists} "$0\${NAME}.new"
+    StrCpy $1 1
+  ${EndIf}
+!macroend
+!macro HOLDS_NEW_FILE UN
+Function ${UN}HoldsNewFile
+  Exch $0
+  Push $1
+  StrCpy $1 0
+  !insertmacro OUR_FILES NEW_FILE_HERE
+  StrCpy $0 $1
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro HOLDS_NEW_FILE ""
+!insertmacro HOLDS_NEW_FILE "un."
 
 ; 1 when a folder holds our install: its marker, or, in the folder our
 ; entry names, our program and an uninstaller of ours by its version
@@ -273,18 +312,25 @@ FunctionEnd
 !insertmacro READ_INSTALL_FACTS ""
 !insertmacro READ_INSTALL_FACTS "un."
 
-; Deletes our files from FOLDER: each of OUR_FILES with its .new and .old,
+; Deletes our files from FOLDER: each of OUR_FILES with its .new and .old
+; that is ours by what it says of itself (IS_OUR_FILE),
 ; the first releases' uninstaller when it is that file; and, once none of
 ; them is left, the folders the install made. Nothing else of the folder
 ; is touched. An uninstaller run in place cannot delete itself: then the
 ; marker stays with it, so that a later run still knows the folder is ours.
 ; Reads the facts first (READ_INSTALL_FACTS).
+!macro DELETE_IF_OURS UN PATH IDENTITY
+  !insertmacro IS_OUR_FILE "${UN}" "${PATH}" "${IDENTITY}" $1
+  ${If} $1 = 1
+    Delete "${PATH}"
+  ${EndIf}
+!macroend
 !macro DELETE_OUR_FILE N NAME IDENTITY
   !if ${N} < 3
-    Delete "$0\${NAME}"
+    !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}" "${IDENTITY}"
   !endif
-  Delete "$0\${NAME}.new"
-  Delete "$0\${NAME}.old"
+  !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}.new" "${IDENTITY}"
+  !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}.old" "${IDENTITY}"
 !macroend
 !macro REMOVE_OUR_FILES UN
 Function ${UN}RemoveOurFiles
@@ -294,6 +340,7 @@ Function ${UN}RemoveOurFiles
   Call ${UN}ReadInstallFacts
   ; Out of the folder, so that it can go.
   SetOutPath $TEMP
+  !define /redef OUR_UN "${UN}"
   !insertmacro OUR_FILES DELETE_OUR_FILE
   Push "$0\${OLD_UNINSTALLER}"
   Call ${UN}IsOurSetupFile
@@ -303,7 +350,7 @@ Function ${UN}RemoveOurFiles
   ${EndIf}
   ${IfNot} ${FileExists} "$0\${UNINSTALLER}"
   ${AndIfNot} ${FileExists} "$0\${APP}.exe"
-    Delete "$0\${MARKER}"
+    !insertmacro DELETE_IF_OURS "${UN}" "$0\${MARKER}" "marker"
     ${If} $FactsCreated = 1
       Push $0
       Push $FactsMade

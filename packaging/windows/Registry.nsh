@@ -194,15 +194,23 @@ FunctionEnd
 !macroend
 
 !macro ROLL_BACK N KEY
+  ; vo4 only while it is still ours: another program may have taken it
+  ; since the run was cut.
+  !if ${N} == 1
+  ${If} $2 = 1
+  !endif
   ReadRegDWORD $0 HKCU "${ROLLBACK_KEY}" "had${N}"
   ${If} $0 = 1
     Push "${ROLLBACK_KEY}\${N}"
     Push "${KEY}"
-    Call CopyKey
+    Call ${OUR_UN}CopyKey
     Pop $0
   ${Else}
     DeleteRegKey HKCU "${KEY}"
   ${EndIf}
+  !if ${N} == 1
+  ${EndIf}
+  !endif
 !macroend
 
 ; Keeps every key and value an install writes aside, so that a failure, or
@@ -242,13 +250,32 @@ Function KeepRegistry
   Pop $0
 FunctionEnd
 
-; Gives back what KeepRegistry kept, when it kept it whole, and drops it.
-Function RollBackRegistry
+; Gives back what KeepRegistry kept for the run in FOLDER, when it kept it
+; whole, and drops it.
+!macro ROLL_BACK_REGISTRY UN
+Function ${UN}RollBackRegistry
+  Exch $3   ; the run's folder
   Push $0
   Push $1
+  Push $2
   ClearErrors
   ReadRegDWORD $0 HKCU "${ROLLBACK_KEY}" "complete"
   ${If} $0 = 1
+    ; Ours: the run's program, or the one the entry named before the run.
+    ReadRegStr $1 HKCU "${CLASS_KEY}\shell\open\command" ""
+    Push $1
+    Push $3
+    Call ${UN}IsOurCommand
+    Pop $2
+    ReadRegStr $0 HKCU "${ROLLBACK_KEY}\2" "InstallLocation"
+    ${If} $2 = 0
+    ${AndIf} $0 != ""
+      Push $1
+      Push $0
+      Call ${UN}IsOurCommand
+      Pop $2
+    ${EndIf}
+    !define /redef OUR_UN "${UN}"
     !insertmacro OUR_KEYS ROLL_BACK
     ReadRegDWORD $0 HKCU "${ROLLBACK_KEY}" "registered"
     ReadRegStr $1 HKCU "${ROLLBACK_KEY}" "registeredValue"
@@ -261,14 +288,75 @@ Function RollBackRegistry
   ${EndIf}
   DeleteRegKey HKCU "${ROLLBACK_KEY}"
   ClearErrors
+  Pop $2
   Pop $1
   Pop $0
+  Pop $3
+FunctionEnd
+!macroend
+!insertmacro ROLL_BACK_REGISTRY ""
+!insertmacro ROLL_BACK_REGISTRY "un."
+
+; Takes vo4:// over for FOLDER's program, keeping what holds it now to give
+; back: another program's key, whole, in place of whatever was kept before
+; (that one was given up when the other program took vo4 from us); no key,
+; nothing kept. Ours (FOLDER's program or EARLIER's) keeps what is kept.
+; Sets the error flag when the key could not be kept.
+Function TakeOverVo4
+  Exch $1   ; EARLIER, the folder our entry named
+  Exch
+  Exch $0   ; FOLDER
+  Push $2
+  Push $3
+  ReadRegStr $2 HKCU "${CLASS_KEY}\shell\open\command" ""
+  Push $2
+  Push $0
+  Call IsOurCommand
+  Pop $3
+  ${If} $3 = 0
+  ${AndIf} $1 != ""
+    Push $2
+    Push $1
+    Call IsOurCommand
+    Pop $3
+  ${EndIf}
+  ClearErrors
+  ${If} $3 = 0
+    ; Marked as under way first: a copy cut short is never taken as kept,
+    ; and the next run copies the other program's key again, whole.
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved" ${KEPT_COPYING}
+    !insertmacro CUT_POINT "copying"
+    DeleteRegValue HKCU "${UNINSTALL_KEY}" "PreviousVo4Command"
+    DeleteRegValue HKCU "${UNINSTALL_KEY}" "PreviousVo4Name"
+    DeleteRegValue HKCU "${UNINSTALL_KEY}" "PreviousVo4Icon"
+    DeleteRegKey HKCU "${KEPT_VO4_KEY}"
+    ClearErrors
+    EnumRegKey $2 HKCU "${CLASS_KEY}" 0
+    ${If} ${Errors}
+      ClearErrors
+      DeleteRegValue HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved"
+      ClearErrors
+    ${Else}
+      Push "${CLASS_KEY}"
+      Push "${KEPT_VO4_KEY}"
+      Call CopyKey
+      Pop $2
+      ${IfNot} ${Errors}
+        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved" ${KEPT_WHOLE}
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $0
+  Pop $1
 FunctionEnd
 
-; Takes away the registration of the install in FOLDER: vo4:// and our
-; names while they name its program (or that of the folder our entry names,
-; as it wrote them), the Start-menu entry, a rollback a cut run left, and
-; our entry while it names FOLDER or a folder that is gone.
+; Takes away the registration of the install in FOLDER, only while our
+; entry names FOLDER or a folder that is gone, or there is no entry: vo4://
+; and our names while they name its program (or that of the folder our
+; entry names, as it wrote them), the Start-menu entry, a rollback a cut
+; run left, and our entry. A live install elsewhere stays as it is.
 !macro UNREGISTER UN
 Function ${UN}Unregister
   Exch $0
@@ -285,22 +373,24 @@ Function ${UN}Unregister
     ${AndIfNot} ${FileExists} "$1\*.*"
       StrCpy $2 1
     ${EndIf}
-    Push $1
-    Call ${UN}GiveBackVo4
-    Push $1
-    Call ${UN}RemoveNames
   ${EndIf}
-  Push $0
-  Call ${UN}GiveBackVo4
-  Push $0
-  Call ${UN}RemoveNames
   ${If} $2 = 1
+    ${If} $1 != ""
+      Push $1
+      Call ${UN}GiveBackVo4
+      Push $1
+      Call ${UN}RemoveNames
+    ${EndIf}
+    Push $0
+    Call ${UN}GiveBackVo4
+    Push $0
+    Call ${UN}RemoveNames
     Delete "$SMPROGRAMS\${CHECK_SHORTCUT}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    DeleteRegKey HKCU "${ROLLBACK_KEY}"
+    ClearErrors
+    System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
   ${EndIf}
-  DeleteRegKey HKCU "${ROLLBACK_KEY}"
-  ClearErrors
-  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
   Pop $2
   Pop $1
   Pop $0

@@ -151,21 +151,11 @@ Var FailReason       ; why the install failed, for .onInstFailed
 ; ---------------------------------------------------------------------------
 ; The installer.
 
-Function .onInit
-  SetShellVarContext current
-  !insertmacro ONE_AT_A_TIME
-  ; A run cut off before this one is finished or taken back first: an
-  ; uninstall is finished; an install's registry goes back to what it was
-  ; before it (its files are this run's to replace, or to take back).
-  Call ReadJournal
-  ${If} $JournalKind == "uninstall"
-    Call FinishCutUninstall
-  ${ElseIf} $JournalKind == "install"
-    Call RollBackRegistry
-  ${EndIf}
-  StrCpy $Downgrade 0
-  StrCpy $Registered 0
+; Where this run installs, into $INSTDIR, with $EarlierFolder and
+; $EarlierOurs; fails the run before any change when it may not.
+Function ChooseFolder
   StrCpy $EarlierOurs 0
+  StrCpy $Requested ""
   ReadRegStr $EarlierFolder HKCU "${UNINSTALL_KEY}" "InstallLocation"
   ClearErrors
   ${If} $EarlierFolder != ""
@@ -247,6 +237,37 @@ Function .onInit
     ${EndIf}
   ${EndIf}
 
+FunctionEnd
+
+Function .onInit
+  SetShellVarContext current
+  !insertmacro ONE_AT_A_TIME
+  StrCpy $Downgrade 0
+  StrCpy $Registered 0
+  ; A run cut off before this one is finished or taken back first, once
+  ; this run has decided to go ahead: every check, then the journal's run
+  ; (what it names is a hint, each step proves what it touches), then the
+  ; checks again on what is there now. A refused run changes nothing.
+  Call ReadJournal
+  Call ChooseFolder
+  ; A run that could keep no journal does not start.
+  Call JournalPath
+  Pop $0
+  ${If} $0 == ""
+  ${OrIf} ${FileExists} "$0\*.*"
+    !insertmacro FAIL_AT_START "${PRODUCT} was not installed: the setup's journal $0 cannot be written (is a folder in its place, or does Windows name no Local AppData folder?). Nothing was changed."
+  ${EndIf}
+  ${If} $JournalKind == "uninstall"
+    Call FinishCutUninstall
+    Call ChooseFolder
+  ${ElseIf} $JournalKind == "install"
+    ; Its registry goes back to what it was before it (its files are this
+    ; run's to replace, or to take back).
+    Push $JournalFolder
+    Call RollBackRegistry
+    Call ChooseFolder
+  ${EndIf}
+
   ; Running an older setup over a newer install.
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
   ${If} $0 != ""
@@ -285,19 +306,23 @@ Function DirectoryLeave
 FunctionEnd
 
 Function .onInstFailed
-  ; Out of the folder, so that it can go.
-  SetOutPath $TEMP
-  !insertmacro OUR_FILES SWAP_BACK
-  ${If} $MadeTop != ""
-    Push $INSTDIR
-    Push $MadeTop
-    Call RemoveMadeFolders
-  ${EndIf}
-  ${If} $Registered = 1
-    Call RollBackRegistry
-  ${EndIf}
-  ; Taken back whole: nothing for a later run to finish.
+  ; Before its journal, a run has changed nothing of its own to take back.
   ${If} $Journaled = 1
+    ; The registry first, while this run's program is there to say that
+    ; vo4 is still ours.
+    ${If} $Registered = 1
+      Push $INSTDIR
+      Call RollBackRegistry
+    ${EndIf}
+    ; Out of the folder, so that it can go.
+    SetOutPath $TEMP
+    !insertmacro OUR_FILES SWAP_BACK
+    ${If} $MadeTop != ""
+      Push $INSTDIR
+      Push $MadeTop
+      Call RemoveMadeFolders
+    ${EndIf}
+    ; Taken back whole: nothing for a later run to finish.
     Call EndJournal
   ${EndIf}
   ${If} $FailReason == ""
@@ -352,7 +377,7 @@ Section "${PRODUCT}"
   Push "install"
   Push $INSTDIR
   Call WriteJournal
-  !insertmacro CHECKED "the setup's journal could not be written (is the disk full?)."
+  !insertmacro CHECKED "the setup's journal $LOCALAPPDATA\${JOURNAL_NAME} could not be written (is the disk full, or is a folder in its place?)."
   StrCpy $Journaled 1
   !insertmacro CUT_POINT "journal"
   ${If} $MadeTop != ""
@@ -374,7 +399,8 @@ Section "${PRODUCT}"
   !insertmacro CHECKED "$INSTDIR\${UNINSTALLER} could not be written."
   ClearErrors
   FileOpen $0 "$INSTDIR\${MARKER}.new" w
-  FileWrite $0 "[${APP}]$\r$\nVersion=${VERSION_TEXT}$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\n"
+  ; UTF-16, as the journal: a folder in any script is kept as written.
+  FileWriteUTF16LE /BOM $0 "[${APP}]$\r$\nVersion=${VERSION_TEXT}$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\n"
   FileClose $0
   !insertmacro CHECKED "$INSTDIR\${MARKER} could not be written."
   ; A full disk can leave a short file without an error.
@@ -397,44 +423,12 @@ Section "${PRODUCT}"
   StrCpy $Registered 1
   !insertmacro CHECKED "the registry could not be written."
 
-  ; Another program's vo4 key is kept whole, inside our own entry, before we
-  ; take it over; ours (this folder's, or the earlier install's) is not
-  ; worth keeping, and one kept before stays kept.
+  ; What holds vo4 now is what the uninstall gives back.
   !insertmacro OUR_COMMAND $CommandHere $INSTDIR
-  ClearErrors
-  EnumRegKey $0 HKCU "${CLASS_KEY}" 0
-  ${IfNot} ${Errors}
-    ReadRegStr $0 HKCU "${CLASS_KEY}\shell\open\command" ""
-    Push $0
-    Push $INSTDIR
-    Call IsOurCommand
-    Pop $1
-    ${If} $1 = 0
-    ${AndIf} $EarlierFolder != ""
-      Push $0
-      Push $EarlierFolder
-      Call IsOurCommand
-      Pop $1
-    ${EndIf}
-    Call WhatIsKept
-    Pop $2
-    ${If} $2 = 0
-    ${AndIf} $1 = 0
-      ; Marked as under way first: a copy cut short is never taken as kept,
-      ; and the next run copies the other program's key again, whole.
-      ClearErrors
-      WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved" ${KEPT_COPYING}
-      !insertmacro CUT_POINT "copying"
-      Push "${CLASS_KEY}"
-      Push "${KEPT_VO4_KEY}"
-      Call CopyKey
-      Pop $0
-      ${IfNot} ${Errors}
-        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved" ${KEPT_WHOLE}
-      ${EndIf}
-      !insertmacro CHECKED "the registry could not be written."
-    ${EndIf}
-  ${EndIf}
+  Push $INSTDIR
+  Push $EarlierFolder
+  Call TakeOverVo4
+  !insertmacro CHECKED "the registry could not be written."
   !insertmacro CUT_POINT "kept"
   ClearErrors
   WriteRegStr HKCU "${CLASS_KEY}" "" "URL:VO4 Protocol"
@@ -553,6 +547,52 @@ Function un.onInit
   !insertmacro ONE_AT_A_TIME
 FunctionEnd
 
+; Run the usual way, this is a copy of the uninstaller, started by the one
+; in the folder, which may still be ending however loaded the machine is:
+; its file, and so the folder, can go only once it has ended. Waited for
+; (a minute at most) when the process that started this one is that very
+; file; one of another file, or none, is not waited for.
+Function un.AwaitFirstUninstaller
+  Push $0
+  Push $1
+  Push $2
+  ; PROCESS_BASIC_INFORMATION: the parent's id is its last field.
+  !if ${NSIS_PTR_SIZE} > 4
+    !define /redef PBI_SIZE 48
+  !else
+    !define /redef PBI_SIZE 24
+  !endif
+  System::Call '*(i, p, p, i, p, p) p .r0'
+  System::Call 'ntdll::NtQueryInformationProcess(p -1, i 0, p r0, i ${PBI_SIZE}, p 0) i .r1'
+  StrCpy $2 0
+  ${If} $1 = 0
+    System::Call '*$0(i, p, p, i, p, p .r2)'
+  ${EndIf}
+  System::Free $0
+  ${If} $2 <> 0
+    ; SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION
+    System::Call 'kernel32::OpenProcess(i 0x00101000, i 0, i r2) p .r0'
+    ${If} $0 P<> 0
+      StrCpy $1 ${NSIS_MAX_STRLEN}
+      System::Call 'kernel32::QueryFullProcessImageNameW(p r0, i 0, w .r2, *i r1) i .r1'
+      ${If} $1 <> 0
+        Push $2
+        Push "$INSTDIR\${UNINSTALLER}"
+        Call un.SameFile
+        Pop $1
+        ${If} $1 = 1
+          System::Call 'kernel32::WaitForSingleObject(p r0, i 60000) i .r1'
+        ${EndIf}
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r0)'
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Section "Uninstall"
   Push $INSTDIR
   Call un.NormaliseFolder
@@ -574,10 +614,32 @@ Section "Uninstall"
     ${EndIf}
   ${EndIf}
 
+  ; A run cut off before this one is finished or taken back first, as a
+  ; setup does; its journal stays until that is done. One cut off here is
+  ; this uninstall's to finish, with what its journal knows.
+  Call un.ReadJournal
+  StrCpy $0 0
+  ${If} $JournalKind != ""
+    Push $JournalFolder
+    Push $INSTDIR
+    Call un.SameFile
+    Pop $0
+  ${EndIf}
+  ${If} $JournalKind == "install"
+    Push $JournalFolder
+    Call un.RollBackRegistry
+    Call un.TakeBackCutInstallElsewhere
+    ${If} $0 = 0
+      Call un.EndJournal
+    ${EndIf}
+  ${ElseIf} $JournalKind == "uninstall"
+  ${AndIf} $0 = 0
+    Call un.FinishCutUninstall
+  ${EndIf}
+
   ; What is known of the install here (its marker, or the journal of a run
   ; cut off here), then the journal of this run, before its first change:
   ; an uninstall cut off from here on is finished by the next run of either.
-  Call un.ReadJournal
   Push $INSTDIR
   Call un.ReadInstallFacts
   StrCpy $CreatedFolder $FactsCreated
@@ -586,14 +648,21 @@ Section "Uninstall"
   Push $INSTDIR
   Call un.WriteJournal
   ${If} ${Errors}
-    !insertmacro UN_FAIL "The uninstall's journal could not be written (is the disk full?). Nothing was removed."
+    !insertmacro UN_FAIL "The uninstall's journal $LOCALAPPDATA\${JOURNAL_NAME} could not be written (is the disk full, or is a folder in its place?). Nothing was removed."
   ${EndIf}
   !insertmacro CUT_POINT "un-journal"
 
   ; The program first: when it cannot go, everything stays, entry
-  ; included, so that the uninstall can be run again.
-  Push "$INSTDIR\${APP}.exe"
-  Call un.DeleteWaiting
+  ; included, so that the uninstall can be run again. A file of that name
+  ; that is not ours stays.
+  !insertmacro IS_OUR_FILE "un." "$INSTDIR\${APP}.exe" "${APP}" $1
+  ClearErrors
+  ${If} $1 = 1
+    ; Our launcher lives for milliseconds: a few seconds.
+    Push "$INSTDIR\${APP}.exe"
+    Push 25
+    Call un.DeleteWaiting
+  ${EndIf}
   ${If} ${Errors}
     Call un.EndJournal
     !insertmacro UN_FAIL "$INSTDIR\${APP}.exe could not be removed: it is in use (is VO4 Launcher still running?), or its folder may not be written. Close it, or make the folder writable, and uninstall again."
@@ -604,7 +673,10 @@ Section "Uninstall"
   ; entry still names an uninstaller that is there.
   Push $INSTDIR
   Call un.Unregister
+  ; On the disk before the files it names go, where Windows can say so.
+  System::Call 'advapi32::RegFlushKey(p 0x80000001) i .r0'
   !insertmacro CUT_POINT "un-registry"
+  Call un.AwaitFirstUninstaller
   Push $INSTDIR
   Call un.RemoveOurFiles
   Call un.EndJournal

@@ -239,4 +239,29 @@ TEST_F(Win32Check, ARepairRegistersThisProgramAndKeepsAnothersKeyWhole) {
     EXPECT_EQ(ValuesUnder(kUninstall + L"\\PreviousVo4"), others);
 }
 
+// The repair takes vo4 over as the setup does: what holds it then is what
+// the uninstaller gives back, so a program that took vo4 from us since the
+// last repair is the one kept; no key at all keeps nothing.
+TEST_F(Win32Check, ARepairKeepsWhatHoldsVo4NowInPlaceOfWhatWasKeptBefore) {
+    Install(kNotInstalled, game_);
+    SetText(HKEY_CURRENT_USER, kScheme, nullptr, L"URL:First Protocol");
+    SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, L"\"" + game_ + L"\" \"%1\"");
+    ASSERT_EQ(Check(IDYES).exitCode, 0u);
+
+    RegDeleteTreeW(HKEY_CURRENT_USER, kScheme.c_str());
+    SetText(HKEY_CURRENT_USER, kScheme, nullptr, L"URL:Second Protocol");
+    SetText(HKEY_CURRENT_USER, kScheme, L"URL Protocol", L"");
+    SetText(HKEY_CURRENT_USER, kScheme, L"secondOnly", L"the second program's");
+    SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, L"\"C:\\Second\\second.exe\" \"%1\"");
+    const std::map<std::wstring, std::wstring> second = ValuesUnder(kScheme);
+    ASSERT_EQ(Check(IDYES).exitCode, 0u);
+    EXPECT_EQ(ValuesUnder(kUninstall + L"\\PreviousVo4"), second);
+    EXPECT_EQ(ValuesUnder(kUninstall)[L"\\PreviousVo4Saved"], std::wstring(L"4:\x0002\0", 4));
+
+    RegDeleteTreeW(HKEY_CURRENT_USER, kScheme.c_str());
+    ASSERT_EQ(Check(IDYES).exitCode, 0u);
+    EXPECT_TRUE(ValuesUnder(kUninstall + L"\\PreviousVo4").empty());
+    EXPECT_EQ(ValuesUnder(kUninstall).count(L"\\PreviousVo4Saved"), 0u);
+}
+
 }  // namespace

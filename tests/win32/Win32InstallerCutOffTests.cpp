@@ -5,8 +5,10 @@
 // an uninstall. The next run leaves a clean install, the uninstall exactly
 // what was there before.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,6 +57,7 @@ protected:
     }
     void TearDown() override {
         DeleteFileW(journal_.c_str());
+        RemoveDirectoryW(journal_.c_str());
         RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
         Win32InstallerUnderStress::TearDown();
     }
@@ -68,6 +71,38 @@ protected:
         SetText(kClassKey + L"\\shell\\open\\command", nullptr, L"\"C:\\Other\\other.exe\" \"%1\"");
         SetText(kClassKey + L"\\shell\\edit\\command", nullptr, L"\"C:\\Other\\edit.exe\" \"%1\"");
         others_ = Below(kClassKey);
+    }
+    // A second program takes vo4 from whoever holds it, as its own setup
+    // would: its key in place of the old one, with a value of its own.
+    void SecondProgramTakesVo4() {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+        SetText(kClassKey, nullptr, L"URL:Second Protocol");
+        SetText(kClassKey, L"URL Protocol", L"");
+        SetText(kClassKey, L"secondOnly", L"the second program's");
+        SetText(kClassKey + L"\\shell\\open\\command", nullptr, L"\"C:\\Second\\second.exe\" \"%1\"");
+        others_ = Below(kClassKey);
+    }
+    // A journal as a cut run writes it, naming FOLDER as the one it made.
+    void WriteJournal(const char* kind, const std::wstring& folder) const {
+        const std::wstring text = L"[Run]\r\nKind=" + std::wstring(kind, kind + strlen(kind)) + L"\r\nFolder=" +
+                                  folder + L"\r\nCreatedFolder=1\r\nMadeFolders=" + folder + L"\r\nComplete=1\r\n";
+        HANDLE file = CreateFileW(journal_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, "\xff\xfe", 2, &written, nullptr);
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written, nullptr);
+        CloseHandle(file);
+    }
+    // Every file a run might touch, with its bytes, and every value.
+    std::pair<std::map<std::wstring, ULONGLONG>, Values> Everything() const {
+        std::map<std::wstring, ULONGLONG> files;
+        ListTree(root_, files);
+        ListTree(folder_, files);
+        files[journal_] = HashOf(journal_);
+        files[journal_ + L" is a folder"] = wintest::FileExists(journal_ + L"\\.");
+        Values registry = ForeignRegistry();
+        for (const std::wstring& key : kOurKeys)
+            for (const auto& [name, value] : Below(key)) registry[key + name] = value;
+        return {files, registry};
     }
     static DWORD Run(const std::wstring& commandLine, const wchar_t* step) {
         wintest::ScopedEnvironment cut(L"VO4_SETUP_CUT", step);
@@ -156,6 +191,169 @@ TEST_F(Win32InstallerCutOff, AnUpgradeOrADowngradeCutAnywhereIsRepairedByTheNext
             ExpectCleanInstall(kind.version);
             Uninstall();
             ExpectAsBefore();
+        }
+    }
+}
+
+// What holds vo4 when we take it over is what we give back: a program that
+// took vo4 from us is the one the next setup keeps, and a setup cut off
+// gives back only a vo4 that is still ours.
+TEST_F(Win32InstallerCutOff, TheHandlerGivenBackIsTheOneHeldWhenWeTookItOver) {
+    // An install, another program takes vo4 from us, an upgrade.
+    OtherProgramHasVo4();
+    ASSERT_EQ(RunSetup(setup_), 0u);
+    SecondProgramTakesVo4();
+    ASSERT_EQ(RunSetup(newer_), 0u);
+    EXPECT_EQ(ReadText(kClassKey + L"\\shell\\open\\command", nullptr), L"\"" + exe_ + L"\" \"%1\"");
+    EXPECT_EQ(Below(kUninstallKey + L"\\PreviousVo4"), others_);
+    Uninstall();
+    ExpectAsBefore();
+
+    // An install cut off once it had written vo4, or once it had kept the
+    // first program's key; another program takes vo4; the setup again.
+    for (const wchar_t* step : {L"copying", L"kept", L"registered"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(step)));
+        OtherProgramHasVo4();
+        EXPECT_EQ(RunSetup(cut_, step), 99u);
+        SecondProgramTakesVo4();
+        ASSERT_EQ(RunSetup(setup_), 0u);
+        ExpectCleanInstall(L"1.00");
+        Uninstall();
+        ExpectAsBefore();
+    }
+}
+
+// A journal is a hint: a run proves what it names is ours before it touches
+// it, and a run that is refused changes nothing, its journal included.
+TEST_F(Win32InstallerCutOff, AJournalNamesOnlyWhatARunProvesIsOurs) {
+    // Another folder with a file of our program's name that is not ours.
+    const std::wstring other = root_ + L"\\Other";
+    CreateDirectoryW(other.c_str(), nullptr);
+    WriteText(other + L"\\VO4Launcher.exe", "not ours");
+    ASSERT_EQ(RunSetup(setup_), 0u);
+
+    // A cut uninstall's journal naming that folder, and a run refused for
+    // its /D=: not a value, not a file changes.
+    WriteJournal("uninstall", other);
+    const auto before = Everything();
+    EXPECT_EQ(Run(L"\"" + newer_ + L"\" /S /D=" + root_ + L"\\bad|name", L""), 2u);
+    EXPECT_EQ(Everything(), before);
+
+    // The run that goes ahead leaves the live install registered and the
+    // file that is not ours where it is.
+    ASSERT_EQ(RunSetup(newer_), 0u);
+    EXPECT_EQ(ReadText(kClassKey + L"\\shell\\open\\command", nullptr), L"\"" + exe_ + L"\" \"%1\"");
+    EXPECT_EQ(ReadText(kRegisteredKey, L"VO4Launcher"), L"Software\\VO4Launcher\\Capabilities");
+    EXPECT_TRUE(KeyExists(kProgIdKey));
+    EXPECT_TRUE(KeyExists(kApplicationKey));
+    EXPECT_TRUE(wintest::FileExists(other + L"\\VO4Launcher.exe"));
+    EXPECT_FALSE(wintest::FileExists(journal_));
+
+    // A cut install's journal naming the player's own copy of our program.
+    const std::wstring portable = root_ + L"\\Portable";
+    CreateDirectoryW(portable.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(launcher_.c_str(), (portable + L"\\VO4Launcher.exe").c_str(), FALSE));
+    WriteJournal("install", portable);
+    ASSERT_EQ(RunSetup(newer_), 0u);
+    EXPECT_EQ(HashOf(portable + L"\\VO4Launcher.exe"), HashOf(launcher_));
+    Uninstall();
+
+    // Folders Windows knows as the user's or the system's, empty: a journal
+    // saying that a run made one never removes it.
+    const GUID known[] = {FOLDERID_Documents, FOLDERID_SavedGames, FOLDERID_Fonts, FOLDERID_Music};
+    for (const GUID& id : known) {
+        PWSTR path = nullptr;
+        ASSERT_EQ(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path), S_OK);
+        const std::wstring folder = path;
+        CoTaskMemFree(path);
+        SCOPED_TRACE(testing::PrintToString(folder));
+        CreateDirectoryW(folder.c_str(), nullptr);
+        for (const char* kind : {"uninstall", "install"}) {
+            WriteJournal(kind, folder);
+            ASSERT_EQ(RunSetup(setup_), 0u);
+            EXPECT_TRUE(wintest::FileExists(folder));
+            Uninstall();
+            EXPECT_TRUE(wintest::FileExists(folder));
+        }
+    }
+}
+
+// No journal, no run: a folder where the journal goes stops the setup (the
+// test build too, before the step it would be cut at) and the uninstaller
+// before their first change, with status 2.
+TEST_F(Win32InstallerCutOff, ARunThatCannotKeepItsJournalDoesNotStart) {
+    OtherProgramHasVo4();
+    ASSERT_TRUE(CreateDirectoryW(journal_.c_str(), nullptr));
+    const auto before = Everything();
+    EXPECT_EQ(RunSetup(cut_, L"written"), 2u);
+    EXPECT_EQ(RunSetup(setup_), 2u);
+    EXPECT_EQ(Everything(), before);
+
+    ASSERT_TRUE(RemoveDirectoryW(journal_.c_str()));
+    ASSERT_EQ(RunSetup(setup_), 0u);
+    ASSERT_TRUE(CreateDirectoryW(journal_.c_str(), nullptr));
+    const auto installed = Everything();
+    EXPECT_EQ(UninstallInPlace(folder_), 2u);
+    EXPECT_EQ(Everything(), installed);
+    ASSERT_TRUE(RemoveDirectoryW(journal_.c_str()));
+    Uninstall();
+    ExpectAsBefore();
+}
+
+// Folders named in any script: the journal and the marker keep them as
+// written (UTF-16), so the uninstall removes exactly the folders made.
+TEST_F(Win32InstallerCutOff, FoldersInAnyScriptAreRecordedAsWritten) {
+    const std::wstring names[] = {
+        L"\u0418\u0433\u0440\u044b",                                // Cyrillic
+        L"\u03a0\u03b1\u03b9\u03c7\u03bd\u03af\u03b4\u03b9\u03b1",  // Greek
+        L"\u6e38\u620f",                                            // CJK
+        L"\U0001F3AE games",                                        // an emoji, outside the BMP
+    };
+    auto journalValue = [&](const wchar_t* name) {
+        wchar_t value[1024] = {};
+        GetPrivateProfileStringW(L"Run", name, L"<missing>", value, 1024, journal_.c_str());
+        return std::wstring(value);
+    };
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        const std::wstring made = root_ + L"\\" + name, folder = made + L"\\VO4";
+        EXPECT_EQ(Run(L"\"" + cut_ + L"\" /S /D=" + folder, L"written"), 99u);
+        EXPECT_EQ(journalValue(L"Folder"), folder);
+        EXPECT_EQ(journalValue(L"MadeFolders"), made);
+        ASSERT_EQ(Run(L"\"" + setup_ + L"\" /S /D=" + folder, L""), 0u);
+        EXPECT_EQ(MarkerValue(folder + L"\\VO4Launcher.install", L"MadeFolders"), made);
+        EXPECT_EQ(ReadText(kUninstallKey, L"InstallLocation"), folder);
+        Uninstall();
+        for (int i = 0; i < 500 && (wintest::FileExists(journal_) || wintest::FileExists(made)); ++i) Sleep(20);
+        EXPECT_FALSE(wintest::FileExists(made));
+        EXPECT_TRUE(wintest::FileExists(root_));
+    }
+}
+
+// An upgrade cut while it moved the install to another folder is taken back
+// by whatever runs next, the setup without that folder or the uninstaller,
+// and its journal stays until that is done.
+TEST_F(Win32InstallerCutOff, AMoveCutOffIsTakenBackByTheNextRunOfEither) {
+    const std::wstring made = root_ + L"\\Games", moved = made + L"\\VO4";
+    for (const bool setupNext : {true, false}) {
+        for (const wchar_t* step : {L"written", L"swapped", L"kept", L"registered"}) {
+            SCOPED_TRACE((setupNext ? "setup next, cut at " : "uninstaller next, cut at ") +
+                         testing::PrintToString(std::wstring(step)));
+            OtherProgramHasVo4();
+            ASSERT_EQ(RunSetup(setup_), 0u);
+            EXPECT_EQ(Run(L"\"" + newerCut_ + L"\" /S /D=" + moved, step), 99u);
+            EXPECT_TRUE(wintest::FileExists(journal_));
+            if (setupNext) {
+                ASSERT_EQ(RunSetup(setup_), 0u);
+                EXPECT_FALSE(wintest::FileExists(made));
+                ExpectCleanInstall(L"1.00");
+            } else {
+                Uninstall();
+                EXPECT_FALSE(wintest::FileExists(made));
+            }
+            Uninstall();
+            ExpectAsBefore();
+            EXPECT_FALSE(wintest::FileExists(made));
         }
     }
 }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "win32/InstallerTestSupport.h"
 #include "win32/WinTestSupport.h"
@@ -717,6 +719,29 @@ TEST_F(Win32InstallerUnderStress, WindowsShowsItsNameAndListsItForVo4Links) {
     EXPECT_TRUE(NothingRegistered());
     EXPECT_EQ(ReadText(kRegisteredKey, L"Other Program"), L"Software\\Other\\Capabilities");
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kRegisteredKey.c_str(), L"Other Program");
+}
+
+// Run the usual way, the uninstaller goes on from a copy of itself while its
+// first process ends; under load that one may still hold its file when the
+// copy removes the folder. The copy waits for it: the folder goes all the
+// same.
+TEST_F(Win32InstallerUnderStress, TheUninstallRemovesItsFolderUnderLoad) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    for (int i = 0; i < 4; ++i)
+        load.emplace_back([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Install(), 0u);
+        Uninstall();
+        EXPECT_FALSE(wintest::FileExists(folder_));
+        EXPECT_TRUE(NothingRegistered());
+    }
+    stop = true;
+    for (std::thread& thread : load) thread.join();
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ constexpr wchar_t kProgId[] = L"VO4Launcher.vo4";
 constexpr wchar_t kCapabilitiesKey[] = L"Software\\VO4Launcher\\Capabilities";
 constexpr wchar_t kCommandKey[] = L"\\shell\\open\\command";
 constexpr wchar_t kTitle[] = L"VO4 Launcher \u2013 check links";
-// What a kept key's mark says: a copy under way, and one that is whole.
-// An earlier release's copy has no mark; 1 is the first releases' values.
-constexpr DWORD kKeptCopying = 0, kKeptValues = 1, kKeptWhole = 2;
+// What a kept key's mark says: a copy under way, and one that is whole
+// (1 is the first releases' values, which a new holder replaces too).
+constexpr DWORD kKeptCopying = 0, kKeptWhole = 2;
 
 // What stands for the link's values in a planned line.
 constexpr wchar_t kHost[] = L"HOST", kPort[] = L"PORT", kPassword[] = L"PASSWORD";
@@ -72,24 +72,6 @@ Command CommandOf(HKEY root, const std::wstring& key, const std::wstring& self) 
     command.program = command.there ? program.file : program.written;
     command.ours = command.there && SameFile(program.file, self);
     return command;
-}
-
-bool HasSubkey(const std::wstring& key) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    wchar_t name[256];
-    DWORD length = 256;
-    const bool has = RegEnumKeyExW(handle, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(handle);
-    return has;
-}
-
-std::optional<DWORD> ReadNumber(const std::wstring& key, const wchar_t* name) {
-    DWORD value = 0, size = sizeof value;
-    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 bool SetText(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
@@ -208,16 +190,29 @@ void AddVersion(std::wstring& text, const std::wstring& key, bool installed, boo
     if (!plan.passesOn) Add(text, {plan.whyOnlySimpleTexts, L"\r\n"});
 }
 
-// Keeps another program's vo4 key whole where the uninstaller gives it
-// back, unless one is kept already; false when it could not be.
-bool KeepOthersKey() {
-    const std::optional<DWORD> mark = ReadNumber(kUninstallKey, kKeptMark);
-    if (mark ? *mark == kKeptWhole || *mark == kKeptValues : HasSubkey(kKeptKey)) return true;
+bool KeyExists(const std::wstring& key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+// Takes vo4 over as the installer does (packaging/windows, TakeOverVo4):
+// what holds it now is what the uninstaller gives back, so another
+// program's key is kept whole in place of whatever was kept before (that
+// one was given up when the other program took vo4 from us), and no key
+// keeps nothing. False when it could not be kept.
+bool KeepWhatHoldsVo4() {
     // Marked as under way first: a copy cut short is never taken as kept.
     if (!SetNumber(kUninstallKey, kKeptMark, kKeptCopying)) return false;
+    for (const wchar_t* value : {L"PreviousVo4Command", L"PreviousVo4Name", L"PreviousVo4Icon"}) {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kUninstallKey, value);
+    }
     RegDeleteTreeW(HKEY_CURRENT_USER, kKeptKey);
     HKEY from = nullptr, to = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSchemeKey, 0, KEY_READ, &from) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSchemeKey, 0, KEY_READ, &from) != ERROR_SUCCESS) {
+        return RegDeleteKeyValueW(HKEY_CURRENT_USER, kUninstallKey, kKeptMark) == ERROR_SUCCESS;
+    }
     bool copied = RegCreateKeyExW(HKEY_CURRENT_USER, kKeptKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) ==
                       ERROR_SUCCESS &&
                   RegCopyTreeW(from, nullptr, to) == ERROR_SUCCESS;
@@ -231,17 +226,19 @@ bool KeepOthersKey() {
 std::wstring Repair(const Links& before, bool& reachUs) {
     std::wstring said;
     // Another copy of ours (the installed one) is no other program.
-    const bool othersKey =
-        HasSubkey(kSchemeKey) && !before.user.ours &&
-        !(before.user.there && !before.installed.empty() && SameFile(before.user.program, before.installed));
-    if (othersKey) {
-        if (!KeepOthersKey()) {
+    const bool ours = before.user.ours || (before.user.there && !before.installed.empty() &&
+                                           SameFile(before.user.program, before.installed));
+    if (!ours) {
+        const bool othersKey = KeyExists(kSchemeKey);
+        if (!KeepWhatHoldsVo4()) {
             Add(said, {L"The vo4 key of ", before.user.program,
                        L" could not be kept, so nothing was changed: the registry could not be written."});
             return said;
         }
-        Add(said,
-            {L"Kept the vo4 key of ", before.user.program, L", to give back when VO4 Launcher is uninstalled.\r\n"});
+        if (othersKey) {
+            Add(said, {L"Kept the vo4 key of ", before.user.program,
+                       L", to give back when VO4 Launcher is uninstalled.\r\n"});
+        }
     }
     std::wstring command, icon;
     Add(command, {L"\"", before.self, L"\" \"%1\""});
