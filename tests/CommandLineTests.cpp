@@ -187,6 +187,9 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {LR"(/home/me/.wine|C:\Tools\join.tpl)", {kOther, false}},
         {L"C:/Games/VO4/join.txt", {kOther, false}},  // as a file: URL names it
         {LR"(C:\Tools\tool.cfg)", {kOther, false}},   // beside the program
+        // A launcher as Python's packaging writes them, its script beside it.
+        {LR"(C:\Tools\vo4join.exe)", {kPe, false}},
+        {LR"(C:\Tools\vo4join-script.py)", {kOther, false}},
         // Interpreters under the names their builds carry.
         {L"/opt/x/bin/python3.13t", {kElf, false}},
         {L"/opt/x/bin/python3-dbg", {kElf, false}},
@@ -272,6 +275,8 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {Start::kCreateProcess, LR"(C:\Tools\runner.exe C:join.tpl)", false},
         {Start::kCreateProcess, LR"(C:\Tools\runner.exe tool.cfg)", false},  // in its own folder
         {Start::kCreateProcess, LR"(C:\Tools\runner.exe -fullscreen -c:1 @team)", true},
+        {Start::kCreateProcess, LR"(C:\Tools\vo4join.exe)", false},
+        {Start::kArgumentList, LR"(C:\Tools\vo4join.exe)", false},
         // A manager's runner hands the Windows program an argument list.
         {Start::kArgumentList, LR"(C:\Games\VO4\vo4.exe)", true},
         {Start::kArgumentList, LR"("C:\Users\Public\Desktop\VO4 bat.lnk")", false},
