@@ -66,10 +66,15 @@ protected:
     // A recording stand-in for a runner or a tool.
     // A Wine runner (a bin/wine) goes into a build laid out as Wine's are,
     // lib/wine beside bin/.
+    // A Proton's script goes beside the Wine build it carries (files/).
     void Tool(const std::string& path) {
         const std::size_t bin = path.rfind("/bin/wine");
         if (bin != std::string::npos && path.find('/', bin + 1) == bin + 4)
             posixtest::WineBuildBin(path.substr(0, bin));
+        if (path.size() > 7 && path.compare(path.size() - 7, 7, "/proton") == 0) {
+            const std::string build = path.substr(0, path.size() - 7) + "/files";
+            WriteFile(posixtest::WineBuildBin(build) + "/wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+        }
         WriteFile(path, posixtest::ReadFile(GAME_STANDIN), 0755);
     }
     Outcome Open(std::map<std::string, std::string> environment = {}, const std::string& link = kLink) {

@@ -736,6 +736,19 @@ std::vector<std::string> WineBuildFolders() {
     return folders;
 }
 
+namespace {
+
+// A Proton is known by the Wine build it carries (files/, or dist/ in
+// older ones) beside its own script.
+bool KnownProton(const std::string& folder) {
+    for (const char* build : {"/files/bin/wine", "/dist/bin/wine"}) {
+        if (IsRegularFile(folder + build) && HostProgramFacts(FromUtf8(folder + build)).system) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& prefixArch, const std::wstring& runner,
                        const std::vector<std::string>& gameArguments, const std::wstring& stored) {
     const bool explicitRunner = !runner.empty();
@@ -848,7 +861,10 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
                               launch.manager + ")" + kRunnerGoneRemedy);
             }
             // umu-run and Proton's own script hand an argument list to Wine.
-            recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix, &why);
+            if (!umu && !KnownProton(launch.runner)) {
+                why = L"'" + FromUtf8(launch.runner) + L"' holds no Wine build of its own, as a Proton does";
+            }
+            recipe.passesLinkWordsOn = why.empty() && GamePassesLinkWordsOn(stored, candidate.prefix, &why);
             if (umu) {
                 recipe.program = umu->first;
                 recipe.arguments = {umu->second};

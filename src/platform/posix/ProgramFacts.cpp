@@ -184,6 +184,16 @@ std::string DefaultWinePrefix() {
     return HomeFolder().empty() ? std::string() : HomeFolder() + "/.wine";
 }
 
+bool LiesBelow(const std::wstring& file, const std::vector<std::string>& folders) {
+    const std::string real = RealPath(ToUtf8(file));
+    if (real.empty()) return false;
+    const std::vector<std::string> above = FoldersAbove(real);
+    for (const std::string& folder : folders) {
+        if (Holds(above, folder)) return true;
+    }
+    return false;
+}
+
 ProgramFacts HostProgramFacts(const std::wstring& file) {
     const std::string path = ToUtf8(file);
     ProgramFacts facts = HeadFactsOf(path);

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/StoredCommand.h"
 
@@ -33,6 +34,10 @@ std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::w
 // program when it lies in the prefix's Windows folder (by identity, however
 // the path is spelt).
 ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix);
+
+// Whether a file (links followed) lies in one of these folders or below
+// one, by the folders' identities.
+bool LiesBelow(const std::wstring& file, const std::vector<std::string>& folders);
 
 // Whether a word given to a program started here names a file or folder
 // that is there (relative to our folder, which the program inherits).
