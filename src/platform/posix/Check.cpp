@@ -2,6 +2,8 @@
 #include "platform/posix/Check.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "mdlLauncher.h"
@@ -156,13 +158,105 @@ std::string XdgMimeDefault() {
     return FirstLineOf({"xdg-mime", "query", "default", kScheme});
 }
 
-// "Default application for "x-scheme-handler/vo4": vo4launcher.desktop".
-std::string GioDefault() {
-    if (!FindProgramFile("gio")) return std::string();
-    const std::string line = FirstLineOf({"env", "LC_ALL=C", "gio", "mime", kScheme});
-    if (line.rfind("Default application for", 0) != 0) return std::string();
-    const std::size_t colon = line.rfind(": ");
-    return colon == std::string::npos ? std::string() : Trim(line.substr(colon + 2));
+// What `gio mime` answers: its default (none when it names none, as when
+// the entry's TryExec is missing or it cannot read mimeapps.list) and the
+// applications it lists. The portal asks GIO the same questions.
+struct GioAnswer {
+    bool asked = false;
+    std::string defaultId;
+    std::vector<std::string> registered, recommended;
+};
+
+GioAnswer AskGio() {
+    GioAnswer answer;
+    if (!FindProgramFile("gio")) return answer;
+    std::string output, errors;
+    if (RunAndWait({"env", "LC_ALL=C", "gio", "mime", kScheme}, &errors, &output) != 0) return answer;
+    answer.asked = true;
+    std::vector<std::string>* list = nullptr;
+    for (std::size_t start = 0; start < output.size();) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("Default application for", 0) == 0) {
+            const std::size_t colon = line.rfind(": ");
+            if (colon != std::string::npos) answer.defaultId = Trim(line.substr(colon + 2));
+        } else if (line.rfind("Registered applications", 0) == 0) {
+            list = &answer.registered;
+        } else if (line.rfind("Recommended applications", 0) == 0) {
+            list = &answer.recommended;
+        } else if (!line.empty() && line[0] == '\t' && list != nullptr) {
+            list->push_back(Trim(line));
+        } else {
+            list = nullptr;
+        }
+    }
+    return answer;
+}
+
+// GVariant text as gdbus prints it: the next quoted string from `at`.
+bool NextQuoted(const std::string& text, std::size_t& at, std::string& value) {
+    at = text.find_first_of("'\"", at);
+    if (at == std::string::npos) return false;
+    const char quote = text[at++];
+    value.clear();
+    for (; at < text.size() && text[at] != quote; ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()) ++at;
+        value += text[at];
+    }
+    ++at;
+    return at <= text.size();
+}
+
+// The portal's permission store, asked over the session bus as the portal
+// asks it: each sandboxed app's latest choice for vo4 and whether the
+// player wants to be asked always.
+void AskPermissionStore(LinksCheck& links) {
+    const char* bus = Environment("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = Environment("XDG_RUNTIME_DIR");
+    if (bus == nullptr && (runtime == nullptr || FolderIdentity(std::string(runtime) + "/bus").empty())) {
+        links.portalStore = "no session bus";
+        return;
+    }
+    std::string output, errors;
+    const int status =
+        FindProgramFile("gdbus")
+            ? RunAndWait({"gdbus", "call", "--session", "--timeout", "10", "--dest",
+                          "org.freedesktop.impl.portal.PermissionStore", "--object-path",
+                          "/org/freedesktop/impl/portal/PermissionStore", "--method",
+                          "org.freedesktop.impl.portal.PermissionStore.Lookup", "desktop-used-apps", kScheme},
+                         &errors, &output)
+            : -1;
+    if (status != 0) {
+        // No row for the type is the store's answer too.
+        links.portalStore = errors.find("portal.Error.NotFound") != std::string::npos ? "asked" : "unavailable";
+        return;
+    }
+    links.portalStore = "asked";
+    // ({'app': ['choice', 'count', 'threshold'], ...}, <{'always-ask': <true>}>)
+    const std::size_t dataAt = output.find("}, <");
+    const std::string rows = output.substr(0, dataAt);
+    std::size_t at = rows.find('{');
+    while (at != std::string::npos && at < rows.size()) {
+        PortalChoice choice;
+        std::string word;
+        if (!NextQuoted(rows, at, choice.app)) break;
+        const std::size_t close = rows.find(']', at);
+        std::vector<std::string> words;
+        while (NextQuoted(rows, at, word) && at <= close) words.push_back(word);
+        at = close == std::string::npos ? close : close + 1;
+        if (words.size() < 2) continue;
+        choice.choice = words[0];
+        choice.count = std::atoi(words[1].c_str());
+        if (words.size() > 2 && !Trim(words[2]).empty()) choice.threshold = std::atoi(words[2].c_str());
+        links.portalChoices.push_back(choice);
+    }
+    if (dataAt != std::string::npos) {
+        const std::string data = output.substr(dataAt);
+        const std::size_t key = data.find("'always-ask'");
+        links.portalAlwaysAsk = key != std::string::npos && data.compare(data.find('<', key), 5, "<true") == 0;
+    }
 }
 
 // The [Default Applications] entry for the scheme in the first mimeapps.list
@@ -184,14 +278,56 @@ std::string StoredChoice(std::string* id = nullptr) {
     return std::string();
 }
 
+// What the portal does with a vo4:// link from a sandboxed browser.
+std::string PortalSays(const LinksCheck& links) {
+    std::string said = links.portal == "unknown" ? "unknown (no gio to ask what GIO recommends)"
+                       : links.portal == "opens"
+                           ? "starts " + links.portalOpens + " without asking"
+                           : "asks which program to use (" + std::to_string(links.gioRecommended.size()) +
+                                 " recommended by GIO, and no scheme of its own list)";
+    if (links.portalAlwaysAsk) said += "; the player set always-ask for vo4 links";
+    if (links.portalStore != "asked") {
+        said += "; remembered choices: unknown (" + links.portalStore + ")";
+    }
+    for (const PortalChoice& choice : links.portalChoices) {
+        said += "; " + (choice.app.empty() ? std::string("an app outside a sandbox") : choice.app) + " chose " +
+                choice.choice + " " + std::to_string(choice.count) + " of " + std::to_string(choice.threshold) +
+                " times" + (choice.opens ? ", so it starts that without asking" : "");
+    }
+    return said;
+}
+
+// The one line that gets the portal past its chooser.
+std::string PortalRemedy(const LinksCheck& links) {
+    if (links.portalAlwaysAsk) {
+        return "the player asked the portal to ask every time for vo4 links; nothing skips its chooser until "
+               "that is turned off\n";
+    }
+    return "the desktop portal asks which program to use, as " + std::to_string(links.gioRecommended.size()) +
+           " programs are recommended for vo4; choose VO4 Launcher there three times and it asks no more, or "
+           "record that choice for your browser now: gdbus call --session --dest "
+           "org.freedesktop.impl.portal.PermissionStore --object-path /org/freedesktop/impl/portal/PermissionStore "
+           "--method org.freedesktop.impl.portal.PermissionStore.SetPermission desktop-used-apps true " +
+           std::string(kScheme) +
+           " BROWSER \"['vo4launcher', '3', '3']\" (BROWSER: the browser's app id, such as "
+           "org.mozilla.firefox for a Flatpak or snap.firefox for a Snap)\n";
+}
+
 }  // namespace
 
 LinksCheck CheckLinks() {
     LinksCheck links;
     links.xdgMimeDefault = XdgMimeDefault();
-    links.gioDefault = GioDefault();
+    const GioAnswer gio = AskGio();
+    links.gioAsked = gio.asked;
+    links.gioDefault = gio.defaultId;
+    links.gioRecommended = gio.recommended.empty() ? gio.registered : gio.recommended;
     std::string storedId;
     links.storedChoice = StoredChoice(&storedId);
+    // This program is known by its file, however an Exec line spells it.
+    const std::string self = FolderIdentity("/proc/self/exe");
+    // Each desktop id's first file: what GIO loads for it, whatever it claims.
+    std::vector<std::pair<std::string, std::string>> first;
     std::vector<std::string> seen;
     for (const std::string& folder : ApplicationFolders()) {
         std::vector<std::pair<std::string, std::string>> files;
@@ -201,38 +337,84 @@ LinksCheck CheckLinks() {
             const bool hidden = KeyOf(entry, L"Desktop Entry", L"Hidden") == "true";
             const bool shadowed = std::find(seen.begin(), seen.end(), id) != seen.end();
             seen.push_back(id);
+            if (!shadowed) first.emplace_back(id, path);
             if (hidden || !ListHas(KeyOf(entry, L"Desktop Entry", L"MimeType"), kScheme)) continue;
             LinkClaimant claimant;
             claimant.id = id;
             claimant.path = path;
-            claimant.ours = id == kOurs;
             claimant.shadowed = shadowed;
             const std::string program = ExecProgram(KeyOf(entry, L"Desktop Entry", L"Exec"));
             const std::optional<std::string> file = program.empty() ? std::nullopt : FindProgramFile(program);
             claimant.program = file ? *file : program;
             claimant.programThere = file && IsRunnable(*file);
+            claimant.ours = claimant.programThere && !self.empty() && FolderIdentity(*file) == self;
             links.claimants.push_back(std::move(claimant));
         }
     }
+    const auto pathOf = [&](const std::string& id) {
+        for (const auto& [found, path] : first) {
+            if (found == id) return path;
+        }
+        return std::string();
+    };
+    const auto idOurs = [&](const std::string& id) {
+        const std::string path = pathOf(id);
+        if (path.empty() || self.empty()) return false;
+        const std::string program = ExecProgram(KeyOf(FileText(path), L"Desktop Entry", L"Exec"));
+        const std::optional<std::string> file = program.empty() ? std::nullopt : FindProgramFile(program);
+        return file && IsRunnable(*file) && FolderIdentity(*file) == self;
+    };
+    links.gioDefaultPath = pathOf(links.gioDefault);
+    links.gioDefaultOurs = idOurs(links.gioDefault);
+    links.xdgMimeDefaultOurs = idOurs(links.xdgMimeDefault);
     std::size_t shown = 0;
-    bool oursWorks = false;
-    for (const LinkClaimant& claimant : links.claimants) {
-        if (claimant.shadowed) continue;
-        ++shown;
-        if (claimant.ours) oursWorks = claimant.programThere;
+    for (const LinkClaimant& claimant : links.claimants) shown += claimant.shadowed ? 0 : 1;
+
+    // The portal (open-uri.c): for vo4, no scheme of its own list, it starts
+    // a handler without asking only when GIO recommends exactly one (then the
+    // default, else that one) or when the sandboxed app's latest choice
+    // reached its threshold; never with always-ask.
+    AskPermissionStore(links);
+    const auto exists = [&](const std::string& app) { return !app.empty() && !pathOf(app + ".desktop").empty(); };
+    const auto withoutSuffix = [](std::string id) {
+        return EndsWith(id, ".desktop") ? id.substr(0, id.size() - 8) : id;
+    };
+    const std::size_t choices = links.gioRecommended.size();
+    const std::string onlyOne = !links.gioDefault.empty() ? withoutSuffix(links.gioDefault)
+                                : choices > 0             ? withoutSuffix(links.gioRecommended[0])
+                                                          : std::string();
+    if (!links.gioAsked) {
+        links.portal = "unknown";
+    } else if (choices == 1 && !links.portalAlwaysAsk) {
+        links.portal = "opens";
+        links.portalOpens = onlyOne + ".desktop";
+    } else {
+        links.portal = "asks";
     }
-    links.portalWouldAsk = shown > 1 && links.storedChoice.empty();
-    // Every answer there is must be ours; without either tool, the stored
-    // choice, else the only claimant.
-    const bool asked = !links.xdgMimeDefault.empty() || !links.gioDefault.empty();
-    const bool answersOurs = asked ? (links.xdgMimeDefault.empty() || links.xdgMimeDefault == kOurs) &&
-                                         (links.gioDefault.empty() || links.gioDefault == kOurs)
-                                   : storedId == kOurs || (storedId.empty() && shown == 1);
-    // When the portal asks, a click may end with another program.
-    links.reachUs = answersOurs && oursWorks && !links.portalWouldAsk;
+    links.portalWouldAsk = links.portal == "asks";
+    bool rememberedOurs = false, rememberedOther = false;
+    for (PortalChoice& choice : links.portalChoices) {
+        const bool known = exists(choice.choice);
+        choice.opens = links.gioAsked && !links.portalAlwaysAsk && choice.threshold != INT_MAX &&
+                       (choices == 1 || (known && choice.count >= choice.threshold));
+        if (!choice.opens) continue;
+        const std::string opened = known ? choice.choice : onlyOne;
+        (idOurs(opened + ".desktop") ? rememberedOurs : rememberedOther) = true;
+    }
+    // Every answer there is must be ours; without gio, the stored choice,
+    // else the only claimant.
+    const bool xdgMimeOurs = links.xdgMimeDefault.empty() || links.xdgMimeDefaultOurs;
+    std::string onlyClaimant;
+    for (const LinkClaimant& claimant : links.claimants) {
+        if (!claimant.shadowed && shown == 1) onlyClaimant = claimant.id;
+    }
+    const bool gioOurs = links.gioAsked ? links.gioDefaultOurs : idOurs(storedId.empty() ? onlyClaimant : storedId);
+    const bool portalOurs =
+        links.portal == "unknown" || (links.portal == "opens" ? idOurs(links.portalOpens) : rememberedOurs);
+    links.reachUs = xdgMimeOurs && gioOurs && portalOurs && !rememberedOther;
     const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share");
     const bool oursInData = std::any_of(links.claimants.begin(), links.claimants.end(), [&](const LinkClaimant& c) {
-        return c.ours && !c.shadowed && c.path.rfind(data + "/applications/", 0) == 0;
+        return c.id == kOurs && !c.shadowed && c.path.rfind(data + "/applications/", 0) == 0;
     });
     if (data.find(' ') != std::string::npos && oursInData) links.xdgMimeMisses = data;
     return links;
@@ -242,7 +424,7 @@ RepairResult RepairLinks() {
     RepairResult result;
     const LinksCheck before = CheckLinks();
     const auto ours = std::find_if(before.claimants.begin(), before.claimants.end(),
-                                   [](const LinkClaimant& c) { return c.ours && !c.shadowed; });
+                                   [](const LinkClaimant& c) { return c.id == kOurs && !c.shadowed; });
     if (ours == before.claimants.end()) {
         result.said = "No vo4launcher.desktop is installed: install the package, then run --repair again.\n";
         return result;
@@ -267,7 +449,9 @@ RepairResult RepairLinks() {
         RunAndWait({"update-desktop-database", "-q", applications}) == 0) {
         result.said += "Updated the desktop database of " + applications + ".\n";
     }
-    result.done = CheckLinks().reachUs;
+    const LinksCheck after = CheckLinks();
+    result.done = after.reachUs;
+    if (after.portalWouldAsk) result.said += PortalRemedy(after);
     if (!result.done) result.said += "vo4:// links still do not reach vo4launcher: see vo4launcher --check.\n";
     return result;
 }
@@ -294,22 +478,37 @@ std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& 
     for (const LinkClaimant& claimant : links.claimants) {
         text += "  claimant:      " + claimant.id + " " + claimant.path + ": " +
                 (claimant.shadowed ? "hidden by an earlier file of the same name"
-                 : claimant.ours   ? std::string("ours, starting ") + claimant.program +
-                                       (claimant.programThere ? "" : ", which is not there")
-                                 : "another program's") +
+                 : claimant.ours   ? "ours, starting " + claimant.program
+                 : claimant.id == kOurs
+                     ? "starts " + claimant.program +
+                           (claimant.programThere ? ", which is not this program" : ", which is not there")
+                     : "another program's") +
                 "\n";
     }
     if (links.claimants.empty()) text += "  claimant:      none: no desktop file says it opens vo4:// links\n";
-    if (links.portalWouldAsk) text += "  the desktop portal would ask the player which program to use\n";
-    const auto ours = std::find_if(links.claimants.begin(), links.claimants.end(),
-                                   [](const LinkClaimant& c) { return c.ours && !c.shadowed; });
+    if (!links.gioDefaultPath.empty()) {
+        text += "  GIO starts:    " + links.gioDefaultPath +
+                (links.gioDefaultOurs ? " (this program)" : " (not this program)") + "\n";
+    }
+    text += "  portal:        " + PortalSays(links) + "\n";
+    const auto named = std::find_if(links.claimants.begin(), links.claimants.end(),
+                                    [](const LinkClaimant& c) { return c.id == kOurs && !c.shadowed; });
     if (links.reachUs) {
         text += "  links reach vo4launcher\n";
-    } else if (ours == links.claimants.end()) {
+    } else if (links.gioAsked && links.gioDefault.empty() && named != links.claimants.end() && named->ours) {
+        text +=
+            "  links do not reach vo4launcher: GIO names no default (an entry whose TryExec is missing, or a "
+            "mimeapps.list it cannot read); vo4launcher --repair makes ours the default\n";
+    } else if (links.gioDefaultOurs && links.portalWouldAsk) {
+        text += "  links do not reach vo4launcher from a Snap or Flatpak browser: " + PortalRemedy(links);
+    } else if (named == links.claimants.end() && !links.gioDefaultOurs) {
         text += "  links do not reach vo4launcher: no vo4launcher.desktop is installed; install the package\n";
-    } else if (!ours->programThere) {
-        text += "  links do not reach vo4launcher: " + ours->path + " starts " + ours->program +
+    } else if (named != links.claimants.end() && !named->programThere) {
+        text += "  links do not reach vo4launcher: " + named->path + " starts " + named->program +
                 ", which is not there; reinstall the package, or remove that file if it is a copy\n";
+    } else if (named != links.claimants.end() && !named->ours) {
+        text += "  links do not reach vo4launcher: " + named->path + " starts " + named->program +
+                ", which is not this program; reinstall the package, or remove that file if it is a copy\n";
     } else {
         text += "  links do not reach vo4launcher: vo4launcher --repair makes it the default\n";
     }
@@ -346,9 +545,30 @@ std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& 
                              {"programThere", claimant.programThere},
                              {"shadowed", claimant.shadowed}});
     }
-    const nlohmann::json linkFacts = {{"xdgMimeDefault", links.xdgMimeDefault}, {"gioDefault", links.gioDefault},
-                                      {"storedChoice", links.storedChoice},     {"claimants", claimants},
-                                      {"portalWouldAsk", links.portalWouldAsk}, {"reachUs", links.reachUs},
+    nlohmann::json remembered = nlohmann::json::array();
+    for (const PortalChoice& choice : links.portalChoices) {
+        remembered.push_back({{"app", choice.app},
+                              {"choice", choice.choice},
+                              {"count", choice.count},
+                              {"threshold", choice.threshold},
+                              {"opens", choice.opens}});
+    }
+    const nlohmann::json linkFacts = {{"xdgMimeDefault", links.xdgMimeDefault},
+                                      {"xdgMimeDefaultOurs", links.xdgMimeDefaultOurs},
+                                      {"gioDefault", links.gioDefault},
+                                      {"gioAsked", links.gioAsked},
+                                      {"gioDefaultPath", links.gioDefaultPath},
+                                      {"gioDefaultOurs", links.gioDefaultOurs},
+                                      {"gioRecommended", links.gioRecommended},
+                                      {"storedChoice", links.storedChoice},
+                                      {"claimants", claimants},
+                                      {"portal", links.portal},
+                                      {"portalOpens", links.portalOpens},
+                                      {"portalWouldAsk", links.portalWouldAsk},
+                                      {"portalStore", links.portalStore},
+                                      {"portalAlwaysAsk", links.portalAlwaysAsk},
+                                      {"portalChoices", remembered},
+                                      {"reachUs", links.reachUs},
                                       {"xdgMimeMisses", links.xdgMimeMisses}};
     nlohmann::json list = nlohmann::json::array();
     for (const VersionCheck& check : versions) {
