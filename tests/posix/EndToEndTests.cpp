@@ -787,6 +787,12 @@ TEST_F(EndToEnd, CheckSaysWhatEachVersionWouldStartAndStartsNothing) {
         EXPECT_EQ(v124.at("wouldStart").dump(), c.wouldStart124);
         EXPECT_EQ(v124.at("source"), "[Settings] of " + settings);
         EXPECT_EQ(v124.at("problem").get<std::string>().rfind(c.problem124, 0), 0u) << v124.at("problem");
+        // The same, as codes for a script.
+        EXPECT_EQ(v124.at("route"), "settings.ini");
+        EXPECT_EQ(v124.at("manager"), "");
+        const std::map<std::string, std::string> reasons = {
+            {"", ""}, {"the stored program is not there", "program-not-there"}, {"not installed", "not-installed"}};
+        EXPECT_EQ(v124.at("reason"), reasons.at(c.problem124));
         if (c.wouldStart124 == "true") {
             EXPECT_EQ(v124.at("passwords"), c.passwords124);
             EXPECT_EQ(v124.value("passwordsBecause", ""), c.because124);

@@ -54,8 +54,22 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
     VersionCheck check;
     check.version = ToUtf8(key);
     check.installed = installed;
-    check.source = SourceOf(RunSource(), key);
+    const SettingsSource& source = RunSource();
+    check.source = SourceOf(source, key);
+    switch (source.kind) {
+        case SettingsSource::Kind::kIni: check.route = "settings.ini"; break;
+        case SettingsSource::Kind::kPrefix:
+            check.route = "prefix";
+            // The manager's name, without the file the prose names.
+            check.manager = PrefixOf(source, key).candidate.launch.manager;
+            check.manager = check.manager.substr(0, check.manager.find_first_of(",("));
+            check.manager = Trim(check.manager);
+            break;
+        case SettingsSource::Kind::kUnusable: check.route = "unusable"; break;
+        case SettingsSource::Kind::kNowhere: check.route = "nowhere"; break;
+    }
     if (!installed) {
+        check.reason = "not-installed";
         check.problem = "not installed: its setting is \"not-available\" or missing";
         return check;
     }
@@ -65,12 +79,16 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
         const std::wstring line = mdlLauncher::BuildGameCommandLine(stored, kHost, kPort, kPassword);
         check.plan = PlanStart({line, key, stored.size(), {kHost, kPort, kPassword}});
         check.wouldStart = check.plan.ruleApplies;
-        if (!check.plan.ruleApplies) check.problem = check.plan.program + ": may not be run (not executable)";
+        if (!check.plan.ruleApplies) {
+            check.reason = "not-runnable";
+            check.problem = check.plan.program + ": may not be run (not executable)";
+        }
     } catch (...) {
         const RuntimeError error = CurrentError();
         // The platform's descriptions name what is missing; only the logic's
         // own numbers want words.
         check.error = error.number;
+        check.reason = error.number == kFileNotFound ? "program-not-there" : "run-time-error";
         check.problem = error.number == kFileNotFound
                             ? "the stored program is not there (" + ToUtf8(error.description) + ")"
                             : ToUtf8(error.description);
@@ -572,10 +590,11 @@ std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& 
                                       {"xdgMimeMisses", links.xdgMimeMisses}};
     nlohmann::json list = nlohmann::json::array();
     for (const VersionCheck& check : versions) {
-        nlohmann::json entry = {
-            {"version", check.version}, {"installed", check.installed},   {"source", check.source},
-            {"stored", check.stored},   {"wouldStart", check.wouldStart}, {"problem", check.problem},
-            {"error", check.error}};
+        nlohmann::json entry = {{"version", check.version}, {"installed", check.installed},
+                                {"source", check.source},   {"route", check.route},
+                                {"manager", check.manager}, {"reason", check.reason},
+                                {"stored", check.stored},   {"wouldStart", check.wouldStart},
+                                {"problem", check.problem}, {"error", check.error}};
         if (check.wouldStart) {
             nlohmann::json arguments = nlohmann::json::array(), environment = nlohmann::json::object();
             for (const std::string& word : check.plan.arguments) arguments.push_back(Shown(word));

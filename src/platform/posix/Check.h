@@ -15,11 +15,17 @@ struct VersionCheck {
     std::string version;  // "1.23", "1.24"
     bool installed = false;
     std::string source;  // where its setting came from
+    // The same for a script: "settings.ini", "prefix", "nowhere" or
+    // "unusable"; for a prefix, the manager that records it ("" for none).
+    std::string route, manager;
     std::string stored;  // the stored command
     bool wouldStart = false;
     std::string problem;  // why it would not start
-    int error = 0;        // the run-time error a click would report, if any
-    StartPlan plan;       // when it would: the placeholders in its arguments
+    // The same for a script: "not-installed", "program-not-there",
+    // "not-runnable", "run-time-error"; empty when it would start.
+    std::string reason;
+    int error = 0;   // the run-time error a click would report, if any
+    StartPlan plan;  // when it would: the placeholders in its arguments
 };
 
 // Each version, as the launcher's own run reads and plans it.
