@@ -972,6 +972,127 @@ TEST_F(EndToEnd, CheckAgreesWithGioAndThePortalInEachState) {
     }
 }
 
+// --repair writes the list that wins for the running desktop, in place:
+// every other byte, the mode and a symlink kept; a read-only list refused
+// and left as it was; a second run has nothing to do. The real GIO then
+// names ours.
+TEST_F(EndToEnd, RepairWritesTheListThatWinsAndKeepsEverythingElse) {
+    if (!std::filesystem::exists("/usr/bin/gio") || !std::filesystem::exists("/usr/bin/update-desktop-database")) {
+        GTEST_SKIP() << "needs gio and update-desktop-database (scripts/install-deps.sh all installs them)";
+    }
+    Install(kNotInstalled, GAME_STANDIN);
+    const std::string launcher = dir_ / "bin/vo4launcher", system = dir_ / "system/applications";
+    std::filesystem::create_directories(dir_ / "bin");
+    std::filesystem::create_symlink(LAUNCHER, launcher);
+    WriteFile(system + "/vo4launcher.desktop", "[Desktop Entry]\nType=Application\nName=VO4 Launcher\nExec=" +
+                                                   launcher + " %u\nMimeType=x-scheme-handler/vo4;\nNoDisplay=true\n");
+    // Another program the player once chose (GIO passes over a default that
+    // does not claim the scheme).
+    WriteFile(dir_ / "data/applications/other.desktop",
+              "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/true %u\nNoDisplay=true\n"
+              "MimeType=x-scheme-handler/vo4;\n");
+    for (const std::string& folder : {system, std::string(dir_ / "data/applications")}) {
+        ASSERT_EQ(posixtest::Run({"/usr/bin/update-desktop-database", folder}, {}).exitStatus, 0);
+    }
+    const std::string config = dir_ / "config", fixed = "x-scheme-handler/vo4=vo4launcher.desktop;";
+    const std::string big = "# " + std::string(6u << 20, 'x') + "\n";
+    const struct {
+        const char* state;
+        std::string desktop, file, before, after;  // the list that wins, before and after
+        std::string other = "", otherBytes = "";   // a list that must stay as it is
+        bool symlinked = false, readOnly = false;
+    } cases[] = {
+        {"no list at all", "", "mimeapps.list", "", "[Default Applications]\n" + fixed + "\n"},
+        {"comments, CRLF and no final newline", "", "mimeapps.list",
+         "# mine\r\n[Default Applications]\r\ntext/plain=a.desktop\r\nx-scheme-handler/vo4=other.desktop\r\n"
+         "[Added Associations]\r\ntext/plain=a.desktop;",
+         "# mine\r\n[Default Applications]\r\ntext/plain=a.desktop\r\n" + fixed +
+             "other.desktop;\r\n[Added Associations]\r\ntext/plain=a.desktop;"},
+        {"KDE's own list wins", "KDE", "kde-mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/vo4=other.desktop\n",
+         "[Default Applications]\n" + fixed + "other.desktop;\n", "mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/vo4=vo4launcher.desktop\n"},
+        {"ubuntu:GNOME: GNOME's own list wins", "ubuntu:GNOME", "gnome-mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/vo4=other.desktop\n",
+         "[Default Applications]\n" + fixed + "other.desktop;\n", "mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/vo4=other.desktop\n"},
+        {"[Default Applications] twice: the later counts", "", "mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/vo4=vo4launcher.desktop\n[Added Associations]\n"
+         "[Default Applications]\nx-scheme-handler/vo4=other.desktop\n",
+         "[Default Applications]\nx-scheme-handler/vo4=vo4launcher.desktop\n[Added Associations]\n"
+         "[Default Applications]\n" +
+             fixed + "other.desktop;\n"},
+        {"[Removed Associations] naming ours", "", "mimeapps.list",
+         "[Removed Associations]\nx-scheme-handler/vo4=vo4launcher.desktop;\n",
+         "[Removed Associations]\n[Default Applications]\n" + fixed + "\n"},
+        {"a symlinked list", "", "mimeapps.list", "[Default Applications]\nx-scheme-handler/vo4=other.desktop\n",
+         "[Default Applications]\n" + fixed + "other.desktop;\n", "", "", true},
+        {"a read-only list", "", "mimeapps.list", "[Default Applications]\nx-scheme-handler/vo4=other.desktop\n",
+         "[Default Applications]\nx-scheme-handler/vo4=other.desktop\n", "", "", false, true},
+        {"a 6 MB list", "", "mimeapps.list", big + "[Default Applications]\nx-scheme-handler/vo4=other.desktop\n" + big,
+         big + "[Default Applications]\n" + fixed + "other.desktop;\n" + big},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        for (const char* name : {"mimeapps.list", "kde-mimeapps.list", "gnome-mimeapps.list"}) {
+            std::filesystem::remove(config + "/" + name);
+        }
+        std::filesystem::remove_all(dir_ / "dotfiles");
+        const std::string list = config + "/" + c.file;
+        const std::string real = c.symlinked ? std::string(dir_ / "dotfiles/mimeapps.list") : list;
+        if (!c.before.empty()) WriteFile(real, c.before, c.readOnly ? 0444 : 0640);
+        if (c.symlinked) std::filesystem::create_symlink(real, list);
+        if (!c.other.empty()) WriteFile(config + "/" + c.other, c.otherBytes);
+        const std::map<std::string, std::string> session = {{"XDG_DATA_HOME", dir_ / "data"},
+                                                            {"XDG_DATA_DIRS", dir_ / "system"},
+                                                            {"XDG_CONFIG_DIRS", dir_ / "no-config"},
+                                                            {"XDG_CURRENT_DESKTOP", c.desktop},
+                                                            {"DESKTOP_SESSION", ""},
+                                                            {"XDG_CONFIG_HOME", config},
+                                                            {"HOME", dir_ / "home"}};
+        const auto gioSays = [&] {
+            return posixtest::Run({"/usr/bin/env", "LC_ALL=C", "/usr/bin/gio", "mime", "x-scheme-handler/vo4"}, session)
+                .standardOutput;
+        };
+        const std::string gioBefore = gioSays();
+        // The check names the list that wins, as GIO takes it.
+        const nlohmann::json links = nlohmann::json::parse(Launch({"--json"}, session).standardOutput).at("links");
+        if (!c.before.empty() && c.before.find("=other.desktop\n") != std::string::npos) {
+            EXPECT_NE(gioBefore.find(": other.desktop\n"), std::string::npos) << gioBefore;
+            EXPECT_EQ(links.at("storedChoice"), "other.desktop in " + list);
+        }
+        const Outcome repaired = Launch({"--repair"}, session);
+        EXPECT_EQ(posixtest::ReadFile(real), c.after);
+        EXPECT_EQ(c.symlinked, std::filesystem::is_symlink(list));
+        if (!c.before.empty()) {
+            EXPECT_EQ(std::filesystem::status(real).permissions(),
+                      c.readOnly ? std::filesystem::perms(0444) : std::filesystem::perms(0640));
+        }
+        if (!c.other.empty()) {
+            EXPECT_EQ(posixtest::ReadFile(config + "/" + c.other), c.otherBytes);
+        }
+        if (c.readOnly) {
+            EXPECT_EQ(repaired.exitStatus, 1);
+            EXPECT_NE(repaired.standardOutput.find(real + " is not writable (mode 0444), so nothing changed"),
+                      std::string::npos)
+                << repaired.standardOutput;
+            continue;
+        }
+        // Two programs claim vo4, so the portal still asks: the repair says so.
+        EXPECT_EQ(repaired.exitStatus, 1) << repaired.standardOutput;
+        EXPECT_EQ(repaired.standardOutput.rfind("In " + list, 0), 0u) << repaired.standardOutput;
+        EXPECT_NE(repaired.standardOutput.find("choose VO4 Launcher there three times"), std::string::npos);
+        EXPECT_NE(gioSays().find(": vo4launcher.desktop\n"), std::string::npos) << gioSays();
+        const Outcome again = Launch({"--repair"}, session);
+        EXPECT_EQ(again.exitStatus, 1);
+        EXPECT_EQ(again.standardOutput.rfind(
+                      "Nothing to do: vo4launcher.desktop is already the default for vo4:// links.\n", 0),
+                  0u)
+            << again.standardOutput;
+        EXPECT_EQ(posixtest::ReadFile(real), c.after);
+    }
+}
+
 TEST_F(EndToEnd, CheckSaysWhoOpensLinksAndRepairMakesItOurs) {
     if (!std::filesystem::exists("/usr/bin/xdg-mime") || !std::filesystem::exists("/usr/bin/gio")) {
         GTEST_SKIP() << "needs xdg-mime and gio (scripts/install-deps.sh all installs them)";
@@ -1021,8 +1142,7 @@ TEST_F(EndToEnd, CheckSaysWhoOpensLinksAndRepairMakesItOurs) {
     // reach us from a Snap or Flatpak browser and the repair says what to do.
     const Outcome repaired = Launch({"--repair"}, session);
     EXPECT_EQ(repaired.exitStatus, 1) << repaired.standardOutput;
-    EXPECT_NE(repaired.standardOutput.find("-> vo4launcher.desktop (xdg-mime default)"), std::string::npos)
-        << repaired.standardOutput;
+    EXPECT_NE(repaired.standardOutput.find("-> vo4launcher.desktop;\n"), std::string::npos) << repaired.standardOutput;
     EXPECT_NE(repaired.standardOutput.find("choose VO4 Launcher there three times"), std::string::npos)
         << repaired.standardOutput;
     std::tie(status, links) = check();

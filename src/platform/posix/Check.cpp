@@ -1,9 +1,16 @@
 // POSIX only: see Check.h.
 #include "platform/posix/Check.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "mdlLauncher.h"
@@ -277,21 +284,124 @@ void AskPermissionStore(LinksCheck& links) {
     }
 }
 
-// The [Default Applications] entry for the scheme in the first mimeapps.list
-// that has one, with the file: "vo4launcher.desktop in ~/.config/mimeapps.list".
-std::string StoredChoice(std::string* id = nullptr) {
-    std::vector<std::string> lists;
+// A mimeapps.list as GIO reads it (a GKeyFile): every line a blank, a '#'
+// comment, a [group] or key=value inside a group, else GIO takes nothing
+// of the file. A group named twice is one group, and a key named twice
+// takes its later value. Each line's place is kept, so that a repair
+// changes only its own line.
+struct ListLine {
+    std::size_t begin = 0, end = 0, next = 0;  // the text; its end; the next line's start
+    std::string group, key, value;
+    bool isKey = false, isGroup = false;
+};
+struct MimeappsList {
+    std::string path;
+    bool there = false, readable = true;
+    std::string problem;  // why GIO takes nothing of it
+    std::string bytes;
+    std::vector<ListLine> lines;
+    // The line that gives a key of a group its value: the last one.
+    const ListLine* Find(const std::string& group, const std::string& key) const {
+        const ListLine* found = nullptr;
+        for (const ListLine& line : lines) {
+            if (line.isKey && line.group == group && line.key == key) found = &line;
+        }
+        return found;
+    }
+};
+
+constexpr std::size_t kMaxListBytes = 64u << 20;
+
+MimeappsList ReadMimeapps(const std::string& path) {
+    MimeappsList list;
+    list.path = path;
+    const FileRead read = ReadRegularFile(path, list.bytes, kMaxListBytes);
+    list.there = read != FileRead::kMissing;
+    if (read != FileRead::kRead) {
+        list.readable = false;
+        if (list.there) list.problem = "larger than the check reads";
+        return list;
+    }
+    std::string group;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < list.bytes.size();) {
+        ListLine line;
+        line.begin = start;
+        std::size_t end = list.bytes.find('\n', start);
+        line.next = end == std::string::npos ? list.bytes.size() : end + 1;
+        if (end == std::string::npos) end = list.bytes.size();
+        if (end > start && list.bytes[end - 1] == '\r') --end;
+        line.end = end;
+        start = line.next;
+        ++number;
+        const std::string text = list.bytes.substr(line.begin, line.end - line.begin);
+        const std::string trimmed = Trim(text);
+        if (trimmed.empty() || trimmed[0] == '#') {
+        } else if (trimmed[0] == '[' && trimmed.back() == ']') {
+            group = trimmed.substr(1, trimmed.size() - 2);
+            line.isGroup = true;
+        } else if (trimmed.find('=') != std::string::npos && !group.empty()) {
+            const std::size_t equals = trimmed.find('=');
+            line.isKey = true;
+            line.key = Trim(trimmed.substr(0, equals));
+            line.value = Trim(trimmed.substr(equals + 1));
+        } else if (list.problem.empty()) {
+            list.problem =
+                "GIO cannot read it (line " + std::to_string(number) + " is no [group], key=value or # comment)";
+        }
+        line.group = group;
+        list.lines.push_back(line);
+    }
+    return list;
+}
+
+// Every mimeapps.list in the order GIO takes them: in each folder the
+// lists of the running desktop ($XDG_CURRENT_DESKTOP's parts in order, in
+// lower case) before mimeapps.list; the user's settings, the system's, then
+// the application folders.
+std::vector<std::string> MimeappsPaths() {
+    std::vector<std::string> desktops;
+    if (const char* current = Environment("XDG_CURRENT_DESKTOP")) {
+        std::string name;
+        for (const char* c = current;; ++c) {
+            if (*c == ':' || *c == '\0') {
+                if (!name.empty()) desktops.push_back(name);
+                name.clear();
+                if (*c == '\0') break;
+            } else {
+                name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+            }
+        }
+    }
+    std::vector<std::string> folders;
     const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
-    if (!config.empty()) lists.push_back(config + "/mimeapps.list");
-    for (const std::string& folder : XdgFolders("XDG_CONFIG_DIRS", "/etc/xdg"))
-        lists.push_back(folder + "/mimeapps.list");
-    for (const std::string& folder : ApplicationFolders()) lists.push_back(folder + "/mimeapps.list");
-    for (const std::string& list : lists) {
-        const std::string value = KeyOf(FileText(list), L"Default Applications", L"x-scheme-handler/vo4");
-        if (value.empty()) continue;
-        const std::string first = Trim(value.substr(0, value.find(';')));
+    if (!config.empty()) folders.push_back(config);
+    for (const std::string& folder : XdgFolders("XDG_CONFIG_DIRS", "/etc/xdg")) folders.push_back(folder);
+    for (const std::string& folder : ApplicationFolders()) folders.push_back(folder);
+    std::vector<std::string> paths;
+    for (const std::string& folder : folders) {
+        for (const std::string& desktop : desktops) paths.push_back(folder + "/" + desktop + "-mimeapps.list");
+        paths.push_back(folder + "/mimeapps.list");
+    }
+    return paths;
+}
+
+// The list whose [Default Applications] entry for the scheme wins, and that
+// entry: "vo4launcher.desktop in ~/.config/kde-mimeapps.list". A list GIO
+// cannot read is passed over, as GIO passes it over, and named.
+std::string StoredChoice(std::string* id = nullptr, std::string* unreadable = nullptr) {
+    for (const std::string& path : MimeappsPaths()) {
+        const MimeappsList list = ReadMimeapps(path);
+        if (!list.there) continue;
+        if (!list.problem.empty()) {
+            if (unreadable != nullptr && unreadable->empty()) *unreadable = path + ": " + list.problem;
+            continue;
+        }
+        const ListLine* line = list.Find("Default Applications", kScheme);
+        if (line == nullptr || line->value.empty()) continue;
+        const std::string first = Trim(line->value.substr(0, line->value.find(';')));
         if (id != nullptr) *id = first;
-        return first + " in " + list;
+        return first + " in " + path;
     }
     return std::string();
 }
@@ -341,7 +451,7 @@ LinksCheck CheckLinks() {
     links.gioDefault = gio.defaultId;
     links.gioRecommended = gio.recommended.empty() ? gio.registered : gio.recommended;
     std::string storedId;
-    links.storedChoice = StoredChoice(&storedId);
+    links.storedChoice = StoredChoice(&storedId, &links.unreadableList);
     // This program is known by its file, however an Exec line spells it.
     const std::string self = FolderIdentity("/proc/self/exe");
     // Each desktop id's first file: what GIO loads for it, whatever it claims.
@@ -438,6 +548,78 @@ LinksCheck CheckLinks() {
     return links;
 }
 
+namespace {
+
+// The list with ours first in it, the rest kept.
+std::string OursFirst(const std::string& value) {
+    std::string rest;
+    for (std::size_t start = 0; start < value.size();) {
+        std::size_t end = value.find(';', start);
+        if (end == std::string::npos) end = value.size();
+        const std::string item = Trim(value.substr(start, end - start));
+        if (!item.empty() && item != kOurs) rest += item + ";";
+        start = end + 1;
+    }
+    return std::string(kOurs) + ";" + rest;
+}
+
+std::string Without(const std::string& value, const std::string& id) {
+    std::string rest;
+    for (std::size_t start = 0; start < value.size();) {
+        std::size_t end = value.find(';', start);
+        if (end == std::string::npos) end = value.size();
+        const std::string item = Trim(value.substr(start, end - start));
+        if (!item.empty() && item != id) rest += item + ";";
+        start = end + 1;
+    }
+    return rest;
+}
+
+std::string LineEnding(const std::string& bytes) {
+    const std::size_t end = bytes.find('\n');
+    return end != std::string::npos && end > 0 && bytes[end - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// The file a list's path names, through any symlinks; the path itself when
+// there is none yet.
+std::string RealFile(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string file = real;
+    std::free(real);
+    return file;
+}
+
+// Why a new version of the file could not replace it; empty when it did. A
+// new file beside the real one, with its mode, renamed over it: a reader
+// sees the old bytes or the new ones.
+std::string Replace(const std::string& file, const std::string& bytes, mode_t mode) {
+    const std::string folder = file.substr(0, file.rfind('/'));
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::string temporary = folder + "/.vo4launcher-XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return folder + ": " + std::strerror(errno);
+    bool written = fchmod(fd, mode) == 0;
+    for (std::size_t at = 0; written && at < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        at += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    const int error = errno;
+    written = written && fsync(fd) == 0;
+    close(fd);
+    if (!written || rename(temporary.c_str(), file.c_str()) != 0) {
+        const std::string why = std::strerror(written ? errno : error);
+        unlink(temporary.c_str());
+        return file + ": " + why;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 RepairResult RepairLinks() {
     RepairResult result;
     const LinksCheck before = CheckLinks();
@@ -452,21 +634,141 @@ RepairResult RepairLinks() {
                       ", which is not there: reinstall the package (or remove that file if you copied it there).\n";
         return result;
     }
-    if (!FindProgramFile("xdg-mime")) {
-        result.said = "xdg-mime: command not found (install xdg-utils), nothing changed.\n";
+    const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
+    if (config.empty()) {
+        result.said = "No home folder ($HOME), so no settings folder to write: nothing changed.\n";
         return result;
     }
-    const std::string old = before.xdgMimeDefault.empty() ? std::string("(none)") : before.xdgMimeDefault;
-    if (RunAndWait({"xdg-mime", "default", kOurs, kScheme}) != 0) {
-        result.said = std::string("xdg-mime default ") + kOurs + " " + kScheme + " failed, nothing changed.\n";
-        return result;
+    // The user's own lists, first first: the one that wins gets ours; any
+    // that removes ours from the scheme stops.
+    std::vector<MimeappsList> lists;
+    const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share") + "/applications/";
+    for (const std::string& path : MimeappsPaths()) {
+        if (path.rfind(config + "/", 0) == 0 || path.rfind(data, 0) == 0) lists.push_back(ReadMimeapps(path));
     }
-    result.said = "The default for vo4:// links: " + old + " -> " + kOurs + " (xdg-mime default).\n";
-    const std::string applications = XdgFolder("XDG_DATA_HOME", ".local/share") + "/applications";
-    if (IsFolder(applications) && FindProgramFile("update-desktop-database") &&
-        RunAndWait({"update-desktop-database", "-q", applications}) == 0) {
-        result.said += "Updated the desktop database of " + applications + ".\n";
+    std::size_t target = lists.size();
+    for (std::size_t i = 0; i < lists.size() && target == lists.size(); ++i) {
+        if (lists[i].path.rfind(config + "/", 0) == 0 && lists[i].problem.empty() &&
+            lists[i].Find("Default Applications", kScheme) != nullptr) {
+            target = i;
+        }
     }
+    if (target == lists.size()) {
+        target = std::find_if(lists.begin(), lists.end(),
+                              [&](const MimeappsList& l) { return l.path == config + "/mimeapps.list"; }) -
+                 lists.begin();
+    }
+    struct Change {
+        std::size_t list;
+        std::string bytes, said;
+    };
+    std::vector<Change> changes;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const MimeappsList& list = lists[i];
+        if (!list.there && i != target) continue;
+        if (!list.problem.empty() || (list.there && !list.readable)) {
+            if (i == target || list.Find("Removed Associations", kScheme) != nullptr || !list.readable) {
+                result.said = list.path + ": " + (list.problem.empty() ? "cannot be read" : list.problem) +
+                              "; nothing changed.\n";
+                return result;
+            }
+            continue;
+        }
+        // Each change as a place in the bytes read, what goes and what comes.
+        struct Edit {
+            std::size_t at, length;
+            std::string text;
+        };
+        std::vector<Edit> edits;
+        std::string said;
+        const auto valueAt = [&](const ListLine& line) { return list.bytes.find('=', line.begin) + 1; };
+        const ListLine* removed = list.Find("Removed Associations", kScheme);
+        if (removed != nullptr && ListHas(removed->value, kOurs)) {
+            const std::string rest = Without(removed->value, kOurs);
+            if (rest.empty()) {
+                edits.push_back({removed->begin, removed->next - removed->begin, ""});
+            } else {
+                edits.push_back({valueAt(*removed), removed->end - valueAt(*removed), rest});
+            }
+            said += "In " + list.path + ", [Removed Associations] no longer removes " + kOurs + ".\n";
+        }
+        if (i == target) {
+            const std::string eol = LineEnding(list.bytes);
+            const std::string entry = std::string(kScheme) + "=" + kOurs + ";";
+            const ListLine* chosen = list.Find("Default Applications", kScheme);
+            const ListLine* header = nullptr;
+            for (const ListLine& line : list.lines) {
+                if (line.isGroup && line.group == "Default Applications") header = &line;
+            }
+            if (chosen != nullptr) {
+                if (Trim(chosen->value.substr(0, chosen->value.find(';'))) != kOurs) {
+                    edits.push_back({valueAt(*chosen), chosen->end - valueAt(*chosen), OursFirst(chosen->value)});
+                }
+            } else if (header != nullptr && header->next == header->end) {
+                edits.push_back({header->end, 0, eol + entry});  // the header ends the file
+            } else if (header != nullptr) {
+                edits.push_back({header->next, 0, entry + eol});
+            } else {
+                const bool ended = list.bytes.empty() || list.bytes.back() == '\n';
+                edits.push_back(
+                    {list.bytes.size(), 0, (ended ? "" : eol) + "[Default Applications]" + eol + entry + eol});
+            }
+        }
+        // From the last place up, so that every earlier place stays where it was.
+        std::sort(edits.begin(), edits.end(), [](const Edit& x, const Edit& y) { return x.at > y.at; });
+        std::string bytes = list.bytes;
+        for (const Edit& edit : edits) bytes.replace(edit.at, edit.length, edit.text);
+        if (bytes != list.bytes) changes.push_back({i, bytes, said});
+    }
+    // Every file to write is writable, or none is written.
+    for (const Change& change : changes) {
+        const std::string file = RealFile(lists[change.list].path);
+        struct stat info {};
+        // A list made read-only was made so on purpose, whoever runs this.
+        if (stat(file.c_str(), &info) == 0 && ((info.st_mode & S_IWUSR) == 0 || access(file.c_str(), W_OK) != 0)) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+            result.said = file + " is not writable (mode " + mode +
+                          "), so nothing changed; make it writable (chmod u+w '" + file +
+                          "') and run --repair again, or edit it yourself.\n";
+            return result;
+        }
+    }
+    for (const Change& change : changes) {
+        const MimeappsList& list = lists[change.list];
+        const std::string file = RealFile(list.path);
+        struct stat info {};
+        const mode_t mode = stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0644;
+        const std::string failed = Replace(file, change.bytes, mode);
+        if (!failed.empty()) {
+            result.said += "Could not write " + failed + "; it is as it was.\n";
+            continue;
+        }
+        // Said only as read back.
+        const MimeappsList now = ReadMimeapps(list.path);
+        const ListLine* was = list.Find("Default Applications", kScheme);
+        const ListLine* is = now.Find("Default Applications", kScheme);
+        if (is != nullptr && (was == nullptr || was->value != is->value)) {
+            result.said += "In " + list.path + (file != list.path ? " (" + file + ")" : std::string()) +
+                           ", the default for vo4:// links: " + (was == nullptr ? "(none)" : was->value) + " -> " +
+                           is->value + "\n";
+        }
+        const ListLine* removed = now.Find("Removed Associations", kScheme);
+        if (!change.said.empty() && (removed == nullptr || !ListHas(removed->value, kOurs))) result.said += change.said;
+    }
+    // GIO knows a desktop file in the user's folder from that folder's database.
+    const std::string applications = data.substr(0, data.size() - 1);
+    if (ours->path.rfind(data, 0) == 0 && FindProgramFile("update-desktop-database")) {
+        std::string cacheBefore, cacheAfter;
+        ReadRegularFile(applications + "/mimeinfo.cache", cacheBefore, kMaxListBytes);
+        if (RunAndWait({"update-desktop-database", "-q", applications}) == 0 &&
+            ReadRegularFile(applications + "/mimeinfo.cache", cacheAfter, kMaxListBytes) == FileRead::kRead &&
+            cacheAfter != cacheBefore) {
+            result.said += "Updated the desktop database of " + applications + ".\n";
+        }
+    }
+    if (result.said.empty())
+        result.said = "Nothing to do: vo4launcher.desktop is already the default for vo4:// links.\n";
     const LinksCheck after = CheckLinks();
     result.done = after.reachUs;
     if (after.portalWouldAsk) result.said += PortalRemedy(after);
@@ -493,6 +795,7 @@ std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& 
                 "whose desktop file lies in /usr/share, has no such folder in the way\n";
     }
     text += "  stored choice: " + orNone(links.storedChoice) + "\n";
+    if (!links.unreadableList.empty()) text += "  ignored list:  " + links.unreadableList + "\n";
     for (const LinkClaimant& claimant : links.claimants) {
         text += "  claimant:      " + claimant.id + " " + claimant.path + ": " +
                 (claimant.shadowed ? "hidden by an earlier file of the same name"
@@ -579,6 +882,7 @@ std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& 
                                       {"gioDefaultOurs", links.gioDefaultOurs},
                                       {"gioRecommended", links.gioRecommended},
                                       {"storedChoice", links.storedChoice},
+                                      {"unreadableList", links.unreadableList},
                                       {"claimants", claimants},
                                       {"portal", links.portal},
                                       {"portalOpens", links.portalOpens},

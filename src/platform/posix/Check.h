@@ -55,7 +55,8 @@ struct LinksCheck {
     std::string gioDefault;                   // as `gio mime` answers
     bool gioAsked = false;                    // gio is there and answered
     std::vector<std::string> gioRecommended;  // `gio mime`'s recommended applications, else its registered ones
-    std::string storedChoice;                 // mimeapps.list's [Default Applications] entry, and where
+    std::string storedChoice;                 // the [Default Applications] entry that wins, and its list
+    std::string unreadableList;               // a mimeapps.list GIO takes nothing of, and why
     std::vector<LinkClaimant> claimants;      // in the order the desktop looks
     // The desktop entry each default names, as GIO loads it (the first file
     // of that id, whatever it claims): whether it starts us.
