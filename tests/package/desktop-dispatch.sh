@@ -79,6 +79,12 @@ done
 # A Snap or Flatpak browser hands the link to the desktop portal
 # (OpenURI), which starts the one desktop file that claims the scheme
 # without asking. The links as browsers encode them.
+# The check, asked in the same session, says what the portal just did.
+portal_verdict() {
+  in_session vo4launcher --json | python3 -c 'import json, sys
+links = json.load(sys.stdin)["links"]
+print(links["portal"], links["portalStore"], "reach" if links["reachUs"] else "no")'
+}
 session_start "$work/session" desktop_env XDG_DATA_DIRS="$root/usr/share:/usr/share" XDG_CONFIG_DIRS=/etc/xdg
 portal_links=(
   'vo4://se%20cret@play.example.net:2302/1.24'
@@ -92,6 +98,7 @@ for i in "${!portal_links[@]}"; do
   expect "the portal takes ${portal_links[$i]}" portal_open "${portal_links[$i]}"
   check "the portal starts the game: ${portal_links[$i]}" "$(record)" "${portal_expected[$i]}"
 done
+check "with one claimant the check says the portal starts ours" "$(portal_verdict)" "opens asked reach"
 session_stop
 
 # A second desktop file that claims vo4 (as Wine writes one when a Windows
@@ -115,9 +122,11 @@ for _ in $(seq 300); do [ "$(portal_choosers)" -gt 0 ] && break; sleep 0.1; done
 check "with two claimants the portal shows its chooser" "$(portal_choosers)" 1
 # The chooser is the portal's answer; nothing comes after it by itself.
 check "with two claimants the portal starts nothing by itself" "$(record 3)" ""
+check "with two claimants the check says the portal asks" "$(portal_verdict)" "asks asked no"
 expect "the portal keeps the player's choice" portal_remember vo4launcher
 portal_open "$link" >/dev/null 2>&1 || true
 check "once chosen three times, the portal starts the game" "$(record)" "${portal_expected[0]}"
+check "once chosen three times, the check says links reach it" "$(portal_verdict)" "asks asked reach"
 session_stop
 rm "$work/data/applications/wine-protocol-vo4.desktop"
 update-desktop-database "$work/data/applications"

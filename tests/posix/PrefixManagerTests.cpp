@@ -562,6 +562,9 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
     EXPECT_EQ(check.exitStatus, 1);  // no desktop file here opens vo4:// links
     const nlohmann::json v124 = nlohmann::json::parse(check.standardOutput).at("versions").at(1);
     EXPECT_EQ(v124.at("source"), "the Wine prefix " + prefix + " (Lutris, " + yml + ")");
+    EXPECT_EQ(v124.at("route"), "prefix");
+    EXPECT_EQ(v124.at("manager"), "Lutris");
+    EXPECT_EQ(v124.at("reason"), "");
     EXPECT_EQ(v124.at("program"), runner);
     EXPECT_EQ(v124.at("arguments").get<Args>(),
               With({runner, kGame}, {"-connect", "<host>:<port>", "-password=<password>"}));
@@ -582,6 +585,7 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
             .at(1);
     EXPECT_EQ(gone.at("wouldStart"), false);
     EXPECT_EQ(gone.at("error"), 5);
+    EXPECT_EQ(gone.at("reason"), "run-time-error");
     EXPECT_EQ(gone.at("problem"), "Wine prefix " + prefix + ": its runner " + runner + " is gone (Lutris, " + yml +
                                       ")" + kRunnerGoneRemedy);
     EXPECT_TRUE(NothingStarted());

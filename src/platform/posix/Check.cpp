@@ -1,7 +1,16 @@
 // POSIX only: see Check.h.
 #include "platform/posix/Check.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "mdlLauncher.h"
@@ -52,8 +61,22 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
     VersionCheck check;
     check.version = ToUtf8(key);
     check.installed = installed;
-    check.source = SourceOf(RunSource(), key);
+    const SettingsSource& source = RunSource();
+    check.source = SourceOf(source, key);
+    switch (source.kind) {
+        case SettingsSource::Kind::kIni: check.route = "settings.ini"; break;
+        case SettingsSource::Kind::kPrefix:
+            check.route = "prefix";
+            // The manager's name, without the file the prose names.
+            check.manager = PrefixOf(source, key).candidate.launch.manager;
+            check.manager = check.manager.substr(0, check.manager.find_first_of(",("));
+            check.manager = Trim(check.manager);
+            break;
+        case SettingsSource::Kind::kUnusable: check.route = "unusable"; break;
+        case SettingsSource::Kind::kNowhere: check.route = "nowhere"; break;
+    }
     if (!installed) {
+        check.reason = "not-installed";
         check.problem = "not installed: its setting is \"not-available\" or missing";
         return check;
     }
@@ -63,12 +86,16 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
         const std::wstring line = mdlLauncher::BuildGameCommandLine(stored, kHost, kPort, kPassword);
         check.plan = PlanStart({line, key, stored.size(), {kHost, kPort, kPassword}});
         check.wouldStart = check.plan.ruleApplies;
-        if (!check.plan.ruleApplies) check.problem = check.plan.program + ": may not be run (not executable)";
+        if (!check.plan.ruleApplies) {
+            check.reason = "not-runnable";
+            check.problem = check.plan.program + ": may not be run (not executable)";
+        }
     } catch (...) {
         const RuntimeError error = CurrentError();
         // The platform's descriptions name what is missing; only the logic's
         // own numbers want words.
         check.error = error.number;
+        check.reason = error.number == kFileNotFound ? "program-not-there" : "run-time-error";
         check.problem = error.number == kFileNotFound
                             ? "the stored program is not there (" + ToUtf8(error.description) + ")"
                             : ToUtf8(error.description);
@@ -156,32 +183,262 @@ std::string XdgMimeDefault() {
     return FirstLineOf({"xdg-mime", "query", "default", kScheme});
 }
 
-// "Default application for "x-scheme-handler/vo4": vo4launcher.desktop".
-std::string GioDefault() {
-    if (!FindProgramFile("gio")) return std::string();
-    const std::string line = FirstLineOf({"env", "LC_ALL=C", "gio", "mime", kScheme});
-    if (line.rfind("Default application for", 0) != 0) return std::string();
-    const std::size_t colon = line.rfind(": ");
-    return colon == std::string::npos ? std::string() : Trim(line.substr(colon + 2));
+// What `gio mime` answers: its default (none when it names none, as when
+// the entry's TryExec is missing or it cannot read mimeapps.list) and the
+// applications it lists. The portal asks GIO the same questions.
+struct GioAnswer {
+    bool asked = false;
+    std::string defaultId;
+    std::vector<std::string> registered, recommended;
+};
+
+GioAnswer AskGio() {
+    GioAnswer answer;
+    if (!FindProgramFile("gio")) return answer;
+    std::string output, errors;
+    if (RunAndWait({"env", "LC_ALL=C", "gio", "mime", kScheme}, &errors, &output) != 0) return answer;
+    answer.asked = true;
+    std::vector<std::string>* list = nullptr;
+    for (std::size_t start = 0; start < output.size();) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("Default application for", 0) == 0) {
+            const std::size_t colon = line.rfind(": ");
+            if (colon != std::string::npos) answer.defaultId = Trim(line.substr(colon + 2));
+        } else if (line.rfind("Registered applications", 0) == 0) {
+            list = &answer.registered;
+        } else if (line.rfind("Recommended applications", 0) == 0) {
+            list = &answer.recommended;
+        } else if (!line.empty() && line[0] == '\t' && list != nullptr) {
+            list->push_back(Trim(line));
+        } else {
+            list = nullptr;
+        }
+    }
+    return answer;
 }
 
-// The [Default Applications] entry for the scheme in the first mimeapps.list
-// that has one, with the file: "vo4launcher.desktop in ~/.config/mimeapps.list".
-std::string StoredChoice(std::string* id = nullptr) {
-    std::vector<std::string> lists;
+// GVariant text as gdbus prints it: the next quoted string from `at`.
+bool NextQuoted(const std::string& text, std::size_t& at, std::string& value) {
+    at = text.find_first_of("'\"", at);
+    if (at == std::string::npos) return false;
+    const char quote = text[at++];
+    value.clear();
+    for (; at < text.size() && text[at] != quote; ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()) ++at;
+        value += text[at];
+    }
+    ++at;
+    return at <= text.size();
+}
+
+// The portal's permission store, asked over the session bus as the portal
+// asks it: each sandboxed app's latest choice for vo4 and whether the
+// player wants to be asked always.
+void AskPermissionStore(LinksCheck& links) {
+    const char* bus = Environment("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = Environment("XDG_RUNTIME_DIR");
+    if (bus == nullptr && (runtime == nullptr || FolderIdentity(std::string(runtime) + "/bus").empty())) {
+        links.portalStore = "no session bus";
+        return;
+    }
+    std::string output, errors;
+    const int status =
+        FindProgramFile("gdbus")
+            ? RunAndWait({"gdbus", "call", "--session", "--timeout", "10", "--dest",
+                          "org.freedesktop.impl.portal.PermissionStore", "--object-path",
+                          "/org/freedesktop/impl/portal/PermissionStore", "--method",
+                          "org.freedesktop.impl.portal.PermissionStore.Lookup", "desktop-used-apps", kScheme},
+                         &errors, &output)
+            : -1;
+    if (status != 0) {
+        // No row for the type is the store's answer too.
+        links.portalStore = errors.find("portal.Error.NotFound") != std::string::npos ? "asked" : "unavailable";
+        return;
+    }
+    links.portalStore = "asked";
+    // ({'app': ['choice', 'count', 'threshold'], ...}, <{'always-ask': <true>}>)
+    const std::size_t dataAt = output.find("}, <");
+    const std::string rows = output.substr(0, dataAt);
+    std::size_t at = rows.find('{');
+    while (at != std::string::npos && at < rows.size()) {
+        PortalChoice choice;
+        std::string word;
+        if (!NextQuoted(rows, at, choice.app)) break;
+        const std::size_t close = rows.find(']', at);
+        std::vector<std::string> words;
+        while (NextQuoted(rows, at, word) && at <= close) words.push_back(word);
+        at = close == std::string::npos ? close : close + 1;
+        if (words.size() < 2) continue;
+        choice.choice = words[0];
+        choice.count = std::atoi(words[1].c_str());
+        if (words.size() > 2 && !Trim(words[2]).empty()) choice.threshold = std::atoi(words[2].c_str());
+        links.portalChoices.push_back(choice);
+    }
+    if (dataAt != std::string::npos) {
+        const std::string data = output.substr(dataAt);
+        const std::size_t key = data.find("'always-ask'");
+        links.portalAlwaysAsk = key != std::string::npos && data.compare(data.find('<', key), 5, "<true") == 0;
+    }
+}
+
+// A mimeapps.list as GIO reads it (a GKeyFile): every line a blank, a '#'
+// comment, a [group] or key=value inside a group, else GIO takes nothing
+// of the file. A group named twice is one group, and a key named twice
+// takes its later value. Each line's place is kept, so that a repair
+// changes only its own line.
+struct ListLine {
+    std::size_t begin = 0, end = 0, next = 0;  // the text; its end; the next line's start
+    std::string group, key, value;
+    bool isKey = false, isGroup = false;
+};
+struct MimeappsList {
+    std::string path;
+    bool there = false, readable = true;
+    std::string problem;  // why GIO takes nothing of it
+    std::string bytes;
+    std::vector<ListLine> lines;
+    // The line that gives a key of a group its value: the last one.
+    const ListLine* Find(const std::string& group, const std::string& key) const {
+        const ListLine* found = nullptr;
+        for (const ListLine& line : lines) {
+            if (line.isKey && line.group == group && line.key == key) found = &line;
+        }
+        return found;
+    }
+};
+
+constexpr std::size_t kMaxListBytes = 64u << 20;
+
+MimeappsList ReadMimeapps(const std::string& path) {
+    MimeappsList list;
+    list.path = path;
+    const FileRead read = ReadRegularFile(path, list.bytes, kMaxListBytes);
+    list.there = read != FileRead::kMissing;
+    if (read != FileRead::kRead) {
+        list.readable = false;
+        if (list.there) list.problem = "larger than the check reads";
+        return list;
+    }
+    std::string group;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < list.bytes.size();) {
+        ListLine line;
+        line.begin = start;
+        std::size_t end = list.bytes.find('\n', start);
+        line.next = end == std::string::npos ? list.bytes.size() : end + 1;
+        if (end == std::string::npos) end = list.bytes.size();
+        if (end > start && list.bytes[end - 1] == '\r') --end;
+        line.end = end;
+        start = line.next;
+        ++number;
+        const std::string text = list.bytes.substr(line.begin, line.end - line.begin);
+        const std::string trimmed = Trim(text);
+        if (trimmed.empty() || trimmed[0] == '#') {
+        } else if (trimmed[0] == '[' && trimmed.back() == ']') {
+            group = trimmed.substr(1, trimmed.size() - 2);
+            line.isGroup = true;
+        } else if (trimmed.find('=') != std::string::npos && !group.empty()) {
+            const std::size_t equals = trimmed.find('=');
+            line.isKey = true;
+            line.key = Trim(trimmed.substr(0, equals));
+            line.value = Trim(trimmed.substr(equals + 1));
+        } else if (list.problem.empty()) {
+            list.problem =
+                "GIO cannot read it (line " + std::to_string(number) + " is no [group], key=value or # comment)";
+        }
+        line.group = group;
+        list.lines.push_back(line);
+    }
+    return list;
+}
+
+// Every mimeapps.list in the order GIO takes them: in each folder the
+// lists of the running desktop ($XDG_CURRENT_DESKTOP's parts in order, in
+// lower case) before mimeapps.list; the user's settings, the system's, then
+// the application folders.
+std::vector<std::string> MimeappsPaths() {
+    std::vector<std::string> desktops;
+    if (const char* current = Environment("XDG_CURRENT_DESKTOP")) {
+        std::string name;
+        for (const char* c = current;; ++c) {
+            if (*c == ':' || *c == '\0') {
+                if (!name.empty()) desktops.push_back(name);
+                name.clear();
+                if (*c == '\0') break;
+            } else {
+                name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+            }
+        }
+    }
+    std::vector<std::string> folders;
     const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
-    if (!config.empty()) lists.push_back(config + "/mimeapps.list");
-    for (const std::string& folder : XdgFolders("XDG_CONFIG_DIRS", "/etc/xdg"))
-        lists.push_back(folder + "/mimeapps.list");
-    for (const std::string& folder : ApplicationFolders()) lists.push_back(folder + "/mimeapps.list");
-    for (const std::string& list : lists) {
-        const std::string value = KeyOf(FileText(list), L"Default Applications", L"x-scheme-handler/vo4");
-        if (value.empty()) continue;
-        const std::string first = Trim(value.substr(0, value.find(';')));
+    if (!config.empty()) folders.push_back(config);
+    for (const std::string& folder : XdgFolders("XDG_CONFIG_DIRS", "/etc/xdg")) folders.push_back(folder);
+    for (const std::string& folder : ApplicationFolders()) folders.push_back(folder);
+    std::vector<std::string> paths;
+    for (const std::string& folder : folders) {
+        for (const std::string& desktop : desktops) paths.push_back(folder + "/" + desktop + "-mimeapps.list");
+        paths.push_back(folder + "/mimeapps.list");
+    }
+    return paths;
+}
+
+// The list whose [Default Applications] entry for the scheme wins, and that
+// entry: "vo4launcher.desktop in ~/.config/kde-mimeapps.list". A list GIO
+// cannot read is passed over, as GIO passes it over, and named.
+std::string StoredChoice(std::string* id = nullptr, std::string* unreadable = nullptr) {
+    for (const std::string& path : MimeappsPaths()) {
+        const MimeappsList list = ReadMimeapps(path);
+        if (!list.there) continue;
+        if (!list.problem.empty()) {
+            if (unreadable != nullptr && unreadable->empty()) *unreadable = path + ": " + list.problem;
+            continue;
+        }
+        const ListLine* line = list.Find("Default Applications", kScheme);
+        if (line == nullptr || line->value.empty()) continue;
+        const std::string first = Trim(line->value.substr(0, line->value.find(';')));
         if (id != nullptr) *id = first;
-        return first + " in " + list;
+        return first + " in " + path;
     }
     return std::string();
+}
+
+// What the portal does with a vo4:// link from a sandboxed browser.
+std::string PortalSays(const LinksCheck& links) {
+    std::string said = links.portal == "unknown" ? "unknown (no gio to ask what GIO recommends)"
+                       : links.portal == "opens"
+                           ? "starts " + links.portalOpens + " without asking"
+                           : "asks which program to use (" + std::to_string(links.gioRecommended.size()) +
+                                 " recommended by GIO, and no scheme of its own list)";
+    if (links.portalAlwaysAsk) said += "; the player set always-ask for vo4 links";
+    if (links.portalStore != "asked") {
+        said += "; remembered choices: unknown (" + links.portalStore + ")";
+    }
+    for (const PortalChoice& choice : links.portalChoices) {
+        said += "; " + (choice.app.empty() ? std::string("an app outside a sandbox") : choice.app) + " chose " +
+                choice.choice + " " + std::to_string(choice.count) + " of " + std::to_string(choice.threshold) +
+                " times" + (choice.opens ? ", so it starts that without asking" : "");
+    }
+    return said;
+}
+
+// The one line that gets the portal past its chooser.
+std::string PortalRemedy(const LinksCheck& links) {
+    if (links.portalAlwaysAsk) {
+        return "the player asked the portal to ask every time for vo4 links; nothing skips its chooser until "
+               "that is turned off\n";
+    }
+    return "the desktop portal asks which program to use, as " + std::to_string(links.gioRecommended.size()) +
+           " programs are recommended for vo4; choose VO4 Launcher there three times and it asks no more, or "
+           "record that choice for your browser now: gdbus call --session --dest "
+           "org.freedesktop.impl.portal.PermissionStore --object-path /org/freedesktop/impl/portal/PermissionStore "
+           "--method org.freedesktop.impl.portal.PermissionStore.SetPermission desktop-used-apps true " +
+           std::string(kScheme) +
+           " BROWSER \"['vo4launcher', '3', '3']\" (BROWSER: the browser's app id, such as "
+           "org.mozilla.firefox for a Flatpak or snap.firefox for a Snap)\n";
 }
 
 }  // namespace
@@ -189,9 +446,16 @@ std::string StoredChoice(std::string* id = nullptr) {
 LinksCheck CheckLinks() {
     LinksCheck links;
     links.xdgMimeDefault = XdgMimeDefault();
-    links.gioDefault = GioDefault();
+    const GioAnswer gio = AskGio();
+    links.gioAsked = gio.asked;
+    links.gioDefault = gio.defaultId;
+    links.gioRecommended = gio.recommended.empty() ? gio.registered : gio.recommended;
     std::string storedId;
-    links.storedChoice = StoredChoice(&storedId);
+    links.storedChoice = StoredChoice(&storedId, &links.unreadableList);
+    // This program is known by its file, however an Exec line spells it.
+    const std::string self = FolderIdentity("/proc/self/exe");
+    // Each desktop id's first file: what GIO loads for it, whatever it claims.
+    std::vector<std::pair<std::string, std::string>> first;
     std::vector<std::string> seen;
     for (const std::string& folder : ApplicationFolders()) {
         std::vector<std::pair<std::string, std::string>> files;
@@ -201,48 +465,166 @@ LinksCheck CheckLinks() {
             const bool hidden = KeyOf(entry, L"Desktop Entry", L"Hidden") == "true";
             const bool shadowed = std::find(seen.begin(), seen.end(), id) != seen.end();
             seen.push_back(id);
+            if (!shadowed) first.emplace_back(id, path);
             if (hidden || !ListHas(KeyOf(entry, L"Desktop Entry", L"MimeType"), kScheme)) continue;
             LinkClaimant claimant;
             claimant.id = id;
             claimant.path = path;
-            claimant.ours = id == kOurs;
             claimant.shadowed = shadowed;
             const std::string program = ExecProgram(KeyOf(entry, L"Desktop Entry", L"Exec"));
             const std::optional<std::string> file = program.empty() ? std::nullopt : FindProgramFile(program);
             claimant.program = file ? *file : program;
             claimant.programThere = file && IsRunnable(*file);
+            claimant.ours = claimant.programThere && !self.empty() && FolderIdentity(*file) == self;
             links.claimants.push_back(std::move(claimant));
         }
     }
+    const auto pathOf = [&](const std::string& id) {
+        for (const auto& [found, path] : first) {
+            if (found == id) return path;
+        }
+        return std::string();
+    };
+    const auto idOurs = [&](const std::string& id) {
+        const std::string path = pathOf(id);
+        if (path.empty() || self.empty()) return false;
+        const std::string program = ExecProgram(KeyOf(FileText(path), L"Desktop Entry", L"Exec"));
+        const std::optional<std::string> file = program.empty() ? std::nullopt : FindProgramFile(program);
+        return file && IsRunnable(*file) && FolderIdentity(*file) == self;
+    };
+    links.gioDefaultPath = pathOf(links.gioDefault);
+    links.gioDefaultOurs = idOurs(links.gioDefault);
+    links.xdgMimeDefaultOurs = idOurs(links.xdgMimeDefault);
     std::size_t shown = 0;
-    bool oursWorks = false;
-    for (const LinkClaimant& claimant : links.claimants) {
-        if (claimant.shadowed) continue;
-        ++shown;
-        if (claimant.ours) oursWorks = claimant.programThere;
+    for (const LinkClaimant& claimant : links.claimants) shown += claimant.shadowed ? 0 : 1;
+
+    // The portal (open-uri.c): for vo4, no scheme of its own list, it starts
+    // a handler without asking only when GIO recommends exactly one (then the
+    // default, else that one) or when the sandboxed app's latest choice
+    // reached its threshold; never with always-ask.
+    AskPermissionStore(links);
+    const auto exists = [&](const std::string& app) { return !app.empty() && !pathOf(app + ".desktop").empty(); };
+    const auto withoutSuffix = [](std::string id) {
+        return EndsWith(id, ".desktop") ? id.substr(0, id.size() - 8) : id;
+    };
+    const std::size_t choices = links.gioRecommended.size();
+    const std::string onlyOne = !links.gioDefault.empty() ? withoutSuffix(links.gioDefault)
+                                : choices > 0             ? withoutSuffix(links.gioRecommended[0])
+                                                          : std::string();
+    if (!links.gioAsked) {
+        links.portal = "unknown";
+    } else if (choices == 1 && !links.portalAlwaysAsk) {
+        links.portal = "opens";
+        links.portalOpens = onlyOne + ".desktop";
+    } else {
+        links.portal = "asks";
     }
-    links.portalWouldAsk = shown > 1 && links.storedChoice.empty();
-    // Every answer there is must be ours; without either tool, the stored
-    // choice, else the only claimant.
-    const bool asked = !links.xdgMimeDefault.empty() || !links.gioDefault.empty();
-    const bool answersOurs = asked ? (links.xdgMimeDefault.empty() || links.xdgMimeDefault == kOurs) &&
-                                         (links.gioDefault.empty() || links.gioDefault == kOurs)
-                                   : storedId == kOurs || (storedId.empty() && shown == 1);
-    // When the portal asks, a click may end with another program.
-    links.reachUs = answersOurs && oursWorks && !links.portalWouldAsk;
+    links.portalWouldAsk = links.portal == "asks";
+    bool rememberedOurs = false, rememberedOther = false;
+    for (PortalChoice& choice : links.portalChoices) {
+        const bool known = exists(choice.choice);
+        choice.opens = links.gioAsked && !links.portalAlwaysAsk && choice.threshold != INT_MAX &&
+                       (choices == 1 || (known && choice.count >= choice.threshold));
+        if (!choice.opens) continue;
+        const std::string opened = known ? choice.choice : onlyOne;
+        (idOurs(opened + ".desktop") ? rememberedOurs : rememberedOther) = true;
+    }
+    // Every answer there is must be ours; without gio, the stored choice,
+    // else the only claimant.
+    const bool xdgMimeOurs = links.xdgMimeDefault.empty() || links.xdgMimeDefaultOurs;
+    std::string onlyClaimant;
+    for (const LinkClaimant& claimant : links.claimants) {
+        if (!claimant.shadowed && shown == 1) onlyClaimant = claimant.id;
+    }
+    const bool gioOurs = links.gioAsked ? links.gioDefaultOurs : idOurs(storedId.empty() ? onlyClaimant : storedId);
+    const bool portalOurs =
+        links.portal == "unknown" || (links.portal == "opens" ? idOurs(links.portalOpens) : rememberedOurs);
+    links.reachUs = xdgMimeOurs && gioOurs && portalOurs && !rememberedOther;
     const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share");
     const bool oursInData = std::any_of(links.claimants.begin(), links.claimants.end(), [&](const LinkClaimant& c) {
-        return c.ours && !c.shadowed && c.path.rfind(data + "/applications/", 0) == 0;
+        return c.id == kOurs && !c.shadowed && c.path.rfind(data + "/applications/", 0) == 0;
     });
     if (data.find(' ') != std::string::npos && oursInData) links.xdgMimeMisses = data;
     return links;
 }
 
+namespace {
+
+// The list with ours first in it, the rest kept.
+std::string OursFirst(const std::string& value) {
+    std::string rest;
+    for (std::size_t start = 0; start < value.size();) {
+        std::size_t end = value.find(';', start);
+        if (end == std::string::npos) end = value.size();
+        const std::string item = Trim(value.substr(start, end - start));
+        if (!item.empty() && item != kOurs) rest += item + ";";
+        start = end + 1;
+    }
+    return std::string(kOurs) + ";" + rest;
+}
+
+std::string Without(const std::string& value, const std::string& id) {
+    std::string rest;
+    for (std::size_t start = 0; start < value.size();) {
+        std::size_t end = value.find(';', start);
+        if (end == std::string::npos) end = value.size();
+        const std::string item = Trim(value.substr(start, end - start));
+        if (!item.empty() && item != id) rest += item + ";";
+        start = end + 1;
+    }
+    return rest;
+}
+
+std::string LineEnding(const std::string& bytes) {
+    const std::size_t end = bytes.find('\n');
+    return end != std::string::npos && end > 0 && bytes[end - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// The file a list's path names, through any symlinks; the path itself when
+// there is none yet.
+std::string RealFile(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string file = real;
+    std::free(real);
+    return file;
+}
+
+// Why a new version of the file could not replace it; empty when it did. A
+// new file beside the real one, with its mode, renamed over it: a reader
+// sees the old bytes or the new ones.
+std::string Replace(const std::string& file, const std::string& bytes, mode_t mode) {
+    const std::string folder = file.substr(0, file.rfind('/'));
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::string temporary = folder + "/.vo4launcher-XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return folder + ": " + std::strerror(errno);
+    bool written = fchmod(fd, mode) == 0;
+    for (std::size_t at = 0; written && at < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        at += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    const int error = errno;
+    written = written && fsync(fd) == 0;
+    close(fd);
+    if (!written || rename(temporary.c_str(), file.c_str()) != 0) {
+        const std::string why = std::strerror(written ? errno : error);
+        unlink(temporary.c_str());
+        return file + ": " + why;
+    }
+    return std::string();
+}
+
+}  // namespace
+
 RepairResult RepairLinks() {
     RepairResult result;
     const LinksCheck before = CheckLinks();
     const auto ours = std::find_if(before.claimants.begin(), before.claimants.end(),
-                                   [](const LinkClaimant& c) { return c.ours && !c.shadowed; });
+                                   [](const LinkClaimant& c) { return c.id == kOurs && !c.shadowed; });
     if (ours == before.claimants.end()) {
         result.said = "No vo4launcher.desktop is installed: install the package, then run --repair again.\n";
         return result;
@@ -252,22 +634,144 @@ RepairResult RepairLinks() {
                       ", which is not there: reinstall the package (or remove that file if you copied it there).\n";
         return result;
     }
-    if (!FindProgramFile("xdg-mime")) {
-        result.said = "xdg-mime: command not found (install xdg-utils), nothing changed.\n";
+    const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
+    if (config.empty()) {
+        result.said = "No home folder ($HOME), so no settings folder to write: nothing changed.\n";
         return result;
     }
-    const std::string old = before.xdgMimeDefault.empty() ? std::string("(none)") : before.xdgMimeDefault;
-    if (RunAndWait({"xdg-mime", "default", kOurs, kScheme}) != 0) {
-        result.said = std::string("xdg-mime default ") + kOurs + " " + kScheme + " failed, nothing changed.\n";
-        return result;
+    // The user's own lists, first first: the one that wins gets ours; any
+    // that removes ours from the scheme stops.
+    std::vector<MimeappsList> lists;
+    const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share") + "/applications/";
+    for (const std::string& path : MimeappsPaths()) {
+        if (path.rfind(config + "/", 0) == 0 || path.rfind(data, 0) == 0) lists.push_back(ReadMimeapps(path));
     }
-    result.said = "The default for vo4:// links: " + old + " -> " + kOurs + " (xdg-mime default).\n";
-    const std::string applications = XdgFolder("XDG_DATA_HOME", ".local/share") + "/applications";
-    if (IsFolder(applications) && FindProgramFile("update-desktop-database") &&
-        RunAndWait({"update-desktop-database", "-q", applications}) == 0) {
-        result.said += "Updated the desktop database of " + applications + ".\n";
+    std::size_t target = lists.size();
+    for (std::size_t i = 0; i < lists.size() && target == lists.size(); ++i) {
+        if (lists[i].path.rfind(config + "/", 0) == 0 && lists[i].problem.empty() &&
+            lists[i].Find("Default Applications", kScheme) != nullptr) {
+            target = i;
+        }
     }
-    result.done = CheckLinks().reachUs;
+    if (target == lists.size()) {
+        target = std::find_if(lists.begin(), lists.end(),
+                              [&](const MimeappsList& l) { return l.path == config + "/mimeapps.list"; }) -
+                 lists.begin();
+    }
+    struct Change {
+        std::size_t list;
+        std::string bytes, said;
+    };
+    std::vector<Change> changes;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const MimeappsList& list = lists[i];
+        if (!list.there && i != target) continue;
+        if (!list.problem.empty() || (list.there && !list.readable)) {
+            if (i == target || list.Find("Removed Associations", kScheme) != nullptr || !list.readable) {
+                result.said = list.path + ": " + (list.problem.empty() ? "cannot be read" : list.problem) +
+                              "; nothing changed.\n";
+                return result;
+            }
+            continue;
+        }
+        // Each change as a place in the bytes read, what goes and what comes.
+        struct Edit {
+            std::size_t at, length;
+            std::string text;
+        };
+        std::vector<Edit> edits;
+        std::string said;
+        const auto valueAt = [&](const ListLine& line) { return list.bytes.find('=', line.begin) + 1; };
+        const ListLine* removed = list.Find("Removed Associations", kScheme);
+        if (removed != nullptr && ListHas(removed->value, kOurs)) {
+            const std::string rest = Without(removed->value, kOurs);
+            if (rest.empty()) {
+                edits.push_back({removed->begin, removed->next - removed->begin, ""});
+            } else {
+                edits.push_back({valueAt(*removed), removed->end - valueAt(*removed), rest});
+            }
+            said += "In " + list.path + ", [Removed Associations] no longer removes " + kOurs + ".\n";
+        }
+        if (i == target) {
+            const std::string eol = LineEnding(list.bytes);
+            const std::string entry = std::string(kScheme) + "=" + kOurs + ";";
+            const ListLine* chosen = list.Find("Default Applications", kScheme);
+            const ListLine* header = nullptr;
+            for (const ListLine& line : list.lines) {
+                if (line.isGroup && line.group == "Default Applications") header = &line;
+            }
+            if (chosen != nullptr) {
+                if (Trim(chosen->value.substr(0, chosen->value.find(';'))) != kOurs) {
+                    edits.push_back({valueAt(*chosen), chosen->end - valueAt(*chosen), OursFirst(chosen->value)});
+                }
+            } else if (header != nullptr && header->next == header->end) {
+                edits.push_back({header->end, 0, eol + entry});  // the header ends the file
+            } else if (header != nullptr) {
+                edits.push_back({header->next, 0, entry + eol});
+            } else {
+                const bool ended = list.bytes.empty() || list.bytes.back() == '\n';
+                edits.push_back(
+                    {list.bytes.size(), 0, (ended ? "" : eol) + "[Default Applications]" + eol + entry + eol});
+            }
+        }
+        // From the last place up, so that every earlier place stays where it was.
+        std::sort(edits.begin(), edits.end(), [](const Edit& x, const Edit& y) { return x.at > y.at; });
+        std::string bytes = list.bytes;
+        for (const Edit& edit : edits) bytes.replace(edit.at, edit.length, edit.text);
+        if (bytes != list.bytes) changes.push_back({i, bytes, said});
+    }
+    // Every file to write is writable, or none is written.
+    for (const Change& change : changes) {
+        const std::string file = RealFile(lists[change.list].path);
+        struct stat info {};
+        // A list made read-only was made so on purpose, whoever runs this.
+        if (stat(file.c_str(), &info) == 0 && ((info.st_mode & S_IWUSR) == 0 || access(file.c_str(), W_OK) != 0)) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+            result.said = file + " is not writable (mode " + mode +
+                          "), so nothing changed; make it writable (chmod u+w '" + file +
+                          "') and run --repair again, or edit it yourself.\n";
+            return result;
+        }
+    }
+    for (const Change& change : changes) {
+        const MimeappsList& list = lists[change.list];
+        const std::string file = RealFile(list.path);
+        struct stat info {};
+        const mode_t mode = stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0644;
+        const std::string failed = Replace(file, change.bytes, mode);
+        if (!failed.empty()) {
+            result.said += "Could not write " + failed + "; it is as it was.\n";
+            continue;
+        }
+        // Said only as read back.
+        const MimeappsList now = ReadMimeapps(list.path);
+        const ListLine* was = list.Find("Default Applications", kScheme);
+        const ListLine* is = now.Find("Default Applications", kScheme);
+        if (is != nullptr && (was == nullptr || was->value != is->value)) {
+            result.said += "In " + list.path + (file != list.path ? " (" + file + ")" : std::string()) +
+                           ", the default for vo4:// links: " + (was == nullptr ? "(none)" : was->value) + " -> " +
+                           is->value + "\n";
+        }
+        const ListLine* removed = now.Find("Removed Associations", kScheme);
+        if (!change.said.empty() && (removed == nullptr || !ListHas(removed->value, kOurs))) result.said += change.said;
+    }
+    // GIO knows a desktop file in the user's folder from that folder's database.
+    const std::string applications = data.substr(0, data.size() - 1);
+    if (ours->path.rfind(data, 0) == 0 && FindProgramFile("update-desktop-database")) {
+        std::string cacheBefore, cacheAfter;
+        ReadRegularFile(applications + "/mimeinfo.cache", cacheBefore, kMaxListBytes);
+        if (RunAndWait({"update-desktop-database", "-q", applications}) == 0 &&
+            ReadRegularFile(applications + "/mimeinfo.cache", cacheAfter, kMaxListBytes) == FileRead::kRead &&
+            cacheAfter != cacheBefore) {
+            result.said += "Updated the desktop database of " + applications + ".\n";
+        }
+    }
+    if (result.said.empty())
+        result.said = "Nothing to do: vo4launcher.desktop is already the default for vo4:// links.\n";
+    const LinksCheck after = CheckLinks();
+    result.done = after.reachUs;
+    if (after.portalWouldAsk) result.said += PortalRemedy(after);
     if (!result.done) result.said += "vo4:// links still do not reach vo4launcher: see vo4launcher --check.\n";
     return result;
 }
@@ -291,25 +795,41 @@ std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& 
                 "whose desktop file lies in /usr/share, has no such folder in the way\n";
     }
     text += "  stored choice: " + orNone(links.storedChoice) + "\n";
+    if (!links.unreadableList.empty()) text += "  ignored list:  " + links.unreadableList + "\n";
     for (const LinkClaimant& claimant : links.claimants) {
         text += "  claimant:      " + claimant.id + " " + claimant.path + ": " +
                 (claimant.shadowed ? "hidden by an earlier file of the same name"
-                 : claimant.ours   ? std::string("ours, starting ") + claimant.program +
-                                       (claimant.programThere ? "" : ", which is not there")
-                                 : "another program's") +
+                 : claimant.ours   ? "ours, starting " + claimant.program
+                 : claimant.id == kOurs
+                     ? "starts " + claimant.program +
+                           (claimant.programThere ? ", which is not this program" : ", which is not there")
+                     : "another program's") +
                 "\n";
     }
     if (links.claimants.empty()) text += "  claimant:      none: no desktop file says it opens vo4:// links\n";
-    if (links.portalWouldAsk) text += "  the desktop portal would ask the player which program to use\n";
-    const auto ours = std::find_if(links.claimants.begin(), links.claimants.end(),
-                                   [](const LinkClaimant& c) { return c.ours && !c.shadowed; });
+    if (!links.gioDefaultPath.empty()) {
+        text += "  GIO starts:    " + links.gioDefaultPath +
+                (links.gioDefaultOurs ? " (this program)" : " (not this program)") + "\n";
+    }
+    text += "  portal:        " + PortalSays(links) + "\n";
+    const auto named = std::find_if(links.claimants.begin(), links.claimants.end(),
+                                    [](const LinkClaimant& c) { return c.id == kOurs && !c.shadowed; });
     if (links.reachUs) {
         text += "  links reach vo4launcher\n";
-    } else if (ours == links.claimants.end()) {
+    } else if (links.gioAsked && links.gioDefault.empty() && named != links.claimants.end() && named->ours) {
+        text +=
+            "  links do not reach vo4launcher: GIO names no default (an entry whose TryExec is missing, or a "
+            "mimeapps.list it cannot read); vo4launcher --repair makes ours the default\n";
+    } else if (links.gioDefaultOurs && links.portalWouldAsk) {
+        text += "  links do not reach vo4launcher from a Snap or Flatpak browser: " + PortalRemedy(links);
+    } else if (named == links.claimants.end() && !links.gioDefaultOurs) {
         text += "  links do not reach vo4launcher: no vo4launcher.desktop is installed; install the package\n";
-    } else if (!ours->programThere) {
-        text += "  links do not reach vo4launcher: " + ours->path + " starts " + ours->program +
+    } else if (named != links.claimants.end() && !named->programThere) {
+        text += "  links do not reach vo4launcher: " + named->path + " starts " + named->program +
                 ", which is not there; reinstall the package, or remove that file if it is a copy\n";
+    } else if (named != links.claimants.end() && !named->ours) {
+        text += "  links do not reach vo4launcher: " + named->path + " starts " + named->program +
+                ", which is not this program; reinstall the package, or remove that file if it is a copy\n";
     } else {
         text += "  links do not reach vo4launcher: vo4launcher --repair makes it the default\n";
     }
@@ -349,16 +869,39 @@ std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& 
                              {"programThere", claimant.programThere},
                              {"shadowed", claimant.shadowed}});
     }
-    const nlohmann::json linkFacts = {{"xdgMimeDefault", links.xdgMimeDefault}, {"gioDefault", links.gioDefault},
-                                      {"storedChoice", links.storedChoice},     {"claimants", claimants},
-                                      {"portalWouldAsk", links.portalWouldAsk}, {"reachUs", links.reachUs},
+    nlohmann::json remembered = nlohmann::json::array();
+    for (const PortalChoice& choice : links.portalChoices) {
+        remembered.push_back({{"app", choice.app},
+                              {"choice", choice.choice},
+                              {"count", choice.count},
+                              {"threshold", choice.threshold},
+                              {"opens", choice.opens}});
+    }
+    const nlohmann::json linkFacts = {{"xdgMimeDefault", links.xdgMimeDefault},
+                                      {"xdgMimeDefaultOurs", links.xdgMimeDefaultOurs},
+                                      {"gioDefault", links.gioDefault},
+                                      {"gioAsked", links.gioAsked},
+                                      {"gioDefaultPath", links.gioDefaultPath},
+                                      {"gioDefaultOurs", links.gioDefaultOurs},
+                                      {"gioRecommended", links.gioRecommended},
+                                      {"storedChoice", links.storedChoice},
+                                      {"unreadableList", links.unreadableList},
+                                      {"claimants", claimants},
+                                      {"portal", links.portal},
+                                      {"portalOpens", links.portalOpens},
+                                      {"portalWouldAsk", links.portalWouldAsk},
+                                      {"portalStore", links.portalStore},
+                                      {"portalAlwaysAsk", links.portalAlwaysAsk},
+                                      {"portalChoices", remembered},
+                                      {"reachUs", links.reachUs},
                                       {"xdgMimeMisses", links.xdgMimeMisses}};
     nlohmann::json list = nlohmann::json::array();
     for (const VersionCheck& check : versions) {
-        nlohmann::json entry = {
-            {"version", check.version}, {"installed", check.installed},   {"source", check.source},
-            {"stored", check.stored},   {"wouldStart", check.wouldStart}, {"problem", check.problem},
-            {"error", check.error}};
+        nlohmann::json entry = {{"version", check.version}, {"installed", check.installed},
+                                {"source", check.source},   {"route", check.route},
+                                {"manager", check.manager}, {"reason", check.reason},
+                                {"stored", check.stored},   {"wouldStart", check.wouldStart},
+                                {"problem", check.problem}, {"error", check.error}};
         if (check.wouldStart) {
             nlohmann::json arguments = nlohmann::json::array(), environment = nlohmann::json::object();
             for (const std::string& word : check.plan.arguments) arguments.push_back(Shown(word));

@@ -15,11 +15,17 @@ struct VersionCheck {
     std::string version;  // "1.23", "1.24"
     bool installed = false;
     std::string source;  // where its setting came from
+    // The same for a script: "settings.ini", "prefix", "nowhere" or
+    // "unusable"; for a prefix, the manager that records it ("" for none).
+    std::string route, manager;
     std::string stored;  // the stored command
     bool wouldStart = false;
     std::string problem;  // why it would not start
-    int error = 0;        // the run-time error a click would report, if any
-    StartPlan plan;       // when it would: the placeholders in its arguments
+    // The same for a script: "not-installed", "program-not-there",
+    // "not-runnable", "run-time-error"; empty when it would start.
+    std::string reason;
+    int error = 0;   // the run-time error a click would report, if any
+    StartPlan plan;  // when it would: the placeholders in its arguments
 };
 
 // Each version, as the launcher's own run reads and plans it.
@@ -27,22 +33,45 @@ std::vector<VersionCheck> CheckVersions();
 
 // A desktop file that says it opens vo4:// links.
 struct LinkClaimant {
-    std::string id;    // its desktop id ("vo4launcher.desktop")
-    std::string path;  // the file
-    bool ours = false;
+    std::string id;       // its desktop id ("vo4launcher.desktop")
+    std::string path;     // the file
+    bool ours = false;    // its Exec starts this very program (the same file)
     std::string program;  // its Exec's program, as found on PATH or as written
     bool programThere = false;
     bool shadowed = false;  // a file of the same id earlier in the search hides it
 };
 
+// One sandboxed app's remembered choice in the portal's permission store.
+struct PortalChoice {
+    std::string app;     // the sandboxed app's id ("" for a caller outside a sandbox)
+    std::string choice;  // the handler's id, without ".desktop"
+    int count = 0, threshold = 3;
+    bool opens = false;  // the portal starts it without asking
+};
+
 // Who opens vo4:// links for this user.
 struct LinksCheck {
-    std::string xdgMimeDefault;           // as `xdg-mime query default` answers; empty: none, or no xdg-mime
-    std::string gioDefault;               // as `gio mime` answers
-    std::string storedChoice;             // mimeapps.list's [Default Applications] entry, and where
-    std::vector<LinkClaimant> claimants;  // in the order the desktop looks
-    bool portalWouldAsk = false;          // more than one claimant and no stored choice
-    bool reachUs = false;                 // the default is ours and its program is there
+    std::string xdgMimeDefault;               // as `xdg-mime query default` answers; empty: none, or no xdg-mime
+    std::string gioDefault;                   // as `gio mime` answers
+    bool gioAsked = false;                    // gio is there and answered
+    std::vector<std::string> gioRecommended;  // `gio mime`'s recommended applications, else its registered ones
+    std::string storedChoice;                 // the [Default Applications] entry that wins, and its list
+    std::string unreadableList;               // a mimeapps.list GIO takes nothing of, and why
+    std::vector<LinkClaimant> claimants;      // in the order the desktop looks
+    // The desktop entry each default names, as GIO loads it (the first file
+    // of that id, whatever it claims): whether it starts us.
+    bool gioDefaultOurs = false, xdgMimeDefaultOurs = false;
+    std::string gioDefaultPath;
+    // The desktop portal, for a sandboxed browser (open-uri.c): "asks",
+    // "opens" (portalOpens, without asking) or "unknown" (no gio to ask).
+    std::string portal;
+    std::string portalOpens;
+    bool portalWouldAsk = false;  // portal == "asks"
+    // Its permission store: "asked", "no session bus", "unavailable".
+    std::string portalStore;
+    bool portalAlwaysAsk = false;
+    std::vector<PortalChoice> portalChoices;
+    bool reachUs = false;  // the default is ours and its program is there
     // The user's data folder, when it has a blank and holds our desktop file:
     // xdg-mime splits its list of folders at blanks and never sees it.
     std::string xdgMimeMisses;
