@@ -370,8 +370,10 @@ bool IsGame(const std::wstring& written, const std::wstring& file, const Program
         return reason.No(Quoted(file) + L" is given the file " + Quoted(*named) +
                          L", which decides what becomes of a link's text");
     }
-    // A launcher as Python's packaging writes them: the program runs the
-    // script of its own name beside it (<name>-script.py), words and all.
+    // A launcher as Python's packaging writes them (a Windows program): it
+    // runs the script of its own name beside it (<name>-script.py), words
+    // and all.
+    if (kind != FileKind::kPortableExecutable) return true;
     const std::size_t part = file.find_last_of(L"\\/") + 1, dot = file.find_last_of(L'.');
     const std::wstring stem = file.substr(0, dot != std::wstring::npos && dot > part ? dot : file.size());
     for (const wchar_t* script : {L"-script.py", L"-script.pyw"}) {

@@ -160,12 +160,13 @@ bool InWineBuild(const std::string& realFile) {
 }
 
 // What a file's names say: that it has others (hard links), and the file it
-// really is when this name is a link.
-void AddNameFacts(const std::string& path, ProgramFacts& facts) {
+// really is when this name is a link. Gives that real path (empty: none).
+std::string AddNameFacts(const std::string& path, ProgramFacts& facts) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1) facts.otherNames = true;
-    const std::string real = RealPath(path);
+    std::string real = RealPath(path);
     if (!real.empty() && real != path) facts.realFile = FromUtf8(real);
+    return real;
 }
 
 std::string PrefixOrDefault(const std::wstring& prefix) {
@@ -197,9 +198,8 @@ bool LiesBelow(const std::wstring& file, const std::vector<std::string>& folders
 ProgramFacts HostProgramFacts(const std::wstring& file) {
     const std::string path = ToUtf8(file);
     ProgramFacts facts = HeadFactsOf(path);
-    AddNameFacts(path, facts);
+    const std::string real = AddNameFacts(path, facts);
     if (facts.system) return facts;
-    const std::string real = RealPath(path);
     // A file that cannot be named is on the strict side.
     facts.system = real.empty() || InSystemFolder(FoldersAbove(real)) || InWineBuild(real);
     return facts;
@@ -225,9 +225,8 @@ std::optional<std::wstring> FindUnderWine(const std::wstring& name, const std::w
 ProgramFacts FactsUnderWine(const std::wstring& file, const std::wstring& prefix) {
     const std::string path = ToUtf8(file);
     ProgramFacts facts = HeadFactsOf(path);
-    AddNameFacts(path, facts);
+    const std::string real = AddNameFacts(path, facts);
     if (facts.kind == FileKind::kOther || facts.system) return facts;
-    const std::string real = RealPath(path);
     if (real.empty()) {
         facts.system = true;
         return facts;
