@@ -7,18 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh all || exit
 
-failed=()
-stage() { # TITLE COMMAND...
-  local title=$1 start=$SECONDS
-  shift
-  echo "== $title"
-  if "$@"; then
-    echo "== passed in $((SECONDS - start)) s: $title"
-  else
-    echo "== FAILED (status $?) after $((SECONDS - start)) s: $title"
-    failed+=("$title")
-  fi
-}
+. scripts/stages.sh
 
 # The prefix's display and wineserver stay up between tests; end them here.
 trap 'scripts/wine-run.sh --stop build/win32/wineprefix' EXIT
@@ -32,13 +21,7 @@ if [ -e build/win32/wineprefix/.booted ]; then
   stage "Release files: reprotest, signatures, the APT repository, winget" \
     tests/release/release-tests.sh build/win32/wineprefix
 else
-  echo "== FAILED: release files: no booted Wine prefix from the Windows stage"
-  failed+=("Release files (no Wine prefix)")
+  stage "Release files: no booted Wine prefix from the Windows stage" false
 fi
 
-if [ ${#failed[@]} -gt 0 ]; then
-  printf '== %d stage(s) failed:\n' "${#failed[@]}"
-  printf '   %s\n' "${failed[@]}"
-  exit 1
-fi
-echo "== every stage passed"
+stages_end

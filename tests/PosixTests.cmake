@@ -93,3 +93,8 @@ find_program(VO4_NODE NAMES node nodejs)
 vo4_script_test(JoinPage.ReadsALinkAsTheLauncherDoes "Node.js" REQUIRES VO4_NODE
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/join-grammar.py $<TARGET_FILE:vo4launcher>
     $<TARGET_FILE:posix_standin_game> ${CMAKE_SOURCE_DIR}/web/join.html)
+
+# The test command's stages: a failed one lets the later ones run, and the
+# end names each that failed.
+add_test(NAME TestCommand.EveryStageRunsAndTheFailedOnesAreNamed
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/test-command-stages.sh ${CMAKE_SOURCE_DIR})
