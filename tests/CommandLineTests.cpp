@@ -200,7 +200,10 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {L"/opt/x/bin/jruby", {kElf, false}},
         {L"/opt/x/bin/R", {kElf, false}},
         {L"/opt/x/bin/pwsh-preview", {kElf, false}},
-        {L"/opt/x/bin/nuke", {kElf, false}},  // a name that only begins like one
+        {L"/opt/x/bin/toybox", {kElf, false}},
+        {L"/opt/x/bin/umu-run", {kElf, false}},
+        {L"/opt/x/bin/nuke", {kElf, false}},    // a name that only begins like one
+        {L"/opt/x/bin/R-Type", {kElf, false}},  // and one a one-letter name begins
         {LR"(/home/me/.wine|C:\Games\VO4\join.ahk)", {kOther, false}},
         // The default prefix, and one named in the command.
         {LR"(/home/me/.wine|C:\Games\VO4\vo4.exe)", {kPe, false}},
@@ -275,6 +278,11 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {Start::kCreateProcess, LR"(C:\Tools\runner.exe C:join.tpl)", false},
         {Start::kCreateProcess, LR"(C:\Tools\runner.exe tool.cfg)", false},  // in its own folder
         {Start::kCreateProcess, LR"(C:\Tools\runner.exe -fullscreen -c:1 @team)", true},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe x=C:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe -javaagent:C:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe -x,C:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe +C:\Games\VO4\join.txt)", false},
+        {Start::kCreateProcess, LR"(C:\Tools\runner.exe file://localhost/C:/Games/VO4/join.txt)", false},
         {Start::kCreateProcess, LR"(C:\Tools\vo4join.exe)", false},
         {Start::kArgumentList, LR"(C:\Tools\vo4join.exe)", false},
         // A manager's runner hands the Windows program an argument list.
@@ -366,7 +374,10 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {Start::kSpawn, L"/opt/x/bin/jruby -e x", false},
         {Start::kSpawn, L"/opt/x/bin/R -e x", false},
         {Start::kSpawn, L"/opt/x/bin/pwsh-preview -c x", false},
+        {Start::kSpawn, L"/opt/x/bin/toybox sh", false},
+        {Start::kSpawn, L"/opt/x/bin/umu-run /home/me/Games/vo4.exe", false},
         {Start::kSpawn, L"/opt/x/bin/nuke -x", true},
+        {Start::kSpawn, L"/opt/x/bin/R-Type -x", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -240,6 +240,12 @@ bool IsKnownInterpreter(const std::wstring& name) {
         L"jruby"sv,
         L"jython"sv,
         L"r"sv,
+        L"toybox"sv,
+        L"qjs"sv,
+        L"sed"sv,
+        L"xargs"sv,
+        L"proton"sv,
+        L"umu"sv,
     };
     // A name counts with anything after it that is not a letter: a version
     // or a build's mark (python3.13t, python3-dbg, tclsh86t, php-win,
@@ -249,6 +255,8 @@ bool IsKnownInterpreter(const std::wstring& name) {
     for (const std::wstring_view entry : kInterpreters) {
         if (table.compare(0, entry.size(), entry) != 0) continue;
         if (table.size() == entry.size()) return true;
+        // A one-letter name only as it stands (R, not R-Type).
+        if (entry.size() == 1) continue;
         const wchar_t next = table[entry.size()];
         if (!((next >= L'a' && next <= L'z') || (next >= L'A' && next <= L'Z'))) return true;
     }
@@ -278,20 +286,23 @@ bool IsRelative(const std::wstring& path) {
 }
 
 // The paths a stored word may stand for, as programs read their words: the
-// word; an option's value (after "=", after ":" of a /option, glued to a
-// short option: -fjoin.awk); a response file (@list); a file: URL. Each
-// without a \\?\ or \\.\ device prefix.
+// word; what follows any of = : , + @ in it (an option's value, however the
+// program separates it: --file=x, -javaagent:x, /script:x, -x,y, +x, @list,
+// name=x); what follows a short option's letter (-fjoin.awk); a file: URL's
+// path. Each without a \\?\ or \\.\ device prefix.
 std::vector<std::wstring> PathsIn(const std::wstring& word) {
     std::vector<std::wstring> paths = {word};
-    if (word.size() > 1 && word[0] == L'@') paths.push_back(word.substr(1));
-    if (word.size() > 1 && (word[0] == L'-' || word[0] == L'/')) {
-        const std::size_t value = word.find_first_of(word[0] == L'/' ? L"=:" : L"=");
-        if (value != std::wstring::npos && value + 1 < word.size()) paths.push_back(word.substr(value + 1));
-        if (word[0] == L'-' && word.size() > 2 && word[1] != L'-') paths.push_back(word.substr(2));
+    for (std::size_t at = word.find_first_of(L"=:,+@"); at != std::wstring::npos;
+         at = word.find_first_of(L"=:,+@", at + 1)) {
+        if (at + 1 < word.size()) paths.push_back(word.substr(at + 1));
     }
+    if (word.size() > 2 && word[0] == L'-' && word[1] != L'-') paths.push_back(word.substr(2));
     if (AsciiLower(word.substr(0, 5)) == L"file:") {
         std::wstring path = word.substr(5);
         while (path.size() > 1 && path[0] == L'/' && path[1] == L'/') path.erase(0, 1);
+        // file://localhost/x names /x
+        if (AsciiLower(path.substr(0, 10)) == L"/localhost" && (path.size() == 10 || path[10] == L'/'))
+            path.erase(0, 10);
         // file:///C:/x names C:/x
         if (path.size() > 2 && path[0] == L'/' && IsDriveLetter(path[1]) && path[2] == L':') path.erase(0, 1);
         try {
