@@ -364,6 +364,25 @@ TEST_F(Win32Check, ACopyElsewhereNeverPointsLinksAtItself) {
     EXPECT_EQ(ValuesUnder(kScheme)[L"\\shell\\open\\command\\"], L"1:" + ours_);
     EXPECT_EQ(ValuesUnder(kScheme)[L"\\DefaultIcon\\"], L"1:\"" + exe_ + L"\",0");
     EXPECT_EQ(ValuesUnder(kUninstall + L"\\PreviousVo4"), others);
+
+    // Links that reach the copy itself (an earlier repair from it) go back
+    // to the installed program; the copy's key is ours, so nothing is kept.
+    Clean();
+    SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, L"\"" + copy.path() + L"\" \"%1\"");
+    Install(kNotInstalled, game_);
+    Installed();
+    const Outcome back = Check(IDYES, copy.path());
+    EXPECT_EQ(back.exitCode, 0u);
+    ASSERT_EQ(back.boxes.size(), 2u);
+    EXPECT_NE(back.boxes[0].text.find(L"    It starts this program.\r\nWindows' own choice"), std::wstring::npos)
+        << back.boxes[0].text;
+    EXPECT_NE(back.boxes[0].text.find(L"Links reach this copy, not the installed VO4 Launcher.\r\n"),
+              std::wstring::npos)
+        << back.boxes[0].text;
+    EXPECT_EQ(back.boxes[1].text, L"Your vo4 command is now " + ours_ + L".\r\nvo4:// links now reach VO4 Launcher.");
+    EXPECT_EQ(ValuesUnder(kScheme)[L"\\shell\\open\\command\\"], L"1:" + ours_);
+    EXPECT_EQ(ValuesUnder(kUninstall).count(L"\\PreviousVo4Saved"), 0u);
+    EXPECT_TRUE(ValuesUnder(kUninstall + L"\\PreviousVo4").empty());
 }
 
 // With no install, or an entry whose folder holds no program, the box says
@@ -450,11 +469,12 @@ TEST_F(Win32Check, AMachineWideKeyThatWinsUnderWineIsNamedAndNotRepairedOver) {
                             L", not this program.\r\n"),
                   std::wstring::npos)
             << text;
-        EXPECT_NE(text.find(L"Links do not reach this program: under Wine the machine-wide vo4 key "
-                            L"(HKEY_LOCAL_MACHINE\\Software\\Classes\\vo4) wins, and it is another program's. No "
-                            L"repair here can change that: links reach VO4 Launcher once that program's uninstall "
-                            L"takes its key away.\r\n"),
-                  std::wstring::npos)
+        EXPECT_NE(
+            text.find(L"Links do not reach this program: under Wine the machine-wide vo4 key "
+                      L"(HKEY_LOCAL_MACHINE\\Software\\Classes\\vo4) wins, and it does not start VO4 Launcher. No "
+                      L"repair here can change that: links reach VO4 Launcher once that program's uninstall "
+                      L"takes its key away.\r\n"),
+            std::wstring::npos)
             << text;
         EXPECT_EQ(EverythingTouched(), before);
     }

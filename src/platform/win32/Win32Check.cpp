@@ -92,6 +92,7 @@ struct Links {
     std::wstring choice;     // UserChoice's ProgID; empty: none
     std::wstring installed;  // the installed copy, from our entry; empty: none there
     bool selfInstalled = false, reachUs = false, reachInstalled = false;
+    bool reached = false;      // links reach the installed program, or this one with none installed
     bool machineWins = false;  // under Wine, the machine-wide key is the one `start` reads
 };
 
@@ -124,6 +125,7 @@ Links CheckLinks() {
                                                 : links.machine;
     links.reachUs = used.ours;
     links.reachInstalled = used.there && !links.installed.empty() && SameFile(used.program, links.installed);
+    links.reached = links.reachInstalled || (links.reachUs && links.installed.empty());
     return links;
 }
 
@@ -164,17 +166,20 @@ std::wstring LinksText(const Links& links) {
     const wchar_t* const notUs = links.installed.empty() || links.selfInstalled
                                      ? L"Links do not reach this program"
                                      : L"Links do not reach the installed VO4 Launcher";
-    if (links.reachUs) {
+    if (links.reachUs && links.reached) {
         Add(text, {L"Links reach this program.\r\n"});
     } else if (links.reachInstalled) {
         Add(text, {L"Links reach VO4 Launcher, installed as ", links.installed, L".\r\n"});
+    } else if (links.reachUs) {
+        Add(text, {L"Links reach this copy, not the installed VO4 Launcher.\r\n"});
     } else if (!links.choice.empty() && links.choice != kProgId) {
         Add(text, {notUs, L": Windows' own choice names ", links.choice, kChooseInSettings});
     } else if (links.machineWins) {
-        Add(text, {notUs,
-                   L": under Wine the machine-wide vo4 key (HKEY_LOCAL_MACHINE\\Software\\Classes\\vo4) wins, and "
-                   L"it is another program's. No repair here can change that: links reach VO4 Launcher once that "
-                   L"program's uninstall takes its key away.\r\n"});
+        Add(text,
+            {notUs,
+             L": under Wine the machine-wide vo4 key (HKEY_LOCAL_MACHINE\\Software\\Classes\\vo4) wins, and "
+             L"it does not start VO4 Launcher. No repair here can change that: links reach VO4 Launcher once that "
+             L"program's uninstall takes its key away.\r\n"});
     } else {
         Add(text, {notUs, L".\r\n"});
     }
@@ -324,7 +329,7 @@ std::wstring Repair(const Links& before, bool& reachUs) {
     }
     Add(said, {L"Your vo4 command is now ", command, L".\r\n"});
     const Links after = CheckLinks();
-    reachUs = after.reachUs || after.reachInstalled;
+    reachUs = after.reached;
     if (reachUs) {
         Add(said, {L"vo4:// links now reach ", it, L"."});
     } else {
@@ -348,7 +353,7 @@ int RunCheck() {
     AddVersion(text, mdlLauncher::kVersion123, mdlLauncher::HaveVersion123, anyStarts);
     AddVersion(text, mdlLauncher::kVersion124, mdlLauncher::HaveVersion124, anyStarts);
     Add(text, {L"\r\nNo password is shown: <host>, <port> and <password> stand for a link's values."});
-    if (links.reachUs || links.reachInstalled) {
+    if (links.reached) {
         MessageBoxW(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
         return anyStarts ? 0 : 1;
     }
