@@ -87,26 +87,29 @@ protected:
         SetText(HKEY_CURRENT_USER, kUninstall, L"InstallLocation",
                 folder.empty() ? exe_.substr(0, exe_.find_last_of(L'\\')) : folder);
     }
-    // The vo4 key readable, not writable, as an ACL a tool or policy set.
-    static void Lock(const wchar_t* sddl) {
+    // A key readable, not writable, as an ACL a tool or policy set.
+    static void Lock(const std::wstring& locked) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kScheme.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, locked.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
         PSECURITY_DESCRIPTOR descriptor = nullptr;
-        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KRSDWD;;;WD)", SDDL_REVISION_1,
+                                                                         &descriptor, nullptr));
         EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
         LocalFree(descriptor);
         RegCloseKey(key);
     }
     static void Unlock() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kScheme.c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS) return;
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor,
-                                                                 nullptr)) {
-            RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
-            LocalFree(descriptor);
+        for (const std::wstring& locked : {kScheme, kScheme + L"\\shell\\open\\command"}) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, locked.c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS) continue;
+            PSECURITY_DESCRIPTOR descriptor = nullptr;
+            if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                                     nullptr)) {
+                RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
+                LocalFree(descriptor);
+            }
+            RegCloseKey(key);
         }
-        RegCloseKey(key);
     }
     static std::wstring Settings(const wchar_t* version) {
         return std::wstring(L"\r\nVersion ") + version +
@@ -426,21 +429,24 @@ TEST_F(Win32Check, WithNothingInstalledTheBoxSaysToRunTheSetupAndWritesNothing) 
 // kept, and nothing changes.
 TEST_F(Win32Check, ARefusedWriteIsSaidAndLeavesNothingHalfWritten) {
     const std::wstring other = L"\"" + game_ + L"\" \"%1\"";
-    SetText(HKEY_CURRENT_USER, kScheme, nullptr, L"URL:Other Protocol");
-    SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, other);
-    Install(kNotInstalled, game_);
-    Installed();
-    Lock(L"D:P(A;;KRSDWD;;;WD)");
-    const std::map<std::wstring, std::wstring> before = EverythingTouched();
-    const Outcome outcome = Check(IDYES);
-    EXPECT_EQ(outcome.exitCode, 1u);
-    ASSERT_EQ(outcome.boxes.size(), 2u);
-    EXPECT_TRUE(outcome.boxes[0].asksYesOrNo);
-    EXPECT_EQ(outcome.boxes[1].text,
-              L"Nothing was changed: the registry refuses writes to HKEY_CURRENT_USER\\Software\\Classes\\vo4, so "
-              L"vo4:// links still do not reach this program.");
-    EXPECT_EQ(EverythingTouched(), before);
-    EXPECT_EQ(ValuesUnder(kUninstall).count(L"\\PreviousVo4Saved"), 0u);
+    for (const std::wstring& locked : {kScheme, kScheme + L"\\shell\\open\\command"}) {
+        SCOPED_TRACE(locked);
+        Clean();
+        SetText(HKEY_CURRENT_USER, kScheme, nullptr, L"URL:Other Protocol");
+        SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, other);
+        Install(kNotInstalled, game_);
+        Installed();
+        Lock(locked);
+        const std::map<std::wstring, std::wstring> before = EverythingTouched();
+        const Outcome outcome = Check(IDYES);
+        EXPECT_EQ(outcome.exitCode, 1u);
+        ASSERT_EQ(outcome.boxes.size(), 2u);
+        EXPECT_TRUE(outcome.boxes[0].asksYesOrNo);
+        EXPECT_EQ(outcome.boxes[1].text, L"Nothing was changed: the registry refuses writes to HKEY_CURRENT_USER\\" +
+                                             locked + L", so vo4:// links still do not reach this program.");
+        EXPECT_EQ(EverythingTouched(), before);
+        EXPECT_EQ(ValuesUnder(kUninstall).count(L"\\PreviousVo4Saved"), 0u);
+    }
 }
 
 // Under Wine `start` reads the machine-wide key: another program's there

@@ -252,15 +252,19 @@ bool KeepWhatHoldsVo4() {
     return copied && SetNumber(kUninstallKey, kKeptMark, kKeptWhole);
 }
 
-// A key the repair writes that exists and refuses a write; empty: none.
-std::wstring RefusedKey(std::initializer_list<const wchar_t*> keys) {
-    for (const wchar_t* key : keys) {
+// The key that refuses a write to `key`: itself, or the nearest one there
+// above it, in which it would be made; empty: none.
+std::wstring RefusedKey(std::wstring key) {
+    for (;;) {
         HKEY handle = nullptr;
-        const LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &handle);
+        const LSTATUS status =
+            RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &handle);
         if (status == ERROR_SUCCESS) RegCloseKey(handle);
-        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return key;
+        if (status != ERROR_FILE_NOT_FOUND) return status == ERROR_SUCCESS ? std::wstring() : key;
+        const size_t parent = key.find_last_of(L'\\');
+        if (parent == std::wstring::npos) return std::wstring();
+        key.resize(parent);
     }
-    return std::wstring();
 }
 
 // Registers the installed program for vo4:// links as the installer does;
@@ -272,28 +276,6 @@ std::wstring Repair(const Links& before, bool& reachUs) {
     const wchar_t* const it = before.selfInstalled ? L"this program" : L"VO4 Launcher";
     // Another copy of ours (the installed one) is no other program.
     const bool ours = before.user.ours || (before.user.there && SameFile(before.user.program, before.installed));
-    // Asked before anything is kept, so a refusal leaves nothing half-written.
-    const std::wstring refused =
-        RefusedKey({kSchemeKey, L"Software\\Classes\\vo4\\DefaultIcon", L"Software\\Classes\\vo4\\shell\\open\\command",
-                    L"Software\\Classes\\VO4Launcher.vo4", L"Software\\Classes\\Applications\\VO4Launcher.exe",
-                    kCapabilitiesKey, L"Software\\RegisteredApplications", kUninstallKey});
-    if (!refused.empty()) {
-        Add(said, {L"Nothing was changed: the registry refuses writes to HKEY_CURRENT_USER\\", refused,
-                   L", so vo4:// links still do not reach ", it, L"."});
-        return said;
-    }
-    if (!ours) {
-        const bool othersKey = KeyExists(kSchemeKey);
-        if (!KeepWhatHoldsVo4()) {
-            Add(said, {L"The vo4 key of ", before.user.program,
-                       L" could not be kept, so nothing was changed: the registry could not be written."});
-            return said;
-        }
-        if (othersKey) {
-            Add(said, {L"Kept the vo4 key of ", before.user.program,
-                       L", to give back when VO4 Launcher is uninstalled.\r\n"});
-        }
-    }
     std::wstring command, icon;
     Add(command, {L"\"", target, L"\" \"%1\""});
     Add(icon, {L"\"", target, L"\",0"});
@@ -320,6 +302,28 @@ std::wstring Repair(const Links& before, bool& reachUs) {
         {L"Software\\VO4Launcher\\Capabilities\\URLAssociations", L"vo4", progId},
         {L"Software\\RegisteredApplications", L"VO4Launcher", capabilities},
     };
+    // Asked before anything is kept, so a refusal leaves nothing half-written.
+    std::wstring refused = RefusedKey(kUninstallKey);
+    for (const Value& value : values) {
+        if (refused.empty()) refused = RefusedKey(value.key);
+    }
+    if (!refused.empty()) {
+        Add(said, {L"Nothing was changed: the registry refuses writes to HKEY_CURRENT_USER\\", refused,
+                   L", so vo4:// links still do not reach ", it, L"."});
+        return said;
+    }
+    if (!ours) {
+        const bool othersKey = KeyExists(kSchemeKey);
+        if (!KeepWhatHoldsVo4()) {
+            Add(said, {L"The vo4 key of ", before.user.program,
+                       L" could not be kept, so nothing was changed: the registry could not be written."});
+            return said;
+        }
+        if (othersKey) {
+            Add(said, {L"Kept the vo4 key of ", before.user.program,
+                       L", to give back when VO4 Launcher is uninstalled.\r\n"});
+        }
+    }
     bool written = true;
     for (const Value& value : values) written = written && SetText(value.key, value.name, value.value);
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
