@@ -3,6 +3,8 @@
 // as the installer and other programs write it.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <map>
 #include <string>
@@ -69,6 +71,7 @@ protected:
     void SetUp() override { Clean(); }
     void TearDown() override { Clean(); }
     static void Clean() {
+        Unlock();
         for (const auto& [root, key] : kTouched) RegDeleteTreeW(root, key.c_str());
         RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\RegisteredApplications", L"VO4Launcher");
     }
@@ -76,7 +79,38 @@ protected:
         settings_.Set(L"Settings", L"1.23", path123);
         settings_.Set(L"Settings", L"1.24", path124);
     }
-    Outcome Check(int answer = IDNO) { return wintest::RunAndWatch(L"\"" + exe_ + L"\" /check", true, answer); }
+    Outcome Check(int answer = IDNO, const std::wstring& exe = std::wstring()) {
+        return wintest::RunAndWatch(L"\"" + (exe.empty() ? exe_ : exe) + L"\" /check", true, answer);
+    }
+    // Our entry as the setup writes it, naming the folder of the built program.
+    void Installed(const std::wstring& folder = std::wstring()) {
+        SetText(HKEY_CURRENT_USER, kUninstall, L"InstallLocation",
+                folder.empty() ? exe_.substr(0, exe_.find_last_of(L'\\')) : folder);
+    }
+    // A key readable, not writable, as an ACL a tool or policy set.
+    static void Lock(const std::wstring& locked) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, locked.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KRSDWD;;;WD)", SDDL_REVISION_1,
+                                                                         &descriptor, nullptr));
+        EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+        LocalFree(descriptor);
+        RegCloseKey(key);
+    }
+    static void Unlock() {
+        for (const std::wstring& locked : {kScheme, kScheme + L"\\shell\\open\\command"}) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, locked.c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS) continue;
+            PSECURITY_DESCRIPTOR descriptor = nullptr;
+            if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                                     nullptr)) {
+                RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
+                LocalFree(descriptor);
+            }
+            RegCloseKey(key);
+        }
+    }
     static std::wstring Settings(const wchar_t* version) {
         return std::wstring(L"\r\nVersion ") + version +
                L" (setting HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\VO4Launcher\\Settings, value " +
@@ -153,14 +187,6 @@ TEST_F(Win32Check, NamesTheCauseOfEachBrokenCaseAndChangesNothingWithoutAYes) {
               L", not this program.\r\n",
           L"Links do not reach this program: Windows' own choice names Other.vo4. Choose VO4 Launcher for VO4 in "
           L"Windows' settings (Default apps, by link type).\r\n"}},
-        {"only a machine-wide key, another program's",
-         L"",
-         L"",
-         other,
-         game_,
-         game_,
-         {L"Machine-wide vo4 key (HKEY_LOCAL_MACHINE): " + other + L"\r\n    It starts " + game_ +
-          L", not this program.\r\n"}},
         {"versions: a game gone, a batch file, a folder",
          L"",
          L"",
@@ -184,6 +210,7 @@ TEST_F(Win32Check, NamesTheCauseOfEachBrokenCaseAndChangesNothingWithoutAYes) {
         }
         if (!c.machine.empty()) SetText(HKEY_LOCAL_MACHINE, kScheme + L"\\shell\\open\\command", nullptr, c.machine);
         Install(c.stored123, c.stored124);
+        Installed();
         const std::map<std::wstring, std::wstring> before = EverythingTouched();
         const Outcome outcome = Check(IDNO);
         EXPECT_EQ(outcome.exitCode, 1u);
@@ -207,6 +234,7 @@ TEST_F(Win32Check, ARepairRegistersThisProgramAndKeepsAnothersKeyWhole) {
     SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\edit\\command", nullptr, L"notepad.exe \"%1\"");
     const std::map<std::wstring, std::wstring> others = ValuesUnder(kScheme);
     Install(kNotInstalled, game_);
+    Installed();
 
     const Outcome repaired = Check(IDYES);
     EXPECT_EQ(repaired.exitCode, 0u);
@@ -244,6 +272,7 @@ TEST_F(Win32Check, ARepairRegistersThisProgramAndKeepsAnothersKeyWhole) {
 // last repair is the one kept; no key at all keeps nothing.
 TEST_F(Win32Check, ARepairKeepsWhatHoldsVo4NowInPlaceOfWhatWasKeptBefore) {
     Install(kNotInstalled, game_);
+    Installed();
     SetText(HKEY_CURRENT_USER, kScheme, nullptr, L"URL:First Protocol");
     SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, L"\"" + game_ + L"\" \"%1\"");
     ASSERT_EQ(Check(IDYES).exitCode, 0u);
@@ -262,6 +291,199 @@ TEST_F(Win32Check, ARepairKeepsWhatHoldsVo4NowInPlaceOfWhatWasKeptBefore) {
     ASSERT_EQ(Check(IDYES).exitCode, 0u);
     EXPECT_TRUE(ValuesUnder(kUninstall + L"\\PreviousVo4").empty());
     EXPECT_EQ(ValuesUnder(kUninstall).count(L"\\PreviousVo4Saved"), 0u);
+}
+
+// A copy of the program elsewhere, as a player's Downloads folder holds one.
+class DownloadedCopy {
+public:
+    explicit DownloadedCopy(const std::wstring& exe) {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder_ = std::wstring(temp) + L"vo4downloads" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        path_ = folder_ + L"\\VO4Launcher.exe";
+        EXPECT_TRUE(CopyFileW(exe.c_str(), path_.c_str(), FALSE));
+    }
+    ~DownloadedCopy() {
+        DeleteFileW(path_.c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
+    DownloadedCopy(const DownloadedCopy&) = delete;
+    DownloadedCopy& operator=(const DownloadedCopy&) = delete;
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring folder_, path_;
+};
+
+// Run from a copy that is not the installed one: links that reach the
+// installed program are fine, whatever spelling names it; a repair points
+// them at the installed program, never at the copy.
+TEST_F(Win32Check, ACopyElsewhereNeverPointsLinksAtItself) {
+    const DownloadedCopy copy(exe_);
+    const std::wstring other = L"\"" + game_ + L"\" \"%1\"";
+    std::wstring lower = exe_;
+    for (wchar_t& c : lower) c = static_cast<wchar_t>(towlower(c));
+    const struct {
+        const char* name;
+        std::wstring user;
+    } reach[] = {{"as the setup wrote it", ours_}, {"in another spelling", L"\"" + lower + L"\" \"%1\""}};
+    for (const auto& c : reach) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, c.user);
+        Install(kNotInstalled, game_);
+        Installed();
+        const std::map<std::wstring, std::wstring> before = EverythingTouched();
+        const Outcome outcome = Check(IDYES, copy.path());
+        EXPECT_EQ(outcome.exitCode, 0u);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_FALSE(outcome.boxes[0].asksYesOrNo);
+        const std::wstring& text = outcome.boxes[0].text;
+        EXPECT_NE(text.find(L"This program: " + copy.path() + L"\r\nThe installed VO4 Launcher: " + exe_ + L"\r\n"),
+                  std::wstring::npos)
+            << text;
+        EXPECT_NE(text.find(L"Links reach VO4 Launcher, installed as " + exe_ + L".\r\n"), std::wstring::npos) << text;
+        EXPECT_EQ(EverythingTouched(), before);
+    }
+
+    Clean();
+    SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, other);
+    const std::map<std::wstring, std::wstring> others = ValuesUnder(kScheme);
+    Install(kNotInstalled, game_);
+    Installed();
+    const Outcome repaired = Check(IDYES, copy.path());
+    EXPECT_EQ(repaired.exitCode, 0u);
+    ASSERT_EQ(repaired.boxes.size(), 2u);
+    EXPECT_NE(repaired.boxes[0].text.find(L"Links do not reach the installed VO4 Launcher.\r\n"), std::wstring::npos);
+    EXPECT_NE(repaired.boxes[0].text.find(L"Make VO4 Launcher, installed as " + exe_ +
+                                          L", open vo4:// links, as its setup does?"),
+              std::wstring::npos)
+        << repaired.boxes[0].text;
+    EXPECT_EQ(repaired.boxes[1].text, L"Kept the vo4 key of " + game_ +
+                                          L", to give back when VO4 Launcher is uninstalled.\r\n"
+                                          L"Your vo4 command is now " +
+                                          ours_ + L".\r\nvo4:// links now reach VO4 Launcher.");
+    EXPECT_EQ(ValuesUnder(kScheme)[L"\\shell\\open\\command\\"], L"1:" + ours_);
+    EXPECT_EQ(ValuesUnder(kScheme)[L"\\DefaultIcon\\"], L"1:\"" + exe_ + L"\",0");
+    EXPECT_EQ(ValuesUnder(kUninstall + L"\\PreviousVo4"), others);
+
+    // Links that reach the copy itself (an earlier repair from it) go back
+    // to the installed program; the copy's key is ours, so nothing is kept.
+    Clean();
+    SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, L"\"" + copy.path() + L"\" \"%1\"");
+    Install(kNotInstalled, game_);
+    Installed();
+    const Outcome back = Check(IDYES, copy.path());
+    EXPECT_EQ(back.exitCode, 0u);
+    ASSERT_EQ(back.boxes.size(), 2u);
+    EXPECT_NE(back.boxes[0].text.find(L"    It starts this program.\r\nWindows' own choice"), std::wstring::npos)
+        << back.boxes[0].text;
+    EXPECT_NE(back.boxes[0].text.find(L"Links reach this copy, not the installed VO4 Launcher.\r\n"),
+              std::wstring::npos)
+        << back.boxes[0].text;
+    EXPECT_EQ(back.boxes[1].text, L"Your vo4 command is now " + ours_ + L".\r\nvo4:// links now reach VO4 Launcher.");
+    EXPECT_EQ(ValuesUnder(kScheme)[L"\\shell\\open\\command\\"], L"1:" + ours_);
+    EXPECT_EQ(ValuesUnder(kUninstall).count(L"\\PreviousVo4Saved"), 0u);
+    EXPECT_TRUE(ValuesUnder(kUninstall + L"\\PreviousVo4").empty());
+}
+
+// With no install, or an entry whose folder holds no program, the box says
+// to run the setup and offers nothing that would write our entry.
+TEST_F(Win32Check, WithNothingInstalledTheBoxSaysToRunTheSetupAndWritesNothing) {
+    const DownloadedCopy copy(exe_);
+    const std::wstring other = L"\"" + game_ + L"\" \"%1\"";
+    const struct {
+        const char* name;
+        std::wstring user, installLocation;  // empty: none
+        bool copyRuns;
+    } cases[] = {
+        {"no vo4 key, no entry", L"", L"", false},
+        {"another program's key, no entry", other, L"", false},
+        {"another program's key, from a copy", other, L"", true},
+        {"an entry whose folder holds no program", other, folder_ + L"\\gone", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        if (!c.user.empty()) SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, c.user);
+        if (!c.installLocation.empty()) Installed(c.installLocation);
+        Install(kNotInstalled, game_);
+        const std::map<std::wstring, std::wstring> before = EverythingTouched();
+        const Outcome outcome = Check(IDYES, c.copyRuns ? copy.path() : exe_);
+        EXPECT_EQ(outcome.exitCode, 1u);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_FALSE(outcome.boxes[0].asksYesOrNo);
+        const std::wstring& text = outcome.boxes[0].text;
+        EXPECT_NE(text.find(L"Links do not reach this program.\r\n"), std::wstring::npos) << text;
+        EXPECT_NE(text.find(L"\r\n\r\nVO4 Launcher is not installed: run its setup (VO4Launcher-<version>-setup.exe), "
+                            L"which makes vo4:// links open it."),
+                  std::wstring::npos)
+            << text;
+        EXPECT_EQ(text.find(L"Make "), std::wstring::npos);
+        EXPECT_EQ(EverythingTouched(), before);
+    }
+}
+
+// A vo4 key the registry will not let us write: said before anything is
+// kept, and nothing changes.
+TEST_F(Win32Check, ARefusedWriteIsSaidAndLeavesNothingHalfWritten) {
+    const std::wstring other = L"\"" + game_ + L"\" \"%1\"";
+    for (const std::wstring& locked : {kScheme, kScheme + L"\\shell\\open\\command"}) {
+        SCOPED_TRACE(locked);
+        Clean();
+        SetText(HKEY_CURRENT_USER, kScheme, nullptr, L"URL:Other Protocol");
+        SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, other);
+        Install(kNotInstalled, game_);
+        Installed();
+        Lock(locked);
+        const std::map<std::wstring, std::wstring> before = EverythingTouched();
+        const Outcome outcome = Check(IDYES);
+        EXPECT_EQ(outcome.exitCode, 1u);
+        ASSERT_EQ(outcome.boxes.size(), 2u);
+        EXPECT_TRUE(outcome.boxes[0].asksYesOrNo);
+        EXPECT_EQ(outcome.boxes[1].text, L"Nothing was changed: the registry refuses writes to HKEY_CURRENT_USER\\" +
+                                             locked + L", so vo4:// links still do not reach this program.");
+        EXPECT_EQ(EverythingTouched(), before);
+        EXPECT_EQ(ValuesUnder(kUninstall).count(L"\\PreviousVo4Saved"), 0u);
+    }
+}
+
+// Under Wine `start` reads the machine-wide key: another program's there
+// wins over ours, and the box says so instead of offering a repair that
+// cannot change it.
+TEST_F(Win32Check, AMachineWideKeyThatWinsUnderWineIsNamedAndNotRepairedOver) {
+    const std::wstring other = L"\"" + game_ + L"\" \"%1\"";
+    const struct {
+        const char* name;
+        std::wstring user;
+    } cases[] = {{"only a machine-wide key, another program's", L""}, {"ours in the user's classes too", ours_}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        if (!c.user.empty()) SetText(HKEY_CURRENT_USER, kScheme + L"\\shell\\open\\command", nullptr, c.user);
+        SetText(HKEY_LOCAL_MACHINE, kScheme + L"\\shell\\open\\command", nullptr, other);
+        Install(kNotInstalled, game_);
+        Installed();
+        const std::map<std::wstring, std::wstring> before = EverythingTouched();
+        const Outcome outcome = Check(IDYES);
+        EXPECT_EQ(outcome.exitCode, 1u);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_FALSE(outcome.boxes[0].asksYesOrNo);
+        const std::wstring& text = outcome.boxes[0].text;
+        EXPECT_NE(text.find(L"Machine-wide vo4 key (HKEY_LOCAL_MACHINE): " + other + L"\r\n    It starts " + game_ +
+                            L", not this program.\r\n"),
+                  std::wstring::npos)
+            << text;
+        EXPECT_NE(
+            text.find(L"Links do not reach this program: under Wine the machine-wide vo4 key "
+                      L"(HKEY_LOCAL_MACHINE\\Software\\Classes\\vo4) wins, and it does not start VO4 Launcher. No "
+                      L"repair here can change that: links reach VO4 Launcher once that program's uninstall "
+                      L"takes its key away.\r\n"),
+            std::wstring::npos)
+            << text;
+        EXPECT_EQ(EverythingTouched(), before);
+    }
 }
 
 }  // namespace

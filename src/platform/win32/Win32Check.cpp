@@ -90,9 +90,16 @@ struct Links {
     std::wstring self;
     Command user, machine, chosen;
     std::wstring choice;     // UserChoice's ProgID; empty: none
-    std::wstring installed;  // the installed copy, from our entry
-    bool reachUs = false;
+    std::wstring installed;  // the installed copy, from our entry; empty: none there
+    bool selfInstalled = false, reachUs = false, reachInstalled = false;
+    bool reached = false;      // links reach the installed program, or this one with none installed
+    bool machineWins = false;  // under Wine, the machine-wide key is the one `start` reads
 };
+
+bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 Links CheckLinks() {
     Links links;
@@ -107,10 +114,18 @@ Links CheckLinks() {
     }
     if (const std::optional<std::wstring> folder =
             ReadRegistryText(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation")) {
-        links.installed = *folder + L"\\VO4Launcher.exe";
+        // Only a program that is there is an install to point links at.
+        links.installed = FindWindowsFile(*folder + L"\\VO4Launcher.exe").value_or(std::wstring());
     }
-    const Command& used = !links.choice.empty() ? links.chosen : links.user.stored ? links.user : links.machine;
+    links.selfInstalled = !links.installed.empty() && SameFile(links.self, links.installed);
+    links.machineWins = links.choice.empty() && links.machine.stored && UnderWine();
+    const Command& used = !links.choice.empty() ? links.chosen
+                          : links.machineWins   ? links.machine
+                          : links.user.stored   ? links.user
+                                                : links.machine;
     links.reachUs = used.ours;
+    links.reachInstalled = used.there && !links.installed.empty() && SameFile(used.program, links.installed);
+    links.reached = links.reachInstalled || (links.reachUs && links.installed.empty());
     return links;
 }
 
@@ -133,8 +148,11 @@ constexpr wchar_t kChooseInSettings[] =
 
 std::wstring LinksText(const Links& links) {
     std::wstring text;
-    Add(text, {L"vo4:// links\r\nThis program: ", links.self, L"\r\nYour vo4 command (HKEY_CURRENT_USER\\", kSchemeKey,
-               L"):\r\n    "});
+    Add(text, {L"vo4:// links\r\nThis program: ", links.self, L"\r\n"});
+    if (!links.installed.empty() && !links.selfInstalled) {
+        Add(text, {L"The installed VO4 Launcher: ", links.installed, L"\r\n"});
+    }
+    Add(text, {L"Your vo4 command (HKEY_CURRENT_USER\\", kSchemeKey, L"):\r\n    "});
     AddCommand(text, links.user);
     Add(text, {L"Windows' own choice (UserChoice): "});
     if (links.choice.empty()) {
@@ -145,12 +163,25 @@ std::wstring LinksText(const Links& links) {
     }
     Add(text, {L"Machine-wide vo4 key (HKEY_LOCAL_MACHINE): "});
     AddCommand(text, links.machine);
-    if (links.reachUs) {
+    const wchar_t* const notUs = links.installed.empty() || links.selfInstalled
+                                     ? L"Links do not reach this program"
+                                     : L"Links do not reach the installed VO4 Launcher";
+    if (links.reachUs && links.reached) {
         Add(text, {L"Links reach this program.\r\n"});
+    } else if (links.reachInstalled) {
+        Add(text, {L"Links reach VO4 Launcher, installed as ", links.installed, L".\r\n"});
+    } else if (links.reachUs) {
+        Add(text, {L"Links reach this copy, not the installed VO4 Launcher.\r\n"});
     } else if (!links.choice.empty() && links.choice != kProgId) {
-        Add(text, {L"Links do not reach this program: Windows' own choice names ", links.choice, kChooseInSettings});
+        Add(text, {notUs, L": Windows' own choice names ", links.choice, kChooseInSettings});
+    } else if (links.machineWins) {
+        Add(text,
+            {notUs,
+             L": under Wine the machine-wide vo4 key (HKEY_LOCAL_MACHINE\\Software\\Classes\\vo4) wins, and "
+             L"it does not start VO4 Launcher. No repair here can change that: links reach VO4 Launcher once that "
+             L"program's uninstall takes its key away.\r\n"});
     } else {
-        Add(text, {L"Links do not reach this program.\r\n"});
+        Add(text, {notUs, L".\r\n"});
     }
     return text;
 }
@@ -221,28 +252,33 @@ bool KeepWhatHoldsVo4() {
     return copied && SetNumber(kUninstallKey, kKeptMark, kKeptWhole);
 }
 
-// Registers this program for vo4:// links as the installer does; says what
-// it changed, and whether links reach the program now.
+// The key that refuses a write to `key`: itself, or the nearest one there
+// above it, in which it would be made; empty: none.
+std::wstring RefusedKey(std::wstring key) {
+    for (;;) {
+        HKEY handle = nullptr;
+        const LSTATUS status =
+            RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &handle);
+        if (status == ERROR_SUCCESS) RegCloseKey(handle);
+        if (status != ERROR_FILE_NOT_FOUND) return status == ERROR_SUCCESS ? std::wstring() : key;
+        const size_t parent = key.find_last_of(L'\\');
+        if (parent == std::wstring::npos) return std::wstring();
+        key.resize(parent);
+    }
+}
+
+// Registers the installed program for vo4:// links as the installer does;
+// says what it changed, and whether links reach it now. Only with an install
+// there: its entry is where another program's key is kept.
 std::wstring Repair(const Links& before, bool& reachUs) {
     std::wstring said;
+    const std::wstring& target = before.selfInstalled ? before.self : before.installed;
+    const wchar_t* const it = before.selfInstalled ? L"this program" : L"VO4 Launcher";
     // Another copy of ours (the installed one) is no other program.
-    const bool ours = before.user.ours || (before.user.there && !before.installed.empty() &&
-                                           SameFile(before.user.program, before.installed));
-    if (!ours) {
-        const bool othersKey = KeyExists(kSchemeKey);
-        if (!KeepWhatHoldsVo4()) {
-            Add(said, {L"The vo4 key of ", before.user.program,
-                       L" could not be kept, so nothing was changed: the registry could not be written."});
-            return said;
-        }
-        if (othersKey) {
-            Add(said, {L"Kept the vo4 key of ", before.user.program,
-                       L", to give back when VO4 Launcher is uninstalled.\r\n"});
-        }
-    }
+    const bool ours = before.user.ours || (before.user.there && SameFile(before.user.program, before.installed));
     std::wstring command, icon;
-    Add(command, {L"\"", before.self, L"\" \"%1\""});
-    Add(icon, {L"\"", before.self, L"\",0"});
+    Add(command, {L"\"", target, L"\" \"%1\""});
+    Add(icon, {L"\"", target, L"\",0"});
     struct Value {
         const wchar_t* key;
         const wchar_t* name;
@@ -266,20 +302,42 @@ std::wstring Repair(const Links& before, bool& reachUs) {
         {L"Software\\VO4Launcher\\Capabilities\\URLAssociations", L"vo4", progId},
         {L"Software\\RegisteredApplications", L"VO4Launcher", capabilities},
     };
+    // Asked before anything is kept, so a refusal leaves nothing half-written.
+    std::wstring refused = RefusedKey(kUninstallKey);
+    for (const Value& value : values) {
+        if (refused.empty()) refused = RefusedKey(value.key);
+    }
+    if (!refused.empty()) {
+        Add(said, {L"Nothing was changed: the registry refuses writes to HKEY_CURRENT_USER\\", refused,
+                   L", so vo4:// links still do not reach ", it, L"."});
+        return said;
+    }
+    if (!ours) {
+        const bool othersKey = KeyExists(kSchemeKey);
+        if (!KeepWhatHoldsVo4()) {
+            Add(said, {L"The vo4 key of ", before.user.program,
+                       L" could not be kept, so nothing was changed: the registry could not be written."});
+            return said;
+        }
+        if (othersKey) {
+            Add(said, {L"Kept the vo4 key of ", before.user.program,
+                       L", to give back when VO4 Launcher is uninstalled.\r\n"});
+        }
+    }
     bool written = true;
     for (const Value& value : values) written = written && SetText(value.key, value.name, value.value);
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     if (!written) {
-        Add(said, {L"The registry could not be written: vo4:// links may still not reach this program."});
+        Add(said, {L"The registry could not be written: vo4:// links may still not reach ", it, L"."});
         return said;
     }
     Add(said, {L"Your vo4 command is now ", command, L".\r\n"});
     const Links after = CheckLinks();
-    reachUs = after.reachUs;
-    if (after.reachUs) {
-        Add(said, {L"vo4:// links now reach this program."});
+    reachUs = after.reached;
+    if (reachUs) {
+        Add(said, {L"vo4:// links now reach ", it, L"."});
     } else {
-        Add(said, {L"vo4:// links still do not reach this program: Windows' own choice names ", after.choice,
+        Add(said, {L"vo4:// links still do not reach ", it, L": Windows' own choice names ", after.choice,
                    kChooseInSettings});
     }
     return said;
@@ -299,11 +357,26 @@ int RunCheck() {
     AddVersion(text, mdlLauncher::kVersion123, mdlLauncher::HaveVersion123, anyStarts);
     AddVersion(text, mdlLauncher::kVersion124, mdlLauncher::HaveVersion124, anyStarts);
     Add(text, {L"\r\nNo password is shown: <host>, <port> and <password> stand for a link's values."});
-    if (links.reachUs) {
+    if (links.reached) {
         MessageBoxW(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
         return anyStarts ? 0 : 1;
     }
-    Add(text, {L"\r\n\r\nMake this program open vo4:// links, as its setup does?"});
+    // Never a registration of a file that may be a download: the setup
+    // installs one, with the entry that keeps another program's key.
+    if (links.installed.empty() || links.machineWins) {
+        if (links.installed.empty()) {
+            Add(text, {L"\r\n\r\nVO4 Launcher is not installed: run its setup (VO4Launcher-<version>-setup.exe), "
+                       L"which makes vo4:// links open it."});
+        }
+        MessageBoxW(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
+        return 1;
+    }
+    if (links.selfInstalled) {
+        Add(text, {L"\r\n\r\nMake this program open vo4:// links, as its setup does?"});
+    } else {
+        Add(text,
+            {L"\r\n\r\nMake VO4 Launcher, installed as ", links.installed, L", open vo4:// links, as its setup does?"});
+    }
     if (MessageBoxW(nullptr, text.c_str(), kTitle, MB_YESNO | MB_ICONINFORMATION) != IDYES) return 1;
     bool reachUs = false;
     const std::wstring said = Repair(links, reachUs);
