@@ -95,7 +95,7 @@ document.getElementById("go").addEventListener("click", async () => {
 # a press on it to be its own would.
 FRAMER = """<!doctype html><meta charset="utf-8"><title>Another site</title>
 <style>html, body, iframe { margin: 0; border: 0; width: 100%; height: 100%; display: block; }</style>
-<iframe src="SRC"></iframe>
+<iframe src="SRC" onload="this.contentWindow.focus()"></iframe>
 """
 
 
@@ -375,8 +375,12 @@ def main():
         end = time.monotonic() + 90
         # Until the frame's page has loaded, a press finds nothing to open.
         while alone is None and time.monotonic() < end:
-            # On the heading, below the edge where a browser in full screen
-            # shows its toolbar.
+            # First away from the top edge, where a browser in full screen
+            # shows its toolbar while the pointer is there (a press there
+            # lands on the toolbar), until it has gone; then on the
+            # heading's line, left of the text.
+            session.xdotool("mousemove", "512", "600")
+            time.sleep(2)
             session.xdotool("mousemove", "40", "48", "click", "1")
             session.xdotool("key", "Tab")
             session.xdotool("key", "Return")
