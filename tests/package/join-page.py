@@ -95,7 +95,7 @@ document.getElementById("go").addEventListener("click", async () => {
 # a press on it to be its own would.
 FRAMER = """<!doctype html><meta charset="utf-8"><title>Another site</title>
 <style>html, body, iframe { margin: 0; border: 0; width: 100%; height: 100%; display: block; }</style>
-<iframe src="SRC" onload="this.contentWindow.focus()"></iframe>
+<iframe src="SRC"></iframe>
 """
 
 
