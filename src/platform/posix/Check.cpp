@@ -542,7 +542,10 @@ LinksCheck CheckLinks() {
     links.reachUs = xdgMimeOurs && gioOurs && portalOurs && !rememberedOther;
     const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share");
     const bool oursInData = std::any_of(links.claimants.begin(), links.claimants.end(), [&](const LinkClaimant& c) {
-        return c.id == kOurs && !c.shadowed && c.path.rfind(data + "/applications/", 0) == 0;
+        // The same folder by identity, however either path is spelt.
+        const std::string applications = FolderIdentity(data + "/applications");
+        return c.id == kOurs && !c.shadowed && !applications.empty() &&
+               FolderIdentity(c.path.substr(0, c.path.find_last_of('/'))) == applications;
     });
     if (data.find(' ') != std::string::npos && oursInData) links.xdgMimeMisses = data;
     return links;
