@@ -1,10 +1,14 @@
 // What the POSIX build knows of a program file, from the file itself: real
 // files in real folders, Wine's own programs as Wine ships them.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "platform/Utf8.h"
 #include "platform/posix/ProgramFacts.h"
@@ -188,6 +192,101 @@ TEST(ProgramFacts, AWordNamesAFileOrFolderAsTheProgramWouldOpenIt) {
         EXPECT_EQ(platform::ExistsUnderWine(c.word, platform::FromUtf8(prefix)), c.underWine);
     }
     ASSERT_EQ(chdir(here.c_str()), 0);
+}
+
+// A program in the prefix's own Windows folder is one of Windows' (cmd,
+// start, PowerShell), marked as Wine's or not, however the prefix is
+// written; the same file is none of this system's, and the folders beside
+// it are the game's.
+TEST(ProgramFacts, APrefixsWindowsFolderHoldsWindowsOwnProgramsHoweverThePrefixIsWritten) {
+    TempDir dir;
+    const std::string prefix = MakePrefix(dir);
+    std::filesystem::create_directory_symlink(prefix, dir / "prefix-link");
+    const std::string pe = posixtest::WindowsProgramBytes();
+    const struct {
+        std::string file;
+        bool system;
+    } cases[] = {
+        {prefix + "/drive_c/windows/system32/cmd.exe", true}, {prefix + "/drive_c/windows/command/start.exe", true},
+        {prefix + "/drive_c/windows/tool.exe", true},         {prefix + "/drive_c/windows-old/tool.exe", false},
+        {prefix + "/drive_c/Games/windows/tool.exe", false},  {prefix + "/drive_c/Games/VO4/vo4.exe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFile(c.file, pe, 0755);
+        for (const std::string& written : {prefix, prefix + "/", dir / "prefix-link", dir / "./prefix"}) {
+            SCOPED_TRACE(written);
+            EXPECT_EQ(platform::FactsUnderWine(platform::FromUtf8(c.file), platform::FromUtf8(written)).system,
+                      c.system);
+        }
+        EXPECT_FALSE(HostSystem(c.file));
+    }
+}
+
+// The system's own folders, each as the system has it: a program file
+// there is the system's. Checked in a mount namespace of a child's own,
+// where a folder of ours stands in for each system folder (a bind mount:
+// the folder's identity is then ours), so that nothing of the real
+// system is touched.
+TEST(ProgramFacts, EachOfTheSystemsOwnFoldersHoldsTheSystemsPrograms) {
+    TempDir dir;
+    const std::string elf = posixtest::ReadFile(GAME_STANDIN);
+    const std::vector<std::string> folders = {"/bin",     "/sbin",          "/usr/bin",       "/usr/sbin",
+                                              "/usr/lib", "/usr/lib64",     "/usr/libexec",   "/lib",
+                                              "/lib64",   "/usr/local/bin", "/usr/local/sbin"};
+    WriteFile(dir / "stand-in/tool", elf, 0755);
+    WriteFile(dir / "elsewhere/tool", elf, 0755);
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(results[0]);
+        std::string out;
+        // Private mounts first: nothing mounted here may reach the system's
+        // own namespace.
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            out = "skip";
+        } else {
+            for (const std::string& folder : folders) {
+                std::error_code error;
+                const std::string real = std::filesystem::canonical(folder, error);
+                if (error || mount((dir / "stand-in").c_str(), real.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                    out += folder + " -\n";
+                    continue;
+                }
+                out += folder + " " + (HostSystem(folder + "/tool") ? "1" : "0") +
+                       (HostSystem(dir / "elsewhere/tool") ? "1" : "0") + "\n";
+                umount2(real.c_str(), MNT_DETACH);
+            }
+        }
+        const ssize_t written = write(results[1], out.data(), out.size());
+        _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
+    }
+    close(results[1]);
+    std::string got;
+    char buffer[512];
+    for (ssize_t n; (n = read(results[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    close(results[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (got == "skip") GTEST_SKIP() << "this machine gives no mount namespace of its own";
+    std::map<std::string, std::string> verdicts;
+    for (std::size_t start = 0, end; (end = got.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::size_t blank = got.rfind(' ', end);
+        verdicts[got.substr(start, blank - start)] = got.substr(blank + 1, end - blank - 1);
+    }
+    std::size_t checked = 0;
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(verdicts.count(folder), 1u);
+        if (verdicts[folder] == "-") continue;  // not on this system
+        EXPECT_EQ(verdicts[folder], "10");
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace
