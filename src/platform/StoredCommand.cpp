@@ -425,75 +425,90 @@ bool IsNumber(const std::wstring& text) {
     return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
 }
 
-bool IsTableWrapper(const std::wstring& wrapper) {
-    const std::wstring name = AsciiLower(wrapper.substr(FilePartStart(wrapper)));
-    for (const wchar_t* known :
-         {L"gamemoderun", L"prime-run", L"obs-gamecapture", L"mangohud", L"env", L"nice", L"taskset", L"ionice"}) {
-        if (name == known) return true;
-    }
-    return false;
+// Each wrapper's options, stepped over from `at`; false for an option it
+// does not list. Each of these wrappers execs the program after its
+// options with its arguments as they are.
+using SkipOptions = bool (*)(const std::vector<std::wstring>& words, std::size_t& at, std::wstring& prefix);
+
+bool NoOptions(const std::vector<std::wstring>&, std::size_t&, std::wstring&) {
+    return true;
 }
 
-// The options of a wrapper in the table (IsTableWrapper), stepped over;
-// false for an option it does not list. Each of these execs the program
-// after its options with its arguments as they are.
-bool SkipWrapperOptions(const std::wstring& wrapper, const std::vector<std::wstring>& words, std::size_t& at,
-                        std::wstring& prefix) {
-    const std::wstring name = AsciiLower(wrapper.substr(FilePartStart(wrapper)));
-    if (name == L"gamemoderun" || name == L"prime-run" || name == L"obs-gamecapture") return true;
-    if (name == L"mangohud") {
-        TakeOption(words, at, {L"--dlsym"});
-        return true;
+bool MangohudOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring&) {
+    TakeOption(words, at, {L"--dlsym"});
+    return true;
+}
+
+// NAME=value words only: -S and --split-string would split a text into
+// words of their own.
+bool EnvOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring& prefix) {
+    for (; at < words.size(); ++at) {
+        const std::size_t equals = AssignmentAt(words[at]);
+        if (equals == std::wstring::npos) break;
+        if (words[at].compare(0, equals, L"WINEPREFIX") == 0) prefix = words[at].substr(equals + 1);
     }
-    if (name == L"env") {
-        // NAME=value words only: -S and --split-string would split a text
-        // into words of their own.
-        for (; at < words.size(); ++at) {
-            const std::size_t equals = AssignmentAt(words[at]);
-            if (equals == std::wstring::npos) break;
-            if (words[at].compare(0, equals, L"WINEPREFIX") == 0) prefix = words[at].substr(equals + 1);
-        }
-        TakeOption(words, at, {L"--"});
-        return true;
+    TakeOption(words, at, {L"--"});
+    return true;
+}
+
+bool NiceOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring&) {
+    if (TakeOption(words, at, {L"-n", L"--adjustment"})) {
+        if (at >= words.size()) return false;
+        ++at;
+    } else if (at < words.size() && ((words[at].size() > 1 && words[at][0] == L'-' &&
+                                      IsNumber(words[at].substr(words[at][1] == L'n' ? 2 : 1))) ||
+                                     words[at].rfind(L"--adjustment=", 0) == 0)) {
+        ++at;
     }
-    if (name == L"nice") {
-        if (TakeOption(words, at, {L"-n", L"--adjustment"})) {
+    TakeOption(words, at, {L"--"});
+    return true;
+}
+
+bool TasksetOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring&) {
+    while (TakeOption(words, at, {L"-a", L"--all-tasks", L"-c", L"--cpu-list", L"-ac", L"-ca"})) {
+    }
+    if (at >= words.size() || words[at].empty() || words[at][0] == L'-') return false;
+    ++at;  // the mask or list
+    return true;
+}
+
+bool IoniceOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring&) {
+    for (;;) {
+        if (TakeOption(words, at, {L"-t", L"--ignore"})) continue;
+        if (TakeOption(words, at, {L"-c", L"-n", L"--class", L"--classdata"})) {
             if (at >= words.size()) return false;
             ++at;
-        } else if (at < words.size() && ((words[at].size() > 1 && words[at][0] == L'-' &&
-                                          IsNumber(words[at].substr(words[at][1] == L'n' ? 2 : 1))) ||
-                                         words[at].rfind(L"--adjustment=", 0) == 0)) {
+            continue;
+        }
+        if (at < words.size() && words[at].size() > 2 && words[at][0] == L'-' &&
+            (words[at][1] == L'c' || words[at][1] == L'n') && IsNumber(words[at].substr(2))) {
             ++at;
+            continue;
         }
-        TakeOption(words, at, {L"--"});
-        return true;
+        break;
     }
-    if (name == L"taskset") {
-        while (TakeOption(words, at, {L"-a", L"--all-tasks", L"-c", L"--cpu-list", L"-ac", L"-ca"})) {
-        }
-        if (at >= words.size() || words[at].empty() || words[at][0] == L'-') return false;
-        ++at;  // the mask or list
-        return true;
+    TakeOption(words, at, {L"--"});
+    return true;
+}
+
+// The wrappers known to hand the program after them its arguments as they
+// are: a new one is a row here (with its options).
+struct Wrapper {
+    const wchar_t* name;
+    SkipOptions skipOptions;
+};
+constexpr Wrapper kWrappers[] = {
+    {L"gamemoderun", NoOptions},    {L"prime-run", NoOptions},  {L"obs-gamecapture", NoOptions},
+    {L"mangohud", MangohudOptions}, {L"env", EnvOptions},       {L"nice", NiceOptions},
+    {L"taskset", TasksetOptions},   {L"ionice", IoniceOptions},
+};
+
+const Wrapper* TableWrapper(const std::wstring& wrapper) {
+    const std::wstring name = AsciiLower(wrapper.substr(FilePartStart(wrapper)));
+    for (const Wrapper& known : kWrappers) {
+        if (name == known.name) return &known;
     }
-    if (name == L"ionice") {
-        for (;;) {
-            if (TakeOption(words, at, {L"-t", L"--ignore"})) continue;
-            if (TakeOption(words, at, {L"-c", L"-n", L"--class", L"--classdata"})) {
-                if (at >= words.size()) return false;
-                ++at;
-                continue;
-            }
-            if (at < words.size() && words[at].size() > 2 && words[at][0] == L'-' &&
-                (words[at][1] == L'c' || words[at][1] == L'n') && IsNumber(words[at].substr(2))) {
-                ++at;
-                continue;
-            }
-            break;
-        }
-        TakeOption(words, at, {L"--"});
-        return true;
-    }
-    return false;
+    return nullptr;
 }
 
 // The game under Wine, its own words from `from` on.
@@ -613,17 +628,18 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& f
         // Wine and the wrappers are known by their names only where the
         // system, a package manager or a Wine build put them: a script of
         // the same name elsewhere may do anything with its words.
-        const bool named = IsWine(written) || IsTableWrapper(written);
+        const Wrapper* const wrapper = TableWrapper(written);
+        const bool named = IsWine(written) || wrapper != nullptr;
         if (named && !probe.facts(file).system) {
             return reason.No(Quoted(file) + L" has the name of " + (IsWine(written) ? L"Wine" : L"a wrapper") +
                              L" but is not the system's own nor a Wine build's");
         }
         if (IsWine(written)) return WineStartsTheGame(words, at, prefix, probe, reason);
-        if (!IsTableWrapper(written)) {
+        if (wrapper == nullptr) {
             return IsGame(written, file, probe.facts(file), FileKind::kElf, words, at, probe.exists, reason);
         }
         // An option the table does not list is never a program's name.
-        if (!SkipWrapperOptions(written, words, at, prefix) || at >= words.size() || words[at].empty() ||
+        if (!wrapper->skipOptions(words, at, prefix) || at >= words.size() || words[at].empty() ||
             words[at][0] == L'-') {
             return reason.No(Quoted(written) + L" is given an option not known to pass words on");
         }
