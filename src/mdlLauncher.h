@@ -11,7 +11,7 @@ namespace mdlLauncher {
 struct ConnectRequest {
     std::wstring Host;
     std::wstring Port;   // the link's text, or kDefaultPort when it has none
-    bool UseVersion124;  // false selects 1.23
+    bool UseVersion124;  // the 1.24 row; with the shipped table false selects 1.23
     std::wstring Password;
     // The row of the version table the link selects; UseVersion124 says the
     // same for the shipped table's two.
