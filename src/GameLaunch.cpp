@@ -43,16 +43,17 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
 
 void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& useVersion124,
                 const std::wstring& password) {
+    LaunchGame(host, port, useVersion124 ? kVersion124 : kVersion123, password);
+}
+
+void LaunchGame(const std::wstring& host, const std::wstring& port, const GameVersion& version,
+                const std::wstring& password) {
     platform::RuntimeError failure{};
     try {
-        const std::wstring versionKey = useVersion124 ? kVersion124 : kVersion123;
-        if (useVersion124 && !HaveVersion124) {
-            platform::ShowMessage(messages::NoSuchVersion(kVersion124), platform::kMbIconInformation,
-                                  messages::kErrorTitle);
-            return;
-        }
-        if (!useVersion124 && !HaveVersion123) {
-            platform::ShowMessage(messages::NoSuchVersion(kVersion123), platform::kMbIconInformation,
+        const std::wstring versionKey(version.key);
+        // The installed other version, if any, is not used in its place.
+        if (!*version.have) {
+            platform::ShowMessage(messages::NoSuchVersion(std::wstring(version.name)), platform::kMbIconInformation,
                                   messages::kErrorTitle);
             return;
         }

@@ -3,12 +3,25 @@
 
 namespace mdlLauncher {
 
+const GameVersion& SelectVersion(VersionTable versions, const std::wstring& versionSegment) {
+    const GameVersion* fallback = nullptr;
+    for (const GameVersion& version : versions) {
+        if (version.linkText.empty()) {
+            fallback = &version;
+        } else if (versionSegment.find(version.linkText) != std::wstring::npos) {
+            return version;
+        }
+    }
+    return *fallback;
+}
+
 // [password@]host[:port]/version (README, "Links"), after a six-character
 // scheme that is never compared. The link is cut first, so that an escaped
 // "@", "/" or ":" stays inside its member; then host, port and password are
 // percent-decoded, as every browser encodes a link before handing it over.
-// The version segment is read as written. Nothing is trimmed or validated.
-ConnectRequest ParseLink(const std::wstring& text) {
+// The version segment is read as written, against the version table.
+// Nothing is trimmed or validated.
+ConnectRequest ParseLink(const std::wstring& text, VersionTable versions) {
     using platform::PercentDecode;
     using platform::Piece;
     using platform::Split;
@@ -25,7 +38,8 @@ ConnectRequest ParseLink(const std::wstring& text) {
     const platform::Pieces segments = Split(rest, L"/");
     const std::wstring hostSegment = Piece(segments, 0);
     const std::wstring versionSegment = Piece(segments, 1);
-    request.UseVersion124 = !platform::Contains(versionSegment, L"23");
+    request.Version = &SelectVersion(versions, versionSegment);
+    request.UseVersion124 = request.Version->key == kVersion124.key;
 
     if (platform::Contains(hostSegment, L":")) {
         const platform::Pieces hostAndPort = Split(hostSegment, L":");

@@ -5,14 +5,14 @@
 
 namespace mdlLauncher {
 
-bool HaveVersion123 = false;
-bool HaveVersion124 = false;
-bool UseVersion124 = false;
-
 void Main() {
+    Main(kVersions);
+}
+
+void Main(VersionTable versions) {
     // No handler here on purpose: a link that cannot be taken apart ends the
     // program with the runtime's report.
-    ReadVersionAvailability();
+    ReadVersionAvailability(versions);
 
     // The platform may wrap the link in quotes; no quote survives anywhere.
     const std::wstring link = platform::ReplaceAll(platform::ArgumentText(), L"\"", L"");
@@ -21,9 +21,10 @@ void Main() {
         return;
     }
 
-    const ConnectRequest request = ParseLink(link);
+    const ConnectRequest request = ParseLink(link, versions);
     UseVersion124 = request.UseVersion124;
-    LaunchGame(request.Host, request.Port, UseVersion124, request.Password);
+    // The row itself: for the shipped table, the one UseVersion124 names.
+    LaunchGame(request.Host, request.Port, *request.Version, request.Password);
 }
 
 }  // namespace mdlLauncher

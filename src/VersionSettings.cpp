@@ -3,18 +3,12 @@
 
 namespace mdlLauncher {
 
-namespace {
-// What the installer stores for a version it did not install.
-const std::wstring kNotAvailable = L"not-available";
-}  // namespace
-
-void ReadVersionAvailability() {
+void ReadVersionAvailability(VersionTable versions) {
     // Anything but the exact marker counts as installed, the empty text too.
-    if (platform::GetSetting(kApplication, kSection, kVersion123, kNotAvailable) != kNotAvailable) {
-        HaveVersion123 = true;
-    }
-    if (platform::GetSetting(kApplication, kSection, kVersion124, kNotAvailable) != kNotAvailable) {
-        HaveVersion124 = true;
+    for (const GameVersion& version : versions) {
+        if (platform::GetSetting(kApplication, kSection, std::wstring(version.key), kNotAvailable) != kNotAvailable) {
+            *version.have = true;
+        }
     }
 }
 

@@ -18,6 +18,14 @@ target_compile_definitions(posix_platform_tests PRIVATE
 add_dependencies(posix_platform_tests posix_standin_game)
 gtest_discover_tests(posix_platform_tests DISCOVERY_MODE PRE_TEST)
 
+# The check's reading of the versions, over a version table of its own.
+add_executable(posix_check_tests posix/CheckVersionsTests.cpp ${CMAKE_SOURCE_DIR}/src/platform/posix/Check.cpp)
+target_link_libraries(posix_check_tests PRIVATE
+  vo4_logic vo4_platform vo4_runtime vo4_posix_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
+target_compile_definitions(posix_check_tests PRIVATE GAME_STANDIN="$<TARGET_FILE:posix_standin_game>")
+add_dependencies(posix_check_tests posix_standin_game)
+gtest_discover_tests(posix_check_tests DISCOVERY_MODE PRE_TEST)
+
 add_executable(end_to_end_tests posix/EndToEndTests.cpp posix/PrefixManagerTests.cpp)
 # The messages' texts, which the tests share with the logic (only the text
 # helpers: the program itself is run from the outside).

@@ -19,7 +19,9 @@ set(win32_test_paths
   MAKE_SHORTCUT="$<TARGET_FILE:win32_make_shortcut>" CMAKE_CACHE="${CMAKE_BINARY_DIR}/CMakeCache.txt"
   WINE_WINDOWS_FOLDER="${VO4_WINE_WINDOWS_FOLDER}")
 
-add_executable(win32_platform_tests win32/Win32PlatformTests.cpp)
+# With the check's versions part, which reads the same services.
+add_executable(win32_platform_tests win32/Win32PlatformTests.cpp win32/Win32CheckVersionsTests.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/win32/Win32Check.cpp)
 target_include_directories(win32_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(win32_platform_tests PRIVATE
   vo4_logic vo4_platform vo4_runtime vo4_win32_test_support gtest_main)

@@ -13,10 +13,9 @@ Platform& State() {
     return state;
 }
 
-void Reset() {
+void Reset(mdlLauncher::VersionTable versions) {
     State() = Platform{};
-    mdlLauncher::HaveVersion123 = false;
-    mdlLauncher::HaveVersion124 = false;
+    for (const mdlLauncher::GameVersion& version : versions) *version.have = false;
     mdlLauncher::UseVersion124 = false;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mdlLauncher.h"
 #include "platform/Platform.h"
 
 namespace fake {
@@ -48,9 +49,10 @@ struct Platform {
     bool reportFailure = false;
 };
 
-// The fake's state; Reset() also clears the launcher's module flags.
+// The fake's state; Reset() also clears the launcher's module flags, and
+// those of the versions of another table.
 Platform& State();
-void Reset();
+void Reset(mdlLauncher::VersionTable versions = mdlLauncher::kVersions);
 
 // Stores a value under the launcher's own application and section.
 void SetLauncherSetting(const std::wstring& key, const std::wstring& value);

@@ -4,10 +4,11 @@
     join-grammar.py LAUNCHER GAME_STANDIN JOIN_HTML
 
 Each link goes to the page's own script (run by Node.js, without a page
-around it) and to the launcher itself, whose two versions are two copies of
-the stand-in game. The page's grammar must name the server and version that
-the game then gets, and call "no vo4 link" exactly the links the launcher
-refuses; every format character (Unicode's category Cf, as Node.js knows it)
+around it) and to the launcher itself, whose versions are each a copy of
+the stand-in game. The page's versions are the launcher's own, as its
+`--check --json` lists them, and a link naming each is read alike; the
+page's grammar must name the server and version that the game then gets,
+and call "no vo4 link" exactly the links the launcher refuses; every format character (Unicode's category Cf, as Node.js knows it)
 is refused by both. Then what the page shows: the link goes through the URL
 parser (Node.js', the one the standard describes, as the browsers' own) and
 the grammar; a link the page offers must give the game what the page shows
@@ -80,12 +81,16 @@ REFUSED = [
 ]
 REFUSED.pop()
 
+# The launcher's versions, asked of it once.
+VERSIONS = []
+
 EVALUATE = r"""
 const fs = require("fs"), vm = require("vm");
 const page = fs.readFileSync(process.argv[1], "utf8");
 const script = page.slice(page.indexOf("<script>") + 8, page.indexOf("</script>"));
 const context = vm.createContext({ TextEncoder, TextDecoder, URL });
-vm.runInContext(script + "\nthis.parseLink = parseLink; this.readLink = readLink;", context);
+vm.runInContext(script + "\nthis.parseLink = parseLink; this.readLink = readLink; this.VERSIONS = VERSIONS;",
+                 context);
 const ask = JSON.parse(fs.readFileSync(0, "utf8"));
 const formats = [];
 for (let c = 0; c <= 0x10ffff; c++) if (/\p{Cf}/u.test(String.fromCodePoint(c))) formats.push(c);
@@ -93,8 +98,20 @@ process.stdout.write(JSON.stringify({
   parsed: ask.parse.map((link) => context.parseLink(link)),
   read: ask.read.map((link) => context.readLink(link)),
   formats,
+  versions: context.VERSIONS.map((v) => v.key),
 }));
 """
+
+
+def launcher_versions(launcher):
+    """The version keys the launcher knows, in its order, as its check lists them."""
+    work = tempfile.mkdtemp(prefix="vo4grammar.")
+    try:
+        env = {"PATH": "/usr/bin:/bin", "HOME": work, "XDG_CONFIG_HOME": work, "XDG_DATA_HOME": work}
+        run = subprocess.run([launcher, "--check", "--json"], env=env, capture_output=True, text=True, timeout=60)
+        return [version["version"] for version in json.loads(run.stdout)["versions"]]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def launcher_reads(launcher, game, link):
@@ -103,11 +120,11 @@ def launcher_reads(launcher, game, link):
     try:
         os.makedirs(os.path.join(work, "VO4Launcher"))
         games = {}
-        for version in ("1.23", "1.24"):
+        for version in VERSIONS:
             games[version] = os.path.join(work, "game-" + version)
             shutil.copy(game, games[version])
         with open(os.path.join(work, "VO4Launcher/settings.ini"), "w") as f:
-            f.write(f'[Settings]\n1.23="{games["1.23"]}"\n1.24="{games["1.24"]}"\n')
+            f.write("[Settings]\n" + "".join(f'{version}="{path}"\n' for version, path in games.items()))
         record = os.path.join(work, "record")
         env = {"PATH": "/usr/bin:/bin", "HOME": work, "XDG_CONFIG_HOME": work, "VO4_STANDIN_RECORD": record}
         run = subprocess.run([launcher, "--", link], env=env, capture_output=True, timeout=30)
@@ -130,7 +147,10 @@ def main():
     if node is None:
         print("SKIPPED: Node.js is not installed (scripts/install-deps.sh all installs it)")
         return 77
-    ask = {"parse": LINKS + ["abc://h/1.24"], "read": [link for link, _, _ in OFFERED] + [link for link, _ in REFUSED]}
+    VERSIONS.extend(launcher_versions(launcher))
+    # A link that names each version by its key.
+    named = LINKS + ["vo4://h/" + version for version in VERSIONS]
+    ask = {"parse": named + ["abc://h/1.24"], "read": [link for link, _, _ in OFFERED] + [link for link, _ in REFUSED]}
     read = subprocess.run([node, "-e", EVALUATE, page], input=json.dumps(ask), capture_output=True, text=True,
                           check=True)
     answers = json.loads(read.stdout)
@@ -141,7 +161,9 @@ def main():
         print(("ok: " if ok else "FAILED: ") + what)
         failures += 0 if ok else 1
 
-    for link, shown in zip(LINKS, answers["parsed"]):
+    check(f"the page knows the launcher's versions: page {answers['versions']}, launcher {VERSIONS}",
+          answers["versions"] == VERSIONS and len(VERSIONS) >= 2)
+    for link, shown in zip(named, answers["parsed"]):
         page_reads = None if shown is None else (shown["version"], shown["host"] + ":" + shown["port"])
         got = launcher_reads(launcher, game, link)
         check(f"{link!r}: page {page_reads}, launcher {got}", page_reads == got)

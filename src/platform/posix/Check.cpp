@@ -77,7 +77,7 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
     }
     if (!installed) {
         check.reason = "not-installed";
-        check.problem = "not installed: its setting is \"not-available\" or missing";
+        check.problem = "not installed: its setting is \"" + ToUtf8(mdlLauncher::kNotAvailable) + "\" or missing";
         return check;
     }
     try {
@@ -780,9 +780,16 @@ RepairResult RepairLinks() {
 }
 
 std::vector<VersionCheck> CheckVersions() {
-    mdlLauncher::ReadVersionAvailability();
-    return {CheckVersion(mdlLauncher::kVersion123, mdlLauncher::HaveVersion123),
-            CheckVersion(mdlLauncher::kVersion124, mdlLauncher::HaveVersion124)};
+    return CheckVersions(mdlLauncher::kVersions);
+}
+
+std::vector<VersionCheck> CheckVersions(mdlLauncher::VersionTable versions) {
+    mdlLauncher::ReadVersionAvailability(versions);
+    std::vector<VersionCheck> checks;
+    for (const mdlLauncher::GameVersion& version : versions) {
+        checks.push_back(CheckVersion(std::wstring(version.key), *version.have));
+    }
+    return checks;
 }
 
 std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& versions) {

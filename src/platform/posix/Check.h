@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "Versions.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace platform {
 
 struct VersionCheck {
-    std::string version;  // "1.23", "1.24"
+    std::string version;  // its key: "1.23", "1.24"
     bool installed = false;
     std::string source;  // where its setting came from
     // The same for a script: "settings.ini", "prefix", "nowhere" or
@@ -28,8 +29,10 @@ struct VersionCheck {
     StartPlan plan;  // when it would: the placeholders in its arguments
 };
 
-// Each version, as the launcher's own run reads and plans it.
+// Each version, as the launcher's own run reads and plans it, in the table's
+// order; over another table for the tests.
 std::vector<VersionCheck> CheckVersions();
+std::vector<VersionCheck> CheckVersions(mdlLauncher::VersionTable versions);
 
 // A desktop file that says it opens vo4:// links.
 struct LinkClaimant {

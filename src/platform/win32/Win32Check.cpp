@@ -191,7 +191,9 @@ std::wstring LinksText(const Links& links) {
 void AddVersion(std::wstring& text, const std::wstring& key, bool installed, bool& wouldStart) {
     Add(text, {L"\r\nVersion ", key, L" (setting HKEY_CURRENT_USER\\",
                SettingsBranch(mdlLauncher::kApplication, mdlLauncher::kSection), L", value ", key, L"):\r\n    "});
-    if (!installed) return Add(text, {L"Not installed: its setting is \"not-available\" or missing.\r\n"});
+    if (!installed) {
+        return Add(text, {L"Not installed: its setting is \"", mdlLauncher::kNotAvailable, L"\" or missing.\r\n"});
+    }
     const std::wstring stored = mdlLauncher::LookUpGamePath(key);
     Add(text, {L"Stored command: ", stored, L"\r\n    Would not start: "});
     std::wstring line;
@@ -345,17 +347,24 @@ std::wstring Repair(const Links& before, bool& reachUs) {
 
 }  // namespace
 
+std::wstring VersionsText(mdlLauncher::VersionTable versions, bool& anyStarts) {
+    mdlLauncher::ReadVersionAvailability(versions);
+    std::wstring text;
+    for (const mdlLauncher::GameVersion& version : versions) {
+        AddVersion(text, std::wstring(version.key), *version.have, anyStarts);
+    }
+    return text;
+}
+
 bool IsCheckArgument(const std::wstring& argumentText) {
     return AsciiLower(Trim(argumentText)) == L"/check";
 }
 
 int RunCheck() {
     const Links links = CheckLinks();
-    mdlLauncher::ReadVersionAvailability();
     bool anyStarts = false;
     std::wstring text = LinksText(links);
-    AddVersion(text, mdlLauncher::kVersion123, mdlLauncher::HaveVersion123, anyStarts);
-    AddVersion(text, mdlLauncher::kVersion124, mdlLauncher::HaveVersion124, anyStarts);
+    text += VersionsText(mdlLauncher::kVersions, anyStarts);
     Add(text, {L"\r\nNo password is shown: <host>, <port> and <password> stand for a link's values."});
     if (links.reached) {
         MessageBoxW(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);

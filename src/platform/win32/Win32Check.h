@@ -7,10 +7,16 @@
 
 #include <string>
 
+#include "Versions.h"
+
 namespace platform {
 
 // The program's argument text asks for the check: "/check", in any case.
 bool IsCheckArgument(const std::wstring& argumentText);
+
+// The box's part on the versions, one for each row in the table's order;
+// anyStarts is set when a link for one of them would start.
+std::wstring VersionsText(mdlLauncher::VersionTable versions, bool& anyStarts);
 
 // 0 when links reach this program and at least one version would start,
 // else 1.
