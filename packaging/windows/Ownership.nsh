@@ -2,20 +2,11 @@
 ; files by their version resources, a folder that holds our install, and
 ; the facts an install keeps of itself.
 
-; Our files in an install's folder, in the order they are swapped in (the
-; marker last), each with its number and what says it is ours: the version
-; resource's InternalName, or for the marker its contents. While a run
-; swaps it in, each also exists as FILE.new and FILE.old.
-!macro OUR_FILES ACTION
-  !insertmacro ${ACTION} 1 "${APP}.exe" "${APP}"
-  !insertmacro ${ACTION} 2 "${UNINSTALLER}" "${APP}-setup"
-  !insertmacro ${ACTION} 3 "${MARKER}" "marker"
-!macroend
-
-; The one text of our vo4 command, for FOLDER's program, into VAR.
-!macro OUR_COMMAND VAR FOLDER
-  StrCpy ${VAR} '"${FOLDER}\${APP}.exe" "%1"'
-!macroend
+; OUR_FILES, the one list of our files, in the order they are swapped in
+; (the marker last), and OUR_COMMAND, the one text of our vo4 command, come
+; from OurInstall.cmake. Each file has its number and what says it is ours:
+; the version resource's InternalName, or for the marker its contents.
+; While a run swaps it in, each also exists as FILE.new and FILE.old.
 
 ; 1 when a folder holds our install by its marker, else 0.
 !macro HOLDS_MARKER UN
@@ -164,7 +155,7 @@ FunctionEnd
 ; 1 when a folder holds nothing but files of ours (or nothing at all), as a
 ; run cut off before its marker went in leaves it: each one of OUR_FILES, as
 ; itself, .new or .old, and ours by what it says of itself.
-!macro OUR_FILE_HERE N NAME IDENTITY
+!macro OUR_FILE_HERE N NAME IDENTITY SOURCE
   ${If} $2 == "${NAME}"
   ${OrIf} $2 == "${NAME}.new"
   ${OrIf} $2 == "${NAME}.old"
@@ -212,7 +203,7 @@ FunctionEnd
 ; 1 when a folder holds one of OUR_FILES as FILE.new, as every fresh
 ; install cut off before its marker went in leaves it: each FILE.new is
 ; written before the first one is swapped in, the marker's last.
-!macro NEW_FILE_HERE N NAME IDENTITY
+!macro NEW_FILE_HERE N NAME IDENTITY SOURCE
   ${If} ${FileExists} "$0\${NAME}.new"
     StrCpy $1 1
   ${EndIf}
@@ -325,8 +316,8 @@ FunctionEnd
     Delete "${PATH}"
   ${EndIf}
 !macroend
-!macro DELETE_OUR_FILE N NAME IDENTITY
-  !if ${N} < 3
+!macro DELETE_OUR_FILE N NAME IDENTITY SOURCE
+  !if "${IDENTITY}" != "marker"
     !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}" "${IDENTITY}"
   !endif
   !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}.new" "${IDENTITY}"

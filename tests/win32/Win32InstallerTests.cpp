@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "win32/InstallerTestSupport.h"
 #include "win32/WinTestSupport.h"
@@ -77,6 +78,43 @@ TEST_F(Win32Installer, InstallsForTheUserRegistersVo4AndUninstallsWithoutATrace)
     EXPECT_FALSE(KeyExists(kClassKey));
     Snapshot(HKEY_CURRENT_USER, kSettingsKey, after);
     EXPECT_EQ(after, before);
+}
+
+// /check's repair writes back what the setup wrote, value for value,
+// whatever of it was lost: every name of ours but the install's entry, or
+// the vo4 key alone.
+TEST_F(Win32Installer, TheRepairWritesBackExactlyWhatTheSetupWrote) {
+    const auto registration = [] {
+        std::map<std::wstring, std::wstring> values;
+        for (const std::wstring& key : kOurKeys) Snapshot(HKEY_CURRENT_USER, key, values);
+        values[kRegisteredKey + L"\\VO4Launcher"] = ReadText(kRegisteredKey, L"VO4Launcher").value_or(L"<missing>");
+        return values;
+    };
+    const std::vector<std::wstring> everythingButTheEntry = {kClassKey, kApplicationKey, kProgIdKey, kAppKey};
+    const struct {
+        const char* lost;
+        std::vector<std::wstring> keys;
+        bool registered;
+    } cases[] = {
+        {"every name but the entry", everythingButTheEntry, true},
+        {"the vo4 key", {kClassKey}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        ASSERT_EQ(Install(), 0u);
+        const std::map<std::wstring, std::wstring> installed = registration();
+        ASSERT_GT(installed.size(), 20u);
+        for (const std::wstring& key : c.keys) RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+        if (c.registered) RegDeleteKeyValueW(HKEY_CURRENT_USER, kRegisteredKey.c_str(), L"VO4Launcher");
+        ASSERT_NE(registration(), installed);
+
+        const wintest::Outcome repaired = wintest::RunAndWatch(L"\"" + exe_ + L"\" /check", true, IDYES);
+        ASSERT_EQ(repaired.boxes.size(), 2u);
+        EXPECT_TRUE(repaired.boxes[0].asksYesOrNo);
+        EXPECT_EQ(registration(), installed);
+        Uninstall();
+        EXPECT_FALSE(wintest::FileExists(folder_));
+    }
 }
 
 TEST_F(Win32Installer, TheStartMenuEntryRunsTheCheckAndGoesWithTheUninstall) {
