@@ -304,11 +304,13 @@ FunctionEnd
 !insertmacro READ_INSTALL_FACTS "un."
 
 ; Deletes our files from FOLDER: each of OUR_FILES with its .new and .old
-; that is ours by what it says of itself (IS_OUR_FILE),
-; the first releases' uninstaller when it is that file; and, once none of
-; them is left, the folders the install made. Nothing else of the folder
-; is touched. An uninstaller run in place cannot delete itself: then the
-; marker stays with it, so that a later run still knows the folder is ours.
+; that is ours by what it says of itself (IS_OUR_FILE), the first releases'
+; uninstaller when it is that file, then our uninstaller, last of the files
+; that run (cut off before, what is left has an uninstaller to run); and,
+; once neither it nor the program is left, the marker and the folders the
+; install made. Nothing else of the folder is touched. An uninstaller run in
+; place cannot delete itself: then the marker stays with it, so that a
+; later run still knows the folder is ours and what it made.
 ; Reads the facts first (READ_INSTALL_FACTS).
 !macro DELETE_IF_OURS UN PATH IDENTITY
   !insertmacro IS_OUR_FILE "${UN}" "${PATH}" "${IDENTITY}" $1
@@ -317,11 +319,18 @@ FunctionEnd
   ${EndIf}
 !macroend
 !macro DELETE_OUR_FILE N NAME IDENTITY SOURCE
-  !if "${IDENTITY}" != "marker"
+  !if "${SOURCE}" != "marker"
+  !if "${SOURCE}" != "uninstaller"
     !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}" "${IDENTITY}"
+  !endif
   !endif
   !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}.new" "${IDENTITY}"
   !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}.old" "${IDENTITY}"
+!macroend
+!macro DELETE_OUR_UNINSTALLER N NAME IDENTITY SOURCE
+  !if "${SOURCE}" == "uninstaller"
+    !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}" "${IDENTITY}"
+  !endif
 !macroend
 !macro REMOVE_OUR_FILES UN
 Function ${UN}RemoveOurFiles
@@ -339,6 +348,8 @@ Function ${UN}RemoveOurFiles
   ${If} $1 = 1
     Delete "$0\${OLD_UNINSTALLER}"
   ${EndIf}
+  !insertmacro CUT_POINT "un-files"
+  !insertmacro OUR_FILES DELETE_OUR_UNINSTALLER
   ${IfNot} ${FileExists} "$0\${UNINSTALLER}"
   ${AndIfNot} ${FileExists} "$0\${APP}.exe"
     !insertmacro DELETE_IF_OURS "${UN}" "$0\${MARKER}" "marker"

@@ -339,6 +339,7 @@ FunctionEnd
     File "/oname=${NAME}.new" "${SOURCE}"
   !endif
   !insertmacro CHECKED "$INSTDIR\${NAME} could not be written."
+  !insertmacro CUT_POINT "new-${NAME}"
 !macroend
 
 ; One of OUR_VALUES.
