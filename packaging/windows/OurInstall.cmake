@@ -90,3 +90,22 @@ set(VO4_VALUES
   "CAPABILITIES_KEY||ApplicationDescription|text|Joins a Velvet Orbit 4 server from a vo4:// link|both"
   "CAPABILITIES_KEY|URLAssociations|vo4|text|${VO4_APP}.vo4|both"
   "REGISTERED_KEY||${VO4_APP}|text|Software\\${VO4_APP}\\Capabilities|both")
+
+# Taking vo4 over from another program, as the setup and /check's repair
+# both do it: what holds vo4 then is what the uninstall gives back, so it is
+# kept whole in place of whatever was kept before (that one was given up
+# when the other program took vo4 from us). The steps, in order: "mark" the
+# kept copy (KEPT_MARK in our entry) with a number; "drop" a value of our
+# entry or a key; "keep" a key whole as another (with no key there, the
+# mark goes and nothing is kept); "cut", a test build's step. A mark or a
+# copy that fails stops it: nothing is kept.
+set(VO4_TAKE_OVER
+  # Marked as under way first: a copy cut short is never taken as kept.
+  "mark|KEPT_COPYING"
+  "cut|copying"
+  "drop-value|KEPT_COMMAND"
+  "drop-value|KEPT_NAME"
+  "drop-value|KEPT_ICON"
+  "drop-key|KEPT_VO4_KEY"
+  "keep|CLASS_KEY|KEPT_VO4_KEY"
+  "mark|KEPT_WHOLE")

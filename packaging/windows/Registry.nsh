@@ -291,11 +291,44 @@ FunctionEnd
 !insertmacro ROLL_BACK_REGISTRY ""
 !insertmacro ROLL_BACK_REGISTRY "un."
 
+; One step of OUR_TAKE_OVER (OurInstall.cmake), the steps /check's repair
+; takes too; a mark or a copy that fails ends it with the error flag set.
+!macro TAKE_OVER_STEP KIND NAME KEPT_AS NUMBER
+  !if "${KIND}" == "mark"
+    ClearErrors
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "${KEPT_MARK}" ${NUMBER}
+    IfErrors taken_over
+  !else if "${KIND}" == "cut"
+    !insertmacro CUT_POINT "${NAME}"
+  !else if "${KIND}" == "drop-value"
+    DeleteRegValue HKCU "${UNINSTALL_KEY}" "${NAME}"
+    ClearErrors
+  !else if "${KIND}" == "drop-key"
+    DeleteRegKey HKCU "${NAME}"
+    ClearErrors
+  !else if "${KIND}" == "keep"
+    ClearErrors
+    Push "${NAME}"
+    Push "${KEPT_AS}"
+    Call CopyKey
+    Pop $2
+    IfErrors taken_over
+    ${If} $2 = 0
+      ; No key: nothing kept, and no mark says otherwise.
+      DeleteRegValue HKCU "${UNINSTALL_KEY}" "${KEPT_MARK}"
+      ClearErrors
+      Goto taken_over
+    ${EndIf}
+  !else
+    !error "OurInstall.cmake: a take-over step of no known kind: ${KIND}"
+  !endif
+!macroend
+
 ; Takes vo4:// over for FOLDER's program, keeping what holds it now to give
-; back: another program's key, whole, in place of whatever was kept before
-; (that one was given up when the other program took vo4 from us); no key,
-; nothing kept. Ours (FOLDER's program or EARLIER's) keeps what is kept.
-; Sets the error flag when the key could not be kept.
+; back (OUR_TAKE_OVER): another program's key, whole, in place of whatever
+; was kept before; no key, nothing kept. Ours (FOLDER's program or
+; EARLIER's) keeps what is kept. Sets the error flag when the key could not
+; be kept.
 Function TakeOverVo4
   Exch $1   ; EARLIER, the folder our entry named
   Exch
@@ -316,30 +349,9 @@ Function TakeOverVo4
   ${EndIf}
   ClearErrors
   ${If} $3 = 0
-    ; Marked as under way first: a copy cut short is never taken as kept,
-    ; and the next run copies the other program's key again, whole.
-    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "${KEPT_MARK}" ${KEPT_COPYING}
-    !insertmacro CUT_POINT "copying"
-    DeleteRegValue HKCU "${UNINSTALL_KEY}" "${KEPT_COMMAND}"
-    DeleteRegValue HKCU "${UNINSTALL_KEY}" "${KEPT_NAME}"
-    DeleteRegValue HKCU "${UNINSTALL_KEY}" "${KEPT_ICON}"
-    DeleteRegKey HKCU "${KEPT_VO4_KEY}"
-    ClearErrors
-    EnumRegKey $2 HKCU "${CLASS_KEY}" 0
-    ${If} ${Errors}
-      ClearErrors
-      DeleteRegValue HKCU "${UNINSTALL_KEY}" "${KEPT_MARK}"
-      ClearErrors
-    ${Else}
-      Push "${CLASS_KEY}"
-      Push "${KEPT_VO4_KEY}"
-      Call CopyKey
-      Pop $2
-      ${IfNot} ${Errors}
-        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "${KEPT_MARK}" ${KEPT_WHOLE}
-      ${EndIf}
-    ${EndIf}
+    !insertmacro OUR_TAKE_OVER TAKE_OVER_STEP
   ${EndIf}
+  taken_over:
   Pop $3
   Pop $2
   Pop $0

@@ -117,6 +117,74 @@ TEST_F(Win32Installer, TheRepairWritesBackExactlyWhatTheSetupWrote) {
     }
 }
 
+// The setup and /check's repair take vo4 over by the same steps: from the
+// same registry (a first program's key kept, a second program's vo4 now,
+// with odd values), each keeps exactly the same, the second's key whole.
+TEST_F(Win32Installer, TheSetupAndTheRepairTakeVo4OverAlike) {
+    const std::wstring kept = kUninstallKey + L"\\PreviousVo4", aside = L"Software\\VO4 installer tests aside";
+    const auto holds = [](const wchar_t* name, const std::wstring& command) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+        SetText(kClassKey, nullptr, std::wstring(L"URL:") + name + L" Protocol");
+        SetText(kClassKey, L"URL Protocol", L"");
+        SetText(kClassKey + L"\\shell\\open\\command", nullptr, command);
+    };
+    const auto keptNow = [&] {
+        std::map<std::wstring, std::wstring> values;
+        Snapshot(HKEY_CURRENT_USER, kept, values);
+        values[L"mark"] = std::to_wstring(ReadNumber(kUninstallKey, L"PreviousVo4Saved").value_or(99));
+        return values;
+    };
+    holds(L"First", L"\"C:\\First\\first.exe\" \"%1\"");
+    ASSERT_EQ(Install(), 0u);
+    // What is kept before either takes vo4 over, to start the other from.
+    const auto copy = [](const std::wstring& source, const std::wstring& destination) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, destination.c_str());
+        HKEY from = nullptr, to = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, source.c_str(), 0, KEY_READ, &from), ERROR_SUCCESS);
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, destination.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegCopyTreeW(from, nullptr, to), ERROR_SUCCESS);
+        RegCloseKey(from);
+        RegCloseKey(to);
+    };
+    ASSERT_EQ(ReadNumber(kUninstallKey, L"PreviousVo4Saved"), 2u);
+    copy(kept, aside);
+    const auto second = [&] {
+        holds(L"Second", L"\"C:\\Second\\second.exe\" \"%1\"");
+        SetText(kClassKey, L"secondOnly", L"\u0432\u0442\u043e\u0440\u043e\u0439 \u7b2c\u4e8c");
+        const DWORD quad[2] = {0xffffffffu, 7};
+        RegSetKeyValueW(HKEY_CURRENT_USER, kClassKey.c_str(), L"big", REG_QWORD, quad, sizeof quad);
+        const wchar_t multi[] = L"one\0two\0";
+        RegSetKeyValueW(HKEY_CURRENT_USER, (kClassKey + L"\\shell\\edit").c_str(), L"list", REG_MULTI_SZ, multi,
+                        sizeof multi);
+    };
+
+    second();
+    std::map<std::wstring, std::wstring> secondsKey;
+    Snapshot(HKEY_CURRENT_USER, kClassKey, secondsKey);
+    ASSERT_EQ(wintest::RunAndWatch(L"\"" + exe_ + L"\" /check", true, IDYES).boxes.size(), 2u);
+    const std::map<std::wstring, std::wstring> byRepair = keptNow();
+
+    // Back as it was, and the setup instead.
+    copy(aside, kept);
+    const DWORD whole = 2;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kUninstallKey.c_str(), L"PreviousVo4Saved", REG_DWORD, &whole, sizeof whole);
+    second();
+    ASSERT_EQ(Install(), 0u);
+    const std::map<std::wstring, std::wstring> bySetup = keptNow();
+
+    EXPECT_EQ(byRepair, bySetup);
+    std::map<std::wstring, std::wstring> expected;
+    for (const auto& [name, value] : secondsKey) expected[kept + name.substr(kClassKey.size())] = value;
+    expected[L"mark"] = L"2";
+    EXPECT_EQ(bySetup, expected);
+
+    Uninstall();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, aside.c_str());
+}
+
 TEST_F(Win32Installer, TheStartMenuEntryRunsTheCheckAndGoesWithTheUninstall) {
     wchar_t programs[MAX_PATH] = {};
     ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs), S_OK);

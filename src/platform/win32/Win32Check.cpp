@@ -224,28 +224,36 @@ bool KeyExists(const std::wstring& key) {
     return true;
 }
 
-// Takes vo4 over as the installer does (packaging/windows, TakeOverVo4):
-// what holds it now is what the uninstaller gives back, so another
-// program's key is kept whole in place of whatever was kept before (that
-// one was given up when the other program took vo4 from us), and no key
-// keeps nothing. False when it could not be kept.
+// Takes vo4 over by the installer's own steps (OurInstall.cmake, which
+// its TakeOverVo4 takes too): what holds it now is what the uninstaller
+// gives back, so another program's key is kept whole in place of whatever
+// was kept before, and no key keeps nothing. False when it could not be
+// kept.
 bool KeepWhatHoldsVo4() {
-    // Marked as under way first: a copy cut short is never taken as kept.
-    if (!SetNumber(kUninstallKey, install::kKeptMark, install::kKeptCopying)) return false;
-    for (const wchar_t* value : {install::kKeptCommand, install::kKeptName, install::kKeptIcon}) {
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, kUninstallKey, value);
+    for (const install::TakeOverStep& step : install::kTakeOver) {
+        switch (step.kind) {
+            case install::TakeOver::Mark:
+                if (!SetNumber(kUninstallKey, install::kKeptMark, step.number)) return false;
+                break;
+            case install::TakeOver::Cut: break;
+            case install::TakeOver::DropValue: RegDeleteKeyValueW(HKEY_CURRENT_USER, kUninstallKey, step.name); break;
+            case install::TakeOver::DropKey: RegDeleteTreeW(HKEY_CURRENT_USER, step.name); break;
+            case install::TakeOver::Keep: {
+                HKEY from = nullptr, to = nullptr;
+                if (RegOpenKeyExW(HKEY_CURRENT_USER, step.name, 0, KEY_READ, &from) != ERROR_SUCCESS) {
+                    return RegDeleteKeyValueW(HKEY_CURRENT_USER, kUninstallKey, install::kKeptMark) == ERROR_SUCCESS;
+                }
+                const bool copied = RegCreateKeyExW(HKEY_CURRENT_USER, step.keptAs, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                    nullptr, &to, nullptr) == ERROR_SUCCESS &&
+                                    RegCopyTreeW(from, nullptr, to) == ERROR_SUCCESS;
+                if (to != nullptr) RegCloseKey(to);
+                RegCloseKey(from);
+                if (!copied) return false;
+                break;
+            }
+        }
     }
-    RegDeleteTreeW(HKEY_CURRENT_USER, install::kKeptVo4Key);
-    HKEY from = nullptr, to = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSchemeKey, 0, KEY_READ, &from) != ERROR_SUCCESS) {
-        return RegDeleteKeyValueW(HKEY_CURRENT_USER, kUninstallKey, install::kKeptMark) == ERROR_SUCCESS;
-    }
-    bool copied = RegCreateKeyExW(HKEY_CURRENT_USER, install::kKeptVo4Key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to,
-                                  nullptr) == ERROR_SUCCESS &&
-                  RegCopyTreeW(from, nullptr, to) == ERROR_SUCCESS;
-    if (to != nullptr) RegCloseKey(to);
-    RegCloseKey(from);
-    return copied && SetNumber(kUninstallKey, install::kKeptMark, install::kKeptWhole);
+    return true;
 }
 
 // The key that refuses a write to `key`: itself, or the nearest one there
