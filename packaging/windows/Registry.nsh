@@ -291,13 +291,21 @@ FunctionEnd
 !insertmacro ROLL_BACK_REGISTRY ""
 !insertmacro ROLL_BACK_REGISTRY "un."
 
+; A take-over step that failed ends it, the error flag still set (IfErrors
+; clears it).
+!macro TAKE_OVER_ENDS_ON_ERRORS
+  IfErrors 0 +3
+  SetErrors
+  Goto taken_over
+!macroend
+
 ; One step of OUR_TAKE_OVER (OurInstall.cmake), the steps /check's repair
 ; takes too; a mark or a copy that fails ends it with the error flag set.
 !macro TAKE_OVER_STEP KIND NAME KEPT_AS NUMBER
   !if "${KIND}" == "mark"
     ClearErrors
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "${KEPT_MARK}" ${NUMBER}
-    IfErrors taken_over
+    !insertmacro TAKE_OVER_ENDS_ON_ERRORS
   !else if "${KIND}" == "cut"
     !insertmacro CUT_POINT "${NAME}"
   !else if "${KIND}" == "drop-value"
@@ -312,7 +320,7 @@ FunctionEnd
     Push "${KEPT_AS}"
     Call CopyKey
     Pop $2
-    IfErrors taken_over
+    !insertmacro TAKE_OVER_ENDS_ON_ERRORS
     ${If} $2 = 0
       ; No key: nothing kept, and no mark says otherwise.
       DeleteRegValue HKCU "${UNINSTALL_KEY}" "${KEPT_MARK}"
