@@ -7,6 +7,9 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(generated ${CMAKE_BINARY_DIR}/generated)
 configure_file(resources/version.h.in ${generated}/version.h @ONLY)
+# What an install writes, for the installer and /check's repair alike.
+include(${CMAKE_SOURCE_DIR}/packaging/windows/GenerateInstall.cmake)
+vo4_generate_install(${generated})
 
 # The icon is drawn by our own script, so it can always be made again.
 add_custom_command(
@@ -57,10 +60,11 @@ set(nsis_parts ${nsis_script})
 foreach(part FileIdentity Ownership Registry Folder Transaction Journal)
   list(APPEND nsis_parts ${CMAKE_SOURCE_DIR}/packaging/windows/${part}.nsh)
 endforeach()
+list(APPEND nsis_parts ${generated}/OurInstall.nsh)
 set(VO4_SETUP ${CMAKE_BINARY_DIR}/VO4Launcher-${VO4_VERSION_TEXT}-setup.exe)
 add_custom_command(
   OUTPUT ${VO4_SETUP}
-  COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
+  COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DOUR_INSTALL=${generated}/OurInstall.nsh -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
     -DOUTFILE=${VO4_SETUP} -DVERSION=${PROJECT_VERSION} -DVERSION_TEXT=${VO4_VERSION_TEXT} ${nsis_sign}
     ${nsis_script}
   DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${nsis_parts}
@@ -72,7 +76,7 @@ add_custom_target(installer ALL DEPENDS ${VO4_SETUP})
 set(VO4_NEWER_SETUP ${CMAKE_BINARY_DIR}/tests/VO4Launcher-9.99-setup.exe)
 add_custom_command(
   OUTPUT ${VO4_NEWER_SETUP}
-  COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
+  COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DOUR_INSTALL=${generated}/OurInstall.nsh -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
     -DOUTFILE=${VO4_NEWER_SETUP} -DVERSION=9.99.0.0 -DVERSION_TEXT=9.99
     ${nsis_script}
   DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${nsis_parts}
@@ -89,7 +93,7 @@ foreach(cut IN ITEMS "${VO4_CUT_SETUP}|${PROJECT_VERSION}|${VO4_VERSION_TEXT}" "
   list(GET cut 2 version_text)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
+    COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DOUR_INSTALL=${generated}/OurInstall.nsh -DEXE=$<TARGET_FILE:VO4Launcher> -DICON=${generated}/VO4Launcher.ico
       -DOUTFILE=${out} -DVERSION=${version} -DVERSION_TEXT=${version_text} -DCUT_POINTS ${nsis_script}
     DEPENDS VO4Launcher ${generated}/VO4Launcher.ico ${nsis_parts}
     VERBATIM)

@@ -2,24 +2,27 @@
 ; deleting a file that may be held, the size of our files.
 
 ; Deletes FILE, waiting up to TRIES times 200 ms for a program that holds
-; it. Leaves the error flag set when it is still there: gone is what
-; counts, not what Delete says (in a folder that may not be written, it
-; says nothing).
+; it. Leaves the error flag set when it is still there and not going: gone,
+; or marked to go, is what counts, not what NSIS's Delete says (in a folder
+; that may not be written, it says nothing). A file another program holds
+; with delete shared is marked and goes when that program lets go of it.
 !macro DELETE_WAITING UN
 Function ${UN}DeleteWaiting
   Exch $2   ; TRIES
   Exch
   Exch $0   ; FILE
   Push $1
+  Push $3
   StrCpy $1 0
   ${Do}
     ClearErrors
     ${IfNot} ${FileExists} $0
       ${ExitDo}
     ${EndIf}
-    Delete $0
+    System::Call 'kernel32::DeleteFileW(w r0) i .r3'
     ClearErrors
-    ${IfNot} ${FileExists} $0
+    ${If} $3 <> 0
+    ${OrIfNot} ${FileExists} $0
       ${ExitDo}
     ${EndIf}
     IntOp $1 $1 + 1
@@ -29,6 +32,7 @@ Function ${UN}DeleteWaiting
     ${EndIf}
     Sleep 200
   ${Loop}
+  Pop $3
   Pop $1
   Pop $0
   Pop $2

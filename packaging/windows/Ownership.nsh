@@ -2,20 +2,11 @@
 ; files by their version resources, a folder that holds our install, and
 ; the facts an install keeps of itself.
 
-; Our files in an install's folder, in the order they are swapped in (the
-; marker last), each with its number and what says it is ours: the version
-; resource's InternalName, or for the marker its contents. While a run
-; swaps it in, each also exists as FILE.new and FILE.old.
-!macro OUR_FILES ACTION
-  !insertmacro ${ACTION} 1 "${APP}.exe" "${APP}"
-  !insertmacro ${ACTION} 2 "${UNINSTALLER}" "${APP}-setup"
-  !insertmacro ${ACTION} 3 "${MARKER}" "marker"
-!macroend
-
-; The one text of our vo4 command, for FOLDER's program, into VAR.
-!macro OUR_COMMAND VAR FOLDER
-  StrCpy ${VAR} '"${FOLDER}\${APP}.exe" "%1"'
-!macroend
+; OUR_FILES, the one list of our files, in the order they are swapped in
+; (the marker last), and OUR_COMMAND, the one text of our vo4 command, come
+; from OurInstall.cmake. Each file has its number and what says it is ours:
+; the version resource's InternalName, or for the marker its contents.
+; While a run swaps it in, each also exists as FILE.new and FILE.old.
 
 ; 1 when a folder holds our install by its marker, else 0.
 !macro HOLDS_MARKER UN
@@ -164,7 +155,7 @@ FunctionEnd
 ; 1 when a folder holds nothing but files of ours (or nothing at all), as a
 ; run cut off before its marker went in leaves it: each one of OUR_FILES, as
 ; itself, .new or .old, and ours by what it says of itself.
-!macro OUR_FILE_HERE N NAME IDENTITY
+!macro OUR_FILE_HERE N NAME IDENTITY SOURCE
   ${If} $2 == "${NAME}"
   ${OrIf} $2 == "${NAME}.new"
   ${OrIf} $2 == "${NAME}.old"
@@ -212,7 +203,7 @@ FunctionEnd
 ; 1 when a folder holds one of OUR_FILES as FILE.new, as every fresh
 ; install cut off before its marker went in leaves it: each FILE.new is
 ; written before the first one is swapped in, the marker's last.
-!macro NEW_FILE_HERE N NAME IDENTITY
+!macro NEW_FILE_HERE N NAME IDENTITY SOURCE
   ${If} ${FileExists} "$0\${NAME}.new"
     StrCpy $1 1
   ${EndIf}
@@ -313,11 +304,13 @@ FunctionEnd
 !insertmacro READ_INSTALL_FACTS "un."
 
 ; Deletes our files from FOLDER: each of OUR_FILES with its .new and .old
-; that is ours by what it says of itself (IS_OUR_FILE),
-; the first releases' uninstaller when it is that file; and, once none of
-; them is left, the folders the install made. Nothing else of the folder
-; is touched. An uninstaller run in place cannot delete itself: then the
-; marker stays with it, so that a later run still knows the folder is ours.
+; that is ours by what it says of itself (IS_OUR_FILE), the first releases'
+; uninstaller when it is that file, then our uninstaller, last of the files
+; that run (cut off before, what is left has an uninstaller to run); and,
+; once neither it nor the program is left, the marker and the folders the
+; install made. Nothing else of the folder is touched. An uninstaller run in
+; place cannot delete itself: then the marker stays with it, so that a
+; later run still knows the folder is ours and what it made.
 ; Reads the facts first (READ_INSTALL_FACTS).
 !macro DELETE_IF_OURS UN PATH IDENTITY
   !insertmacro IS_OUR_FILE "${UN}" "${PATH}" "${IDENTITY}" $1
@@ -325,12 +318,19 @@ FunctionEnd
     Delete "${PATH}"
   ${EndIf}
 !macroend
-!macro DELETE_OUR_FILE N NAME IDENTITY
-  !if ${N} < 3
+!macro DELETE_OUR_FILE N NAME IDENTITY SOURCE
+  !if "${SOURCE}" != "marker"
+  !if "${SOURCE}" != "uninstaller"
     !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}" "${IDENTITY}"
+  !endif
   !endif
   !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}.new" "${IDENTITY}"
   !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}.old" "${IDENTITY}"
+!macroend
+!macro DELETE_OUR_UNINSTALLER N NAME IDENTITY SOURCE
+  !if "${SOURCE}" == "uninstaller"
+    !insertmacro DELETE_IF_OURS "${OUR_UN}" "$0\${NAME}" "${IDENTITY}"
+  !endif
 !macroend
 !macro REMOVE_OUR_FILES UN
 Function ${UN}RemoveOurFiles
@@ -348,6 +348,8 @@ Function ${UN}RemoveOurFiles
   ${If} $1 = 1
     Delete "$0\${OLD_UNINSTALLER}"
   ${EndIf}
+  !insertmacro CUT_POINT "un-files"
+  !insertmacro OUR_FILES DELETE_OUR_UNINSTALLER
   ${IfNot} ${FileExists} "$0\${UNINSTALLER}"
   ${AndIfNot} ${FileExists} "$0\${APP}.exe"
     !insertmacro DELETE_IF_OURS "${UN}" "$0\${MARKER}" "marker"

@@ -53,7 +53,7 @@ Function ${UN}WhatIsKept
   Push $0
   Push $1
   ClearErrors
-  ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved"
+  ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "${KEPT_MARK}"
   ${If} ${Errors}
     StrCpy $0 0
     ClearErrors
@@ -98,12 +98,12 @@ Function ${UN}GiveBackVo4
       Pop $1
     ${ElseIf} $2 = 1
       ; Kept by an earlier release: the command, the name and the icon.
-      ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "PreviousVo4Command"
+      ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "${KEPT_COMMAND}"
       WriteRegStr HKCU "${CLASS_KEY}\shell\open\command" "" $1
-      ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "PreviousVo4Name"
+      ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "${KEPT_NAME}"
       WriteRegStr HKCU "${CLASS_KEY}" "" $1
       ClearErrors
-      ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "PreviousVo4Icon"
+      ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "${KEPT_ICON}"
       ${If} ${Errors}
         DeleteRegValue HKCU "${CLASS_KEY}\DefaultIcon" ""
         DeleteRegKey /ifempty HKCU "${CLASS_KEY}\DefaultIcon"
@@ -151,13 +151,13 @@ Function ${UN}RemoveNames
   ${If} $2 = 1
     DeleteRegKey HKCU "${APPLICATION_KEY}"
   ${EndIf}
-  ReadRegStr $1 HKCU "${PROGID_KEY}\shell\open\command" ""
+  ReadRegStr $1 HKCU "${PROG_ID_KEY}\shell\open\command" ""
   Push $1
   Push $0
   Call ${UN}IsOurCommand
   Pop $2
   ${If} $2 = 1
-    DeleteRegKey HKCU "${PROGID_KEY}"
+    DeleteRegKey HKCU "${PROG_ID_KEY}"
     ReadRegStr $1 HKCU "${REGISTERED_KEY}" "${APP}"
     ${If} $1 == "${CAPABILITIES_KEY}"
       DeleteRegValue HKCU "${REGISTERED_KEY}" "${APP}"
@@ -174,15 +174,9 @@ FunctionEnd
 !insertmacro REMOVE_NAMES ""
 !insertmacro REMOVE_NAMES "un."
 
-; The keys an install writes whole, each with its number in the rollback;
-; and beside them one value, RegisteredApplications\${APP}.
-!macro OUR_KEYS ACTION
-  !insertmacro ${ACTION} 1 "${CLASS_KEY}"
-  !insertmacro ${ACTION} 2 "${UNINSTALL_KEY}"
-  !insertmacro ${ACTION} 3 "${APPLICATION_KEY}"
-  !insertmacro ${ACTION} 4 "${APP_KEY}"
-  !insertmacro ${ACTION} 5 "${PROGID_KEY}"
-!macroend
+; OUR_KEYS, the keys an install writes whole, each with its number in the
+; rollback, come from OurInstall.cmake; beside them one value,
+; RegisteredApplications\${APP}.
 
 ; Copies KEY aside as number N of the rollback, with whether it was there.
 !macro KEEP_FOR_ROLLBACK N KEY
@@ -196,7 +190,7 @@ FunctionEnd
 !macro ROLL_BACK N KEY
   ; vo4 only while it is still ours: another program may have taken it
   ; since the run was cut.
-  !if ${N} == 1
+  !if "${KEY}" == "${CLASS_KEY}"
   ${If} $2 = 1
   !endif
   ReadRegDWORD $0 HKCU "${ROLLBACK_KEY}" "had${N}"
@@ -208,7 +202,7 @@ FunctionEnd
   ${Else}
     DeleteRegKey HKCU "${KEY}"
   ${EndIf}
-  !if ${N} == 1
+  !if "${KEY}" == "${CLASS_KEY}"
   ${EndIf}
   !endif
 !macroend
@@ -297,11 +291,52 @@ FunctionEnd
 !insertmacro ROLL_BACK_REGISTRY ""
 !insertmacro ROLL_BACK_REGISTRY "un."
 
+; A take-over step that failed ends it, the error flag still set (IfErrors
+; clears it).
+!macro TAKE_OVER_ENDS_ON_ERRORS
+  IfErrors 0 +3
+  SetErrors
+  Goto taken_over
+!macroend
+
+; One step of OUR_TAKE_OVER (OurInstall.cmake), the steps /check's repair
+; takes too; a mark or a copy that fails ends it with the error flag set.
+!macro TAKE_OVER_STEP KIND NAME KEPT_AS NUMBER
+  !if "${KIND}" == "mark"
+    ClearErrors
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "${KEPT_MARK}" ${NUMBER}
+    !insertmacro TAKE_OVER_ENDS_ON_ERRORS
+  !else if "${KIND}" == "cut"
+    !insertmacro CUT_POINT "${NAME}"
+  !else if "${KIND}" == "drop-value"
+    DeleteRegValue HKCU "${UNINSTALL_KEY}" "${NAME}"
+    ClearErrors
+  !else if "${KIND}" == "drop-key"
+    DeleteRegKey HKCU "${NAME}"
+    ClearErrors
+  !else if "${KIND}" == "keep"
+    ClearErrors
+    Push "${NAME}"
+    Push "${KEPT_AS}"
+    Call CopyKey
+    Pop $2
+    !insertmacro TAKE_OVER_ENDS_ON_ERRORS
+    ${If} $2 = 0
+      ; No key: nothing kept, and no mark says otherwise.
+      DeleteRegValue HKCU "${UNINSTALL_KEY}" "${KEPT_MARK}"
+      ClearErrors
+      Goto taken_over
+    ${EndIf}
+  !else
+    !error "OurInstall.cmake: a take-over step of no known kind: ${KIND}"
+  !endif
+!macroend
+
 ; Takes vo4:// over for FOLDER's program, keeping what holds it now to give
-; back: another program's key, whole, in place of whatever was kept before
-; (that one was given up when the other program took vo4 from us); no key,
-; nothing kept. Ours (FOLDER's program or EARLIER's) keeps what is kept.
-; Sets the error flag when the key could not be kept.
+; back (OUR_TAKE_OVER): another program's key, whole, in place of whatever
+; was kept before; no key, nothing kept. Ours (FOLDER's program or
+; EARLIER's) keeps what is kept. Sets the error flag when the key could not
+; be kept.
 Function TakeOverVo4
   Exch $1   ; EARLIER, the folder our entry named
   Exch
@@ -322,30 +357,9 @@ Function TakeOverVo4
   ${EndIf}
   ClearErrors
   ${If} $3 = 0
-    ; Marked as under way first: a copy cut short is never taken as kept,
-    ; and the next run copies the other program's key again, whole.
-    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved" ${KEPT_COPYING}
-    !insertmacro CUT_POINT "copying"
-    DeleteRegValue HKCU "${UNINSTALL_KEY}" "PreviousVo4Command"
-    DeleteRegValue HKCU "${UNINSTALL_KEY}" "PreviousVo4Name"
-    DeleteRegValue HKCU "${UNINSTALL_KEY}" "PreviousVo4Icon"
-    DeleteRegKey HKCU "${KEPT_VO4_KEY}"
-    ClearErrors
-    EnumRegKey $2 HKCU "${CLASS_KEY}" 0
-    ${If} ${Errors}
-      ClearErrors
-      DeleteRegValue HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved"
-      ClearErrors
-    ${Else}
-      Push "${CLASS_KEY}"
-      Push "${KEPT_VO4_KEY}"
-      Call CopyKey
-      Pop $2
-      ${IfNot} ${Errors}
-        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PreviousVo4Saved" ${KEPT_WHOLE}
-      ${EndIf}
-    ${EndIf}
+    !insertmacro OUR_TAKE_OVER TAKE_OVER_STEP
   ${EndIf}
+  taken_over:
   Pop $3
   Pop $2
   Pop $0

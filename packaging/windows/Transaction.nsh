@@ -56,7 +56,7 @@
 ; One of our files (OUR_FILES): the old one moved aside (FILE.old), the new
 ; one (FILE.new) put in its place; $Swap<N> says how far it got. A file that
 ; is held is waited for a few seconds: a launcher that is just ending.
-!macro SWAP_IN N NAME IDENTITY
+!macro SWAP_IN N NAME IDENTITY SOURCE
   ${If} ${FileExists} "$INSTDIR\${NAME}"
     StrCpy $0 0
     ${Do}
@@ -80,7 +80,7 @@
   StrCpy $Swap${N} 2
 !macroend
 
-!macro SWAP_BACK N NAME IDENTITY
+!macro SWAP_BACK N NAME IDENTITY SOURCE
   ${If} $Swap${N} = 2
     Delete "$INSTDIR\${NAME}"
   ${EndIf}
@@ -90,12 +90,12 @@
   Delete "$INSTDIR\${NAME}.new"
 !macroend
 
-!macro SWAP_NOT_STARTED N NAME IDENTITY
+!macro SWAP_NOT_STARTED N NAME IDENTITY SOURCE
   StrCpy $Swap${N} 0
 !macroend
 
 ; Once the run can no longer fail: what was moved aside goes.
-!macro SWAPPED N NAME IDENTITY
+!macro SWAPPED N NAME IDENTITY SOURCE
   Delete "$INSTDIR\${NAME}.old"
 !macroend
 

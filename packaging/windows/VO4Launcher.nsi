@@ -16,7 +16,8 @@
 ; never a comparison of two spellings.
 ;
 ; Built by CMake (the win32 preset), which defines EXE, ICON, OUTFILE,
-; VERSION (1.0.0.0) and VERSION_TEXT (1.00), and for a signed release SIGN.
+; VERSION (1.0.0.0), VERSION_TEXT (1.00) and OUR_INSTALL (what an install
+; writes, made from OurInstall.cmake), and for a signed release SIGN.
 
 Unicode true
 ManifestDPIAware true
@@ -35,34 +36,13 @@ SetDateSave off
 !include "FileFunc.nsh"
 !include "WordFunc.nsh"
 
-!define APP "VO4Launcher"
-!define PRODUCT "VO4 Launcher"
-!define PUBLISHER "VO4 Launcher developers"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
-!define CLASS_KEY "Software\Classes\vo4"
-; Where the vo4 key another program had is kept while we hold it.
-!define KEPT_VO4_KEY "${UNINSTALL_KEY}\PreviousVo4"
-; What PreviousVo4Saved says of it: a copy under way, the first releases'
-; values (PreviousVo4Command, -Name, -Icon), a whole copy.
-!define KEPT_COPYING 0
-!define KEPT_VALUES 1
-!define KEPT_WHOLE 2
-; The names Windows shows: the program's friendly name, and its place among
-; the default apps for vo4 links.
-!define APPLICATION_KEY "Software\Classes\Applications\${APP}.exe"
-!define APP_KEY "Software\${APP}"
-!define CAPABILITIES_KEY "${APP_KEY}\Capabilities"
-!define PROGID "${APP}.vo4"
-!define PROGID_KEY "Software\Classes\${PROGID}"
-!define REGISTERED_KEY "Software\RegisteredApplications"
+; Our names, files, keys and values, made from OurInstall.cmake (CMake
+; passes OUR_INSTALL): one definition for the setup and /check's repair.
+!include "${OUR_INSTALL}"
 ; What this run changed in the registry, kept until it has succeeded.
 !define ROLLBACK_KEY "Software\${APP}-setup-rollback"
 ; One setup or uninstaller at a time, for this user's session.
 !define MUTEX "Local\${APP}-setup"
-; Named after the product, so that it never meets another program's.
-!define UNINSTALLER "${APP}-uninstall.exe"
-; What says that a folder holds our install, and whether we made the folder.
-!define MARKER "${APP}.install"
 ; The Start-menu entry that runs the program's check of vo4:// links.
 !define CHECK_SHORTCUT "${PRODUCT} – check links.lnk"
 ; The uninstaller of the first releases, in a folder that our entry names.
@@ -126,10 +106,11 @@ Var EarlierFolder    ; where our entry said the last install went
 Var EarlierOurs      ; 1 when that folder holds our install
 Var Downgrade        ; 1 when a newer version is installed
 Var Registered       ; 1 once this run has kept the registry for rollback
-Var CommandHere      ; our vo4 command for this folder's program
-Var Swap1            ; per file of OUR_FILES: 1 old moved aside, 2 new in place
-Var Swap2
-Var Swap3
+; Per file of OUR_FILES, Swap<N>: 1 old moved aside, 2 new in place.
+!macro DECLARE_SWAP N NAME IDENTITY SOURCE
+  Var Swap${N}
+!macroend
+!insertmacro OUR_FILES DECLARE_SWAP
 Var JournalKind      ; a run cut off, as its journal says: install, uninstall or ""
 Var JournalFolder
 Var JournalCreated
@@ -333,6 +314,47 @@ Function .onInstFailed
   SetErrorLevel ${EXIT_FAILED}
 FunctionEnd
 
+; One of OUR_FILES written as FILE.new beside the old one, from what it is
+; made of: a file of the build, the uninstaller, or the marker (what is
+; known of this install, in UTF-16 as the journal: a folder in any script
+; is kept as written).
+!macro WRITE_NEW N NAME IDENTITY SOURCE
+  Delete "$INSTDIR\${NAME}.new"
+  ClearErrors
+  !if "${SOURCE}" == "uninstaller"
+    WriteUninstaller "$INSTDIR\${NAME}.new"
+  !else if "${SOURCE}" == "marker"
+    FileOpen $0 "$INSTDIR\${NAME}.new" w
+    FileWriteUTF16LE /BOM $0 "[${APP}]$\r$\nVersion=${VERSION_TEXT}$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\n"
+    FileClose $0
+    !insertmacro CHECKED "$INSTDIR\${NAME} could not be written."
+    ; A full disk can leave a short file without an error.
+    ClearErrors
+    ReadINIStr $0 "$INSTDIR\${NAME}.new" "${APP}" "MadeFolders"
+    ReadINIStr $0 "$INSTDIR\${NAME}.new" "${APP}" "Version"
+    ${If} $0 != "${VERSION_TEXT}"
+      SetErrors
+    ${EndIf}
+  !else
+    File "/oname=${NAME}.new" "${SOURCE}"
+  !endif
+  !insertmacro CHECKED "$INSTDIR\${NAME} could not be written."
+  !insertmacro CUT_POINT "new-${NAME}"
+!macroend
+
+; One of OUR_VALUES.
+!macro WRITE_VALUE TYPE KEY NAME VALUE WHO
+  WriteReg${TYPE} HKCU `${KEY}` `${NAME}` `${VALUE}`
+!macroend
+
+; One of OUR_FILES' size, added to $1.
+!macro ADD_KIB N NAME IDENTITY SOURCE
+  Push "$INSTDIR\${NAME}"
+  Call FileKiB
+  Pop $0
+  IntOp $1 $1 + $0
+!macroend
+
 Section "${PRODUCT}"
   AddSize ${EXTRA_KIB}
   !insertmacro OUR_FILES SWAP_NOT_STARTED
@@ -390,27 +412,7 @@ Section "${PRODUCT}"
   ; The new files beside the old ones; nothing of an earlier install is
   ; touched until every one of them is written.
   SetOutPath "$INSTDIR"
-  Delete "$INSTDIR\${APP}.exe.new"
-  ClearErrors
-  File "/oname=${APP}.exe.new" "${EXE}"
-  !insertmacro CHECKED "$INSTDIR\${APP}.exe could not be written."
-  ClearErrors
-  WriteUninstaller "$INSTDIR\${UNINSTALLER}.new"
-  !insertmacro CHECKED "$INSTDIR\${UNINSTALLER} could not be written."
-  ClearErrors
-  FileOpen $0 "$INSTDIR\${MARKER}.new" w
-  ; UTF-16, as the journal: a folder in any script is kept as written.
-  FileWriteUTF16LE /BOM $0 "[${APP}]$\r$\nVersion=${VERSION_TEXT}$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\n"
-  FileClose $0
-  !insertmacro CHECKED "$INSTDIR\${MARKER} could not be written."
-  ; A full disk can leave a short file without an error.
-  ClearErrors
-  ReadINIStr $0 "$INSTDIR\${MARKER}.new" "${APP}" "MadeFolders"
-  ReadINIStr $0 "$INSTDIR\${MARKER}.new" "${APP}" "Version"
-  ${If} $0 != "${VERSION_TEXT}"
-    SetErrors
-  ${EndIf}
-  !insertmacro CHECKED "$INSTDIR\${MARKER} could not be written."
+  !insertmacro OUR_FILES WRITE_NEW
 
   !insertmacro CUT_POINT "written"
   ; The swap: the program first, as it is the one a running launcher holds.
@@ -424,54 +426,17 @@ Section "${PRODUCT}"
   !insertmacro CHECKED "the registry could not be written."
 
   ; What holds vo4 now is what the uninstall gives back.
-  !insertmacro OUR_COMMAND $CommandHere $INSTDIR
   Push $INSTDIR
   Push $EarlierFolder
   Call TakeOverVo4
   !insertmacro CHECKED "the registry could not be written."
   !insertmacro CUT_POINT "kept"
   ClearErrors
-  WriteRegStr HKCU "${CLASS_KEY}" "" "URL:VO4 Protocol"
-  WriteRegStr HKCU "${CLASS_KEY}" "URL Protocol" ""
-  WriteRegStr HKCU "${CLASS_KEY}\DefaultIcon" "" '"$INSTDIR\${APP}.exe",0'
-  WriteRegStr HKCU "${CLASS_KEY}\shell\open\command" "" $CommandHere
-
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION_TEXT}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\${APP}.exe",0'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-
-  ; The names Windows and the browsers show, and our place among the
-  ; default apps for vo4 links.
-  WriteRegStr HKCU "${APPLICATION_KEY}" "FriendlyAppName" "${PRODUCT}"
-  WriteRegStr HKCU "${APPLICATION_KEY}\shell\open\command" "" $CommandHere
-  WriteRegStr HKCU "${PROGID_KEY}" "" "${PRODUCT} link"
-  WriteRegStr HKCU "${PROGID_KEY}\DefaultIcon" "" '"$INSTDIR\${APP}.exe",0'
-  WriteRegStr HKCU "${PROGID_KEY}\shell\open\command" "" $CommandHere
-  WriteRegStr HKCU "${CAPABILITIES_KEY}" "ApplicationName" "${PRODUCT}"
-  WriteRegStr HKCU "${CAPABILITIES_KEY}" "ApplicationDescription" "Joins a Velvet Orbit 4 server from a vo4:// link"
-  WriteRegStr HKCU "${CAPABILITIES_KEY}\URLAssociations" "vo4" "${PROGID}"
-  WriteRegStr HKCU "${REGISTERED_KEY}" "${APP}" "${CAPABILITIES_KEY}"
+  !insertmacro OUR_VALUES WRITE_VALUE $INSTDIR
   !insertmacro CHECKED "the registry could not be written."
   ; From our own files only, whatever else the folder holds.
   StrCpy $1 0
-  ${ForEach} $2 1 3 + 1
-    ${If} $2 = 1
-      Push "$INSTDIR\${APP}.exe"
-    ${ElseIf} $2 = 2
-      Push "$INSTDIR\${UNINSTALLER}"
-    ${Else}
-      Push "$INSTDIR\${MARKER}"
-    ${EndIf}
-    Call FileKiB
-    Pop $0
-    IntOp $1 $1 + $0
-  ${Next}
+  !insertmacro OUR_FILES ADD_KIB
   ClearErrors
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $1
   !insertmacro CHECKED "the registry could not be written."

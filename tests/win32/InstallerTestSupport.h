@@ -117,13 +117,46 @@ protected:
             ReadText(kUninstallKey, L"InstallLocation").value_or(folder_) + L"\\VO4Launcher-uninstall.exe";
         const std::wstring journal = LocalAppData() + L"\\VO4Launcher-setup.journal";
         wintest::RunAndWatch(*quiet);
-        for (int i = 0; i < 3000 && (KeyExists(kUninstallKey) || wintest::FileExists(uninstaller) ||
-                                     wintest::FileExists(journal));
+        for (int i = 0;
+             i < 3000 && (KeyExists(kUninstallKey) || wintest::FileExists(uninstaller) || wintest::FileExists(journal));
              ++i) {
             Sleep(20);
         }
     }
 };
+
+// Runs a command line and waits, two minutes at most, until it and every
+// process it started have ended (the uninstaller goes on from a copy of
+// itself); its own exit status.
+inline DWORD RunToTheEnd(const std::wstring& commandLine) {
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &process)) {
+        CloseHandle(job);
+        return ~0u;
+    }
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
+    WaitForSingleObject(process.hProcess, 120000);
+    DWORD status = ~0u;
+    GetExitCodeProcess(process.hProcess, &status);
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION counted{};
+    for (int i = 0; i < 12000; ++i) {
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &counted, sizeof counted, nullptr) ||
+            counted.ActiveProcesses == 0)
+            break;
+        Sleep(10);
+    }
+    CloseHandle(job);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return status;
+}
 
 // Everything under a folder, removed.
 inline void RemoveTree(const std::wstring& path) {

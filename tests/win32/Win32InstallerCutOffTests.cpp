@@ -152,10 +152,19 @@ protected:
 };
 
 // Where each kind of run may be cut: every step of the setup's Section in
-// order, and of the uninstaller's.
-const wchar_t* const kSetupSteps[] = {L"journal", L"folder", L"written",    L"swapped",
-                                      L"copying", L"kept",   L"registered", L"done"};
-const wchar_t* const kUninstallSteps[] = {L"un-journal", L"un-program", L"un-registry"};
+// order (each new file written beside the old ones is one), and of the
+// uninstaller's.
+const wchar_t* const kSetupSteps[] = {L"journal",
+                                      L"folder",
+                                      L"new-VO4Launcher.exe",
+                                      L"new-VO4Launcher-uninstall.exe",
+                                      L"written",
+                                      L"swapped",
+                                      L"copying",
+                                      L"kept",
+                                      L"registered",
+                                      L"done"};
+const wchar_t* const kUninstallSteps[] = {L"un-journal", L"un-program", L"un-registry", L"un-files"};
 
 TEST_F(Win32InstallerCutOff, AFreshInstallCutAnywhereIsRepairedByTheNextRunAndUninstallsWithoutATrace) {
     for (const wchar_t* step : kSetupSteps) {
@@ -369,6 +378,15 @@ TEST_F(Win32InstallerCutOff, AnUninstallCutAnywhereIsFinishedByTheNextRunOfEithe
             // The test build's uninstaller has the same steps.
             ASSERT_EQ(RunSetup(cut_), 0u);
             EXPECT_EQ(Run(L"\"" + uninstaller_ + L"\" /S _?=" + folder_, step), 99u);
+            if (std::wstring(step) == L"un-files") {
+                // The uninstaller goes last of the files that run, the
+                // marker with it: cut before, it is there to run again.
+                std::map<std::wstring, ULONGLONG> files;
+                ListTree(folder_, files);
+                EXPECT_EQ(files.size(), 2u) << testing::PrintToString(files);
+                EXPECT_TRUE(wintest::FileExists(uninstaller_));
+                EXPECT_TRUE(wintest::FileExists(folder_ + L"\\VO4Launcher.install"));
+            }
             if (setupNext) {
                 ASSERT_EQ(Install(), 0u);
                 ExpectCleanInstall(L"1.00");
@@ -383,6 +401,27 @@ TEST_F(Win32InstallerCutOff, AnUninstallCutAnywhereIsFinishedByTheNextRunOfEithe
             ExpectAsBefore();
         }
     }
+}
+
+// Run the usual way and cut off once the program and the rest of our files
+// are gone, the uninstall still leaves its uninstaller, and the marker with
+// it: the last of our files to go, so that whatever is left can be run again.
+TEST_F(Win32InstallerCutOff, TheUninstallerIsTheLastOfOurFilesToGo) {
+    OtherProgramHasVo4();
+    ASSERT_EQ(RunSetup(cut_), 0u);
+    {
+        wintest::ScopedEnvironment cut(L"VO4_SETUP_CUT", L"un-files");
+        RunToTheEnd(L"\"" + uninstaller_ + L"\" /S");
+    }
+    std::map<std::wstring, ULONGLONG> files;
+    ListTree(folder_, files);
+    EXPECT_EQ(files, (std::map<std::wstring, ULONGLONG>{
+                         {uninstaller_, HashOf(uninstaller_)},
+                         {folder_ + L"\\VO4Launcher.install", HashOf(folder_ + L"\\VO4Launcher.install")},
+                     }));
+    EXPECT_TRUE(wintest::FileExists(journal_));
+    RunToTheEnd(L"\"" + uninstaller_ + L"\" /S");
+    ExpectAsBefore();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "win32/InstallerTestSupport.h"
 #include "win32/WinTestSupport.h"
@@ -77,6 +78,111 @@ TEST_F(Win32Installer, InstallsForTheUserRegistersVo4AndUninstallsWithoutATrace)
     EXPECT_FALSE(KeyExists(kClassKey));
     Snapshot(HKEY_CURRENT_USER, kSettingsKey, after);
     EXPECT_EQ(after, before);
+}
+
+// /check's repair writes back what the setup wrote, value for value,
+// whatever of it was lost: every name of ours but the install's entry, or
+// the vo4 key alone.
+TEST_F(Win32Installer, TheRepairWritesBackExactlyWhatTheSetupWrote) {
+    const auto registration = [] {
+        std::map<std::wstring, std::wstring> values;
+        for (const std::wstring& key : kOurKeys) Snapshot(HKEY_CURRENT_USER, key, values);
+        values[kRegisteredKey + L"\\VO4Launcher"] = ReadText(kRegisteredKey, L"VO4Launcher").value_or(L"<missing>");
+        return values;
+    };
+    const std::vector<std::wstring> everythingButTheEntry = {kClassKey, kApplicationKey, kProgIdKey, kAppKey};
+    const struct {
+        const char* lost;
+        std::vector<std::wstring> keys;
+        bool registered;
+    } cases[] = {
+        {"every name but the entry", everythingButTheEntry, true},
+        {"the vo4 key", {kClassKey}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        ASSERT_EQ(Install(), 0u);
+        const std::map<std::wstring, std::wstring> installed = registration();
+        ASSERT_GT(installed.size(), 20u);
+        for (const std::wstring& key : c.keys) RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+        if (c.registered) RegDeleteKeyValueW(HKEY_CURRENT_USER, kRegisteredKey.c_str(), L"VO4Launcher");
+        ASSERT_NE(registration(), installed);
+
+        const wintest::Outcome repaired = wintest::RunAndWatch(L"\"" + exe_ + L"\" /check", true, IDYES);
+        ASSERT_EQ(repaired.boxes.size(), 2u);
+        EXPECT_TRUE(repaired.boxes[0].asksYesOrNo);
+        EXPECT_EQ(registration(), installed);
+        Uninstall();
+        EXPECT_FALSE(wintest::FileExists(folder_));
+    }
+}
+
+// The setup and /check's repair take vo4 over by the same steps: from the
+// same registry (a first program's key kept, a second program's vo4 now,
+// with odd values), each keeps exactly the same, the second's key whole.
+TEST_F(Win32Installer, TheSetupAndTheRepairTakeVo4OverAlike) {
+    const std::wstring kept = kUninstallKey + L"\\PreviousVo4", aside = L"Software\\VO4 installer tests aside";
+    const auto holds = [](const wchar_t* name, const std::wstring& command) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+        SetText(kClassKey, nullptr, std::wstring(L"URL:") + name + L" Protocol");
+        SetText(kClassKey, L"URL Protocol", L"");
+        SetText(kClassKey + L"\\shell\\open\\command", nullptr, command);
+    };
+    const auto keptNow = [&] {
+        std::map<std::wstring, std::wstring> values;
+        Snapshot(HKEY_CURRENT_USER, kept, values);
+        values[L"mark"] = std::to_wstring(ReadNumber(kUninstallKey, L"PreviousVo4Saved").value_or(99));
+        return values;
+    };
+    holds(L"First", L"\"C:\\First\\first.exe\" \"%1\"");
+    ASSERT_EQ(Install(), 0u);
+    // What is kept before either takes vo4 over, to start the other from.
+    const auto copy = [](const std::wstring& source, const std::wstring& destination) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, destination.c_str());
+        HKEY from = nullptr, to = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, source.c_str(), 0, KEY_READ, &from), ERROR_SUCCESS);
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, destination.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegCopyTreeW(from, nullptr, to), ERROR_SUCCESS);
+        RegCloseKey(from);
+        RegCloseKey(to);
+    };
+    ASSERT_EQ(ReadNumber(kUninstallKey, L"PreviousVo4Saved"), 2u);
+    copy(kept, aside);
+    const auto second = [&] {
+        holds(L"Second", L"\"C:\\Second\\second.exe\" \"%1\"");
+        SetText(kClassKey, L"secondOnly", L"\u0432\u0442\u043e\u0440\u043e\u0439 \u7b2c\u4e8c");
+        const DWORD quad[2] = {0xffffffffu, 7};
+        RegSetKeyValueW(HKEY_CURRENT_USER, kClassKey.c_str(), L"big", REG_QWORD, quad, sizeof quad);
+        const wchar_t multi[] = L"one\0two\0";
+        RegSetKeyValueW(HKEY_CURRENT_USER, (kClassKey + L"\\shell\\edit").c_str(), L"list", REG_MULTI_SZ, multi,
+                        sizeof multi);
+    };
+
+    second();
+    std::map<std::wstring, std::wstring> secondsKey;
+    Snapshot(HKEY_CURRENT_USER, kClassKey, secondsKey);
+    ASSERT_EQ(wintest::RunAndWatch(L"\"" + exe_ + L"\" /check", true, IDYES).boxes.size(), 2u);
+    const std::map<std::wstring, std::wstring> byRepair = keptNow();
+
+    // Back as it was, and the setup instead.
+    copy(aside, kept);
+    const DWORD whole = 2;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kUninstallKey.c_str(), L"PreviousVo4Saved", REG_DWORD, &whole, sizeof whole);
+    second();
+    ASSERT_EQ(Install(), 0u);
+    const std::map<std::wstring, std::wstring> bySetup = keptNow();
+
+    EXPECT_EQ(byRepair, bySetup);
+    std::map<std::wstring, std::wstring> expected;
+    for (const auto& [name, value] : secondsKey) expected[kept + name.substr(kClassKey.size())] = value;
+    expected[L"mark"] = L"2";
+    EXPECT_EQ(bySetup, expected);
+
+    Uninstall();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, aside.c_str());
 }
 
 TEST_F(Win32Installer, TheStartMenuEntryRunsTheCheckAndGoesWithTheUninstall) {

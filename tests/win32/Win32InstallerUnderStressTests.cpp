@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -742,6 +743,111 @@ TEST_F(Win32InstallerUnderStress, TheUninstallRemovesItsFolderUnderLoad) {
     }
     stop = true;
     for (std::thread& thread : load) thread.join();
+}
+
+// A program that holds our program's file with delete shared (a scanner,
+// an indexer) lets it go: the uninstall goes ahead and says so, and the
+// file is gone once that program lets go of it.
+TEST_F(Win32InstallerUnderStress, AProgramFileHeldWithDeleteSharedGoesWhenItIsLetGo) {
+    ASSERT_EQ(Install(), 0u);
+    HANDLE held = CreateFileW(exe_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(UninstallInPlace(folder_), 0u);
+    EXPECT_TRUE(NothingRegistered());
+    CloseHandle(held);
+    EXPECT_FALSE(wintest::FileExists(exe_));
+    // In place it cannot delete itself; the usual way takes the rest.
+    RunToTheEnd(L"\"" + folder_ + L"\\VO4Launcher-uninstall.exe\" /S");
+    EXPECT_FALSE(wintest::FileExists(folder_));
+}
+
+// Busy programs of Wine's own, as the test command's other stages load the
+// machine and the Wine server while the installer runs: each asks the
+// server about a file over and over. Ended when this goes.
+class WineLoad {
+public:
+    explicit WineLoad(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            std::wstring line = L"cmd.exe /c for /L %i in (1,1,100000000) do @if exist C:\\vo4-no-such-file rem";
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION process{};
+            if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                &startup, &process))
+                continue;
+            CloseHandle(process.hThread);
+            busy_.push_back(process.hProcess);
+        }
+    }
+    ~WineLoad() {
+        for (HANDLE process : busy_) {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 30000);
+            CloseHandle(process);
+        }
+    }
+    WineLoad(const WineLoad&) = delete;
+    WineLoad& operator=(const WineLoad&) = delete;
+    size_t size() const { return busy_.size(); }
+
+private:
+    std::vector<HANDLE> busy_;
+};
+
+// Two command lines started together, each run to its end.
+std::pair<DWORD, DWORD> RunTogether(const std::wstring& first, const std::wstring& second) {
+    DWORD status[2] = {~0u, ~0u};
+    std::thread other([&] { status[1] = RunToTheEnd(second); });
+    status[0] = RunToTheEnd(first);
+    other.join();
+    return {status[0], status[1]};
+}
+
+// Under parallel load, each run ends with its folders as they should be:
+// an install then an uninstall the usual way; a setup and an uninstaller
+// started together (one after the other, in either order: a whole install
+// or nothing, never an empty folder); two setups with different /D=
+// started together (one install, in the folder of the one that ran last,
+// and none of the other's folders).
+TEST_F(Win32InstallerUnderStress, FoldersComeOutRightUnderParallelLoad) {
+    const WineLoad load(std::max(4u, std::min(16u, 2 * std::thread::hardware_concurrency())));
+    ASSERT_GT(load.size(), 0u);
+    const std::wstring madeA = root_ + L"\\A", madeB = root_ + L"\\B";
+    const std::wstring inA = madeA + L"\\VO4", inB = madeB + L"\\VO4";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Install(), 0u);
+        Uninstall();
+        EXPECT_FALSE(wintest::FileExists(folder_));
+        EXPECT_TRUE(NothingRegistered());
+
+        ASSERT_EQ(Install(), 0u);
+        const auto [setup, uninstaller] =
+            RunTogether(L"\"" + setup_ + L"\" /S", L"\"" + folder_ + L"\\VO4Launcher-uninstall.exe\" /S");
+        EXPECT_TRUE(setup == 0u || setup == 2u) << setup;
+        if (KeyExists(kUninstallKey)) {
+            EXPECT_TRUE(wintest::FileExists(exe_));
+            EXPECT_TRUE(wintest::FileExists(folder_ + L"\\VO4Launcher-uninstall.exe"));
+            EXPECT_TRUE(wintest::FileExists(folder_ + L"\\VO4Launcher.install"));
+            Uninstall();
+        }
+        EXPECT_FALSE(wintest::FileExists(folder_));
+        EXPECT_TRUE(NothingRegistered());
+
+        const auto [intoA, intoB] =
+            RunTogether(L"\"" + setup_ + L"\" /S /D=" + inA, L"\"" + setup_ + L"\" /S /D=" + inB);
+        EXPECT_EQ(intoA, 0u);
+        EXPECT_EQ(intoB, 0u);
+        const std::optional<std::wstring> where = ReadText(kUninstallKey, L"InstallLocation");
+        ASSERT_TRUE(where == inA || where == inB) << testing::PrintToString(where.value_or(L"<none>"));
+        EXPECT_TRUE(wintest::FileExists(*where + L"\\VO4Launcher.exe"));
+        EXPECT_FALSE(wintest::FileExists(*where == inA ? madeB : madeA));
+        Uninstall();
+        EXPECT_FALSE(wintest::FileExists(madeA));
+        EXPECT_FALSE(wintest::FileExists(madeB));
+        EXPECT_TRUE(NothingRegistered());
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Messages.h"
+#include "OurInstall.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/RuntimeError.h"
@@ -22,22 +23,17 @@ namespace platform {
 
 namespace {
 
-// The keys the installer writes (packaging/windows), and Windows' own
-// choice, which no program may write.
+// The keys the installer writes, from the definition it is made from
+// (packaging/windows/OurInstall.cmake), and Windows' own choice, which no
+// program may write.
 constexpr wchar_t kClassesKey[] = L"Software\\Classes\\";
-constexpr wchar_t kSchemeKey[] = L"Software\\Classes\\vo4";
+constexpr auto& kSchemeKey = install::kClassKey;
 constexpr wchar_t kUserChoiceKey[] =
     L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\vo4\\UserChoice";
-constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VO4Launcher";
-constexpr wchar_t kKeptKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VO4Launcher\\PreviousVo4";
-constexpr wchar_t kKeptMark[] = L"PreviousVo4Saved";
-constexpr wchar_t kProgId[] = L"VO4Launcher.vo4";
-constexpr wchar_t kCapabilitiesKey[] = L"Software\\VO4Launcher\\Capabilities";
+constexpr auto& kUninstallKey = install::kUninstallKey;
+constexpr auto& kProgId = install::kProgId;
 constexpr wchar_t kCommandKey[] = L"\\shell\\open\\command";
 constexpr wchar_t kTitle[] = L"VO4 Launcher \u2013 check links";
-// What a kept key's mark says: a copy under way, and one that is whole
-// (1 is the first releases' values, which a new holder replaces too).
-constexpr DWORD kKeptCopying = 0, kKeptWhole = 2;
 
 // What stands for the link's values in a planned line.
 constexpr wchar_t kHost[] = L"HOST", kPort[] = L"PORT", kPassword[] = L"PASSWORD";
@@ -115,7 +111,7 @@ Links CheckLinks() {
     if (const std::optional<std::wstring> folder =
             ReadRegistryText(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation")) {
         // Only a program that is there is an install to point links at.
-        links.installed = FindWindowsFile(*folder + L"\\VO4Launcher.exe").value_or(std::wstring());
+        links.installed = FindWindowsFile(*folder + L"\\" + install::kProgramFile).value_or(std::wstring());
     }
     links.selfInstalled = !links.installed.empty() && SameFile(links.self, links.installed);
     links.machineWins = links.choice.empty() && links.machine.stored && UnderWine();
@@ -230,28 +226,36 @@ bool KeyExists(const std::wstring& key) {
     return true;
 }
 
-// Takes vo4 over as the installer does (packaging/windows, TakeOverVo4):
-// what holds it now is what the uninstaller gives back, so another
-// program's key is kept whole in place of whatever was kept before (that
-// one was given up when the other program took vo4 from us), and no key
-// keeps nothing. False when it could not be kept.
+// Takes vo4 over by the installer's own steps (OurInstall.cmake, which
+// its TakeOverVo4 takes too): what holds it now is what the uninstaller
+// gives back, so another program's key is kept whole in place of whatever
+// was kept before, and no key keeps nothing. False when it could not be
+// kept.
 bool KeepWhatHoldsVo4() {
-    // Marked as under way first: a copy cut short is never taken as kept.
-    if (!SetNumber(kUninstallKey, kKeptMark, kKeptCopying)) return false;
-    for (const wchar_t* value : {L"PreviousVo4Command", L"PreviousVo4Name", L"PreviousVo4Icon"}) {
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, kUninstallKey, value);
+    for (const install::TakeOverStep& step : install::kTakeOver) {
+        switch (step.kind) {
+            case install::TakeOver::Mark:
+                if (!SetNumber(kUninstallKey, install::kKeptMark, step.number)) return false;
+                break;
+            case install::TakeOver::Cut: break;
+            case install::TakeOver::DropValue: RegDeleteKeyValueW(HKEY_CURRENT_USER, kUninstallKey, step.name); break;
+            case install::TakeOver::DropKey: RegDeleteTreeW(HKEY_CURRENT_USER, step.name); break;
+            case install::TakeOver::Keep: {
+                HKEY from = nullptr, to = nullptr;
+                if (RegOpenKeyExW(HKEY_CURRENT_USER, step.name, 0, KEY_READ, &from) != ERROR_SUCCESS) {
+                    return RegDeleteKeyValueW(HKEY_CURRENT_USER, kUninstallKey, install::kKeptMark) == ERROR_SUCCESS;
+                }
+                const bool copied = RegCreateKeyExW(HKEY_CURRENT_USER, step.keptAs, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                    nullptr, &to, nullptr) == ERROR_SUCCESS &&
+                                    RegCopyTreeW(from, nullptr, to) == ERROR_SUCCESS;
+                if (to != nullptr) RegCloseKey(to);
+                RegCloseKey(from);
+                if (!copied) return false;
+                break;
+            }
+        }
     }
-    RegDeleteTreeW(HKEY_CURRENT_USER, kKeptKey);
-    HKEY from = nullptr, to = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSchemeKey, 0, KEY_READ, &from) != ERROR_SUCCESS) {
-        return RegDeleteKeyValueW(HKEY_CURRENT_USER, kUninstallKey, kKeptMark) == ERROR_SUCCESS;
-    }
-    bool copied = RegCreateKeyExW(HKEY_CURRENT_USER, kKeptKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) ==
-                      ERROR_SUCCESS &&
-                  RegCopyTreeW(from, nullptr, to) == ERROR_SUCCESS;
-    if (to != nullptr) RegCloseKey(to);
-    RegCloseKey(from);
-    return copied && SetNumber(kUninstallKey, kKeptMark, kKeptWhole);
+    return true;
 }
 
 // The key that refuses a write to `key`: itself, or the nearest one there
@@ -278,36 +282,15 @@ std::wstring Repair(const Links& before, bool& reachUs) {
     const wchar_t* const it = before.selfInstalled ? L"this program" : L"VO4 Launcher";
     // Another copy of ours (the installed one) is no other program.
     const bool ours = before.user.ours || (before.user.there && SameFile(before.user.program, before.installed));
-    std::wstring command, icon;
-    Add(command, {L"\"", target, L"\" \"%1\""});
-    Add(icon, {L"\"", target, L"\",0"});
-    struct Value {
-        const wchar_t* key;
-        const wchar_t* name;
-        const std::wstring& value;
+    // What the setup writes for the program, less the install's own entry.
+    const auto forTarget = [&target](const wchar_t* text) {
+        return ReplaceAll(text, install::kProgramPlaceholder, target);
     };
-    const std::wstring protocol = L"URL:VO4 Protocol", none, product = L"VO4 Launcher", link = L"VO4 Launcher link",
-                       description = L"Joins a Velvet Orbit 4 server from a vo4:// link", progId = kProgId,
-                       capabilities = kCapabilitiesKey;
-    const Value values[] = {
-        {kSchemeKey, L"", protocol},
-        {kSchemeKey, L"URL Protocol", none},
-        {L"Software\\Classes\\vo4\\DefaultIcon", L"", icon},
-        {L"Software\\Classes\\vo4\\shell\\open\\command", L"", command},
-        {L"Software\\Classes\\Applications\\VO4Launcher.exe", L"FriendlyAppName", product},
-        {L"Software\\Classes\\Applications\\VO4Launcher.exe\\shell\\open\\command", L"", command},
-        {L"Software\\Classes\\VO4Launcher.vo4", L"", link},
-        {L"Software\\Classes\\VO4Launcher.vo4\\DefaultIcon", L"", icon},
-        {L"Software\\Classes\\VO4Launcher.vo4\\shell\\open\\command", L"", command},
-        {kCapabilitiesKey, L"ApplicationName", product},
-        {kCapabilitiesKey, L"ApplicationDescription", description},
-        {L"Software\\VO4Launcher\\Capabilities\\URLAssociations", L"vo4", progId},
-        {L"Software\\RegisteredApplications", L"VO4Launcher", capabilities},
-    };
+    const std::wstring command = forTarget(install::kCommand);
     // Asked before anything is kept, so a refusal leaves nothing half-written.
     std::wstring refused = RefusedKey(kUninstallKey);
-    for (const Value& value : values) {
-        if (refused.empty()) refused = RefusedKey(value.key);
+    for (const install::Value& value : install::kValues) {
+        if (refused.empty() && value.repaired) refused = RefusedKey(value.key);
     }
     if (!refused.empty()) {
         Add(said, {L"Nothing was changed: the registry refuses writes to HKEY_CURRENT_USER\\", refused,
@@ -327,7 +310,11 @@ std::wstring Repair(const Links& before, bool& reachUs) {
         }
     }
     bool written = true;
-    for (const Value& value : values) written = written && SetText(value.key, value.name, value.value);
+    for (const install::Value& value : install::kValues) {
+        if (!value.repaired) continue;
+        written = written && (value.isNumber ? SetNumber(value.key, value.name, value.number)
+                                             : SetText(value.key, value.name, forTarget(value.text)));
+    }
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     if (!written) {
         Add(said, {L"The registry could not be written: vo4:// links may still not reach ", it, L"."});
