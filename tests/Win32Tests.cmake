@@ -22,7 +22,7 @@ set(win32_test_paths
 # With the check's versions part, which reads the same services.
 add_executable(win32_platform_tests win32/Win32PlatformTests.cpp win32/Win32CheckVersionsTests.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/win32/Win32Check.cpp)
-target_include_directories(win32_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(win32_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(win32_platform_tests PRIVATE
   vo4_logic vo4_platform vo4_runtime vo4_win32_test_support gtest_main)
 target_compile_definitions(win32_platform_tests PRIVATE ${win32_test_paths})
