@@ -1,9 +1,8 @@
-// POSIX only: the Wine prefixes that prefix managers (Lutris, Bottles,
-// Heroic, Steam, Faugus Launcher, PlayOnLinux) record, read from their own files and never
-// by starting them, and how each manager starts a program in its prefix.
-// Each manager is one file of managers/ (its reader, what it records of a
-// prefix and its recipe), registered in the one list of PrefixManagers.cpp
-// that the route, --help and the check read.
+// POSIX only: the Wine prefixes that prefix managers record, read from their
+// own files and never by starting them, and how each manager starts a
+// program in its prefix. Each manager is one file of managers/ (its reader,
+// what it records of a prefix and its recipe), registered in the one list of
+// PrefixManagers.cpp that the route, --help and the check read.
 #pragma once
 
 #include <memory>
@@ -72,9 +71,7 @@ struct Manager {
     void (*addWineBuildFolders)(std::vector<std::string>& folders);
 };
 
-// Every manager, in the order the route looks at their prefixes: Lutris
-// (native, then Flathub), Bottles, Heroic, Steam, Faugus Launcher,
-// PlayOnLinux.
+// Every manager, in the order the route looks at their prefixes.
 std::span<const Manager* const> Managers();
 
 // The managers as --help names them: "A, B and C".
