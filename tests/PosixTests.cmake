@@ -26,7 +26,9 @@ target_compile_definitions(posix_check_tests PRIVATE GAME_STANDIN="$<TARGET_FILE
 add_dependencies(posix_check_tests posix_standin_game)
 gtest_discover_tests(posix_check_tests DISCOVERY_MODE PRE_TEST)
 
-add_executable(end_to_end_tests posix/EndToEndTests.cpp posix/PrefixManagerTests.cpp)
+add_executable(end_to_end_tests posix/EndToEndTests.cpp posix/PrefixManagerTests.cpp posix/managers/LutrisTests.cpp
+  posix/managers/BottlesTests.cpp posix/managers/HeroicTests.cpp posix/managers/SteamTests.cpp
+  posix/managers/FaugusLauncherTests.cpp posix/managers/PlayOnLinuxTests.cpp)
 # The messages' texts, which the tests share with the logic (only the text
 # helpers: the program itself is run from the outside).
 target_sources(end_to_end_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/Messages.cpp ${CMAKE_SOURCE_DIR}/src/platform/Text.cpp

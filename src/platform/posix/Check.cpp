@@ -48,8 +48,8 @@ std::string SourceOf(const SettingsSource& source, const std::wstring& key) {
         case SettingsSource::Kind::kIni: return "[Settings] of " + SettingsFilePath(mdlLauncher::kApplication);
         case SettingsSource::Kind::kPrefix: {
             const PrefixCandidate& candidate = PrefixOf(source, key).candidate;
-            return "the Wine prefix " + candidate.prefix +
-                   (candidate.launch.manager.empty() ? std::string() : " (" + candidate.launch.manager + ")");
+            const std::string recorded = RecordedBy(candidate);
+            return "the Wine prefix " + candidate.prefix + (recorded.empty() ? std::string() : " (" + recorded + ")");
         }
         case SettingsSource::Kind::kUnusable: return ToUtf8(source.problem);
         case SettingsSource::Kind::kNowhere: break;
@@ -67,10 +67,7 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
         case SettingsSource::Kind::kIni: check.route = "settings.ini"; break;
         case SettingsSource::Kind::kPrefix:
             check.route = "prefix";
-            // The manager's name, without the file the prose names.
-            check.manager = PrefixOf(source, key).candidate.launch.manager;
-            check.manager = check.manager.substr(0, check.manager.find_first_of(",("));
-            check.manager = Trim(check.manager);
+            check.manager = ManagerName(PrefixOf(source, key).candidate);
             break;
         case SettingsSource::Kind::kUnusable: check.route = "unusable"; break;
         case SettingsSource::Kind::kNowhere: check.route = "nowhere"; break;

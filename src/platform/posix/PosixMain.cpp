@@ -16,6 +16,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/posix/Check.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/PrefixManagers.h"
 
 namespace {
 
@@ -35,14 +36,37 @@ const char kHelp[] =
     "  --repair   make vo4launcher your default for vo4:// links, and say so\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
-    "\n"
-    "LINK is vo4://[password@]host[:port]/version. The installed versions come from\n"
-    "the [Settings] section of ~/.config/VO4Launcher/settings.ini ($XDG_CONFIG_HOME),\n"
-    "or else from the Wine prefix the game was installed into: [Wine] prefix= in that\n"
-    "file, else the first of $WINEPREFIX, ~/.wine and the prefixes that Lutris,\n"
-    "Bottles, Heroic, Steam (Proton), Faugus Launcher and PlayOnLinux record that\n"
-    "holds the game, whose game then starts as its manager starts it. See\n"
-    "vo4launcher(1).\n";
+    "\n";
+
+// The last paragraph names the managers as their list has them.
+const char kSourcesBefore[] =
+    "LINK is vo4://[password@]host[:port]/version. The installed versions come from the [Settings] section of "
+    "~/.config/VO4Launcher/settings.ini ($XDG_CONFIG_HOME), or else from the Wine prefix the game was installed "
+    "into: [Wine] prefix= in that file, else the first of $WINEPREFIX, ~/.wine and the prefixes that ";
+const char kSourcesAfter[] =
+    " record that holds the game, whose game then starts as its manager starts it. See vo4launcher(1).";
+
+// Words filled into lines of at most `width` columns.
+std::string Wrapped(const std::string& text, std::size_t width) {
+    std::string wrapped, line;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            wrapped += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line.empty() ? wrapped : wrapped + line + "\n";
+}
+
+std::string Help() {
+    return kHelp + Wrapped(kSourcesBefore + platform::ManagerNamesInProse() + kSourcesAfter, 80);
+}
 
 // Whether standard output was closed when we were started: then it is
 // /dev/null, and a help that went there would be lost without a word.
@@ -116,7 +140,7 @@ int main(int argc, char** argv) {
                                     : "unrecognized option '" + argument + "'");
         }
     }
-    if (help) return Print(kHelp);
+    if (help) return Print(Help().c_str());
     if (version) return Print("vo4launcher (VO4 Launcher) " VO4_VERSION_TEXT "\n");
     if (check || repair) {
         if (operands.size() > 1) return UsageError(std::string(repair ? "--repair" : "--check") + " takes no link");

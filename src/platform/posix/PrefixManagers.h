@@ -1,8 +1,12 @@
-// POSIX only: the Wine prefixes that prefix managers (Lutris, Bottles,
-// Heroic, Steam, Faugus Launcher, PlayOnLinux) record, read from their own files and never
-// by starting them, and how each manager starts a program in its prefix.
+// POSIX only: the Wine prefixes that prefix managers record, read from their
+// own files and never by starting them, and how each manager starts a
+// program in its prefix. Each manager is one file of managers/ (its reader,
+// what it records of a prefix and its recipe), registered in the one list of
+// PrefixManagers.cpp that the route, --help and the check read.
 #pragma once
 
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,65 +14,6 @@
 namespace platform {
 
 using EnvironmentPairs = std::vector<std::pair<std::string, std::string>>;
-
-// How a prefix's programs are started.
-struct PrefixLaunch {
-    enum class Kind {
-        kWine,     // a Wine binary with WINEPREFIX set
-        kBottles,  // bottles-cli, which applies the bottle's own settings
-        kProton,   // umu-run, else Proton's own script
-        kUmu,      // the manager's own umu, after its wrappers, with its variables
-    };
-    Kind kind = Kind::kWine;
-    // Who recorded the prefix, and in which file, for messages; empty for
-    // a prefix no manager records.
-    std::string manager;
-    // kWine: the Wine binary (empty: `wine` on PATH); kProton: the Proton
-    // folder; kBottles: the bottle's Wine binary, when it is not the
-    // system's.
-    std::string runner;
-    // kProton without a folder: the Proton umu-run fetches and keeps by
-    // this name, as the manager asks it to (Lutris' "ge-proton").
-    std::string protonName;
-    EnvironmentPairs environment;  // the manager's own settings for the game
-    std::string bottle;            // kBottles: the bottle's name
-    bool flatpak = false;          // the manager is from Flatpak (kBottles: run through it)
-    std::string compatData;        // kProton: STEAM_COMPAT_DATA_PATH
-    std::string steamRoot;         // kProton: STEAM_COMPAT_CLIENT_INSTALL_PATH
-    std::string gameId;            // kProton: GAMEID for umu-run
-    std::string arch;              // "win32" or "win64" as the manager says; empty: not said
-    // WINEARCH is `arch`, else the prefix's own (else win64 for Proton), as
-    // Lutris sets it.
-    bool archFromPrefix = false;
-    // kProton: the umu the manager found for itself outside PATH; empty:
-    // umu-run on PATH.
-    std::string umu;
-    // kUmu: the programs the manager runs umu through, in order.
-    std::vector<std::string> wrappers;
-    // Why its game cannot be started from here, naming the prefix and what
-    // to do; empty: it can.
-    std::string unusable;
-};
-
-struct PrefixCandidate {
-    std::string prefix;  // the folder that holds user.reg
-    PrefixLaunch launch;
-};
-
-// The prefixes the managers record, in this order: Lutris (native, then
-// Flathub), Bottles (native, then Flatpak), Heroic (native, then Flatpak),
-// Steam's compatdata in every library, Faugus Launcher, PlayOnLinux; within
-// one, by file name.
-std::vector<PrefixCandidate> ManagedPrefixes();
-
-// The managers' files that were read and passed over, and why: too large,
-// too deep, or more once read than a file of its size may hold.
-std::vector<std::pair<std::string, std::string>> SkippedManagerFiles();
-
-// The folders where the managers keep the Wine and Proton builds they run
-// (Lutris' and Bottles' runners, Heroic's tools, Steam's compatibility
-// tools and every library's steamapps/common), native and Flatpak.
-std::vector<std::string> WineBuildFolders();
 
 // What starts a prefix's game: the program, its arguments (argv[0] first),
 // the variables it sets, and whether the route hands the link's words to the
@@ -80,6 +25,74 @@ struct LaunchRecipe {
     bool passesLinkWordsOn = false;
     std::string whyOnlySimpleTexts;  // when it does not
 };
+
+struct PrefixCandidate;
+struct Manager;
+
+// What a recipe is asked for: RecipeFor's parameters.
+struct LaunchRequest {
+    const PrefixCandidate& candidate;
+    const std::string& prefixArch;  // as the prefix's user.reg says
+    const std::wstring& runner;     // settings.ini's wine=; empty: the manager's own
+    const std::vector<std::string>& gameArguments;
+    const std::wstring& stored;  // the stored command
+};
+
+// What a manager recorded of one prefix, and how it starts a game there;
+// each manager's file has its own kind.
+struct PrefixLaunch {
+    virtual ~PrefixLaunch() = default;
+    virtual LaunchRecipe Recipe(const LaunchRequest& request) const = 0;
+
+    const Manager* manager = nullptr;  // who recorded the prefix
+    std::string recorded;              // that manager and its file, for messages
+    std::string arch;                  // "win32" or "win64" as the manager says; empty: not said
+    EnvironmentPairs environment;      // the manager's own settings for the game
+    // Why its game cannot be started from here, naming the prefix and what
+    // to do; empty: it can.
+    std::string unusable;
+};
+
+struct PrefixCandidate {
+    std::string prefix;  // the folder that holds user.reg
+    // What its manager recorded; none: a prefix no manager records, started
+    // with plain Wine.
+    std::shared_ptr<const PrefixLaunch> launch;
+};
+
+// A prefix manager, as the route, --help and the check know it.
+struct Manager {
+    const char* name;      // as --check names it
+    const char* helpName;  // as --help names it
+    // Its prefixes, read from its own files (native, then Flatpak; within
+    // one, by file name).
+    void (*findPrefixes)(std::vector<PrefixCandidate>& found);
+    // The folders where it keeps the Wine and Proton builds it runs.
+    void (*addWineBuildFolders)(std::vector<std::string>& folders);
+};
+
+// Every manager, in the order the route looks at their prefixes.
+std::span<const Manager* const> Managers();
+
+// The managers as --help names them: "A, B and C".
+std::string ManagerNamesInProse();
+
+// Who recorded a prefix, and in which file, for messages; and the manager's
+// name alone. Empty for a prefix no manager records.
+std::string RecordedBy(const PrefixCandidate& candidate);
+std::string ManagerName(const PrefixCandidate& candidate);
+
+// The prefixes the managers record, in the order of Managers().
+std::vector<PrefixCandidate> ManagedPrefixes();
+
+// The managers' files that were read and passed over, and why: too large,
+// too deep, or more once read than a file of its size may hold.
+std::vector<std::pair<std::string, std::string>> SkippedManagerFiles();
+
+// The folders where the managers keep the Wine and Proton builds they run
+// (Lutris' and Bottles' runners, Heroic's tools, Steam's compatibility
+// tools and every library's steamapps/common), native and Flatpak.
+std::vector<std::string> WineBuildFolders();
 
 // The game of this prefix, `gameArguments` its Windows program first, as
 // the prefix's manager starts it, or by `runner` (settings.ini's [Wine]
