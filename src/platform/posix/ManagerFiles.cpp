@@ -78,17 +78,23 @@ const LibYaml& Yaml() {
 }
 #endif
 
-std::size_t BelowSize(const std::string& key, std::size_t name) {
-    return key.empty() ? name : key.size() + 1 + name;
+// The size of the key `name` below a key of `key` bytes ("" at the root).
+std::size_t BelowSize(std::size_t key, std::size_t name) {
+    return key == 0 ? name : key + 1 + name;
 }
 
 // The values of one file as its reader walks it, within the file's budget:
 // every byte kept (keys, values, the key of the collection it is in, what
 // an anchor recorded) counts against it. Past it, or past kMaxDepth, the
-// file gives nothing at all.
+// file gives nothing at all. A builder that only counts keeps nothing and
+// builds no key, but fails exactly where one that keeps would: a reader
+// cheap enough to walk a file twice counts first, so that a file past its
+// budget costs no copy of what it would keep.
 class FlatBuilder {
 public:
-    explicit FlatBuilder(std::size_t textSize) : left_(ReadBudget(textSize)) {}
+    explicit FlatBuilder(std::size_t textSize, bool counting = false)
+        : left_(ReadBudget(textSize)), counting_(counting) {}
+    bool Counting() const { return counting_; }
 
     bool Failed() const { return why_ != nullptr; }
     bool Fail(const char* why) {
@@ -119,19 +125,23 @@ public:
     bool Open(bool named, std::string_view name) {
         if (Failed()) return false;
         if (opened_.size() >= kMaxDepth) return Fail(kTooDeep);
-        const std::size_t before = path_.size();
+        const std::size_t before = pathSize_;
         if (named) {
-            if (!Hold(BelowSize(path_, name.size()) - before)) return false;
-            if (!path_.empty()) path_ += '/';
-            path_ += name;
+            if (!Hold(BelowSize(pathSize_, name.size()) - before)) return false;
+            pathSize_ = BelowSize(pathSize_, name.size());
+            if (!counting_) {
+                if (!path_.empty()) path_ += '/';
+                path_ += name;
+            }
         }
         opened_.push_back(before);
         return true;
     }
     void Close() {
         if (opened_.empty()) return;
-        Release(path_.size() - opened_.back());
-        path_.resize(opened_.back());
+        Release(pathSize_ - opened_.back());
+        pathSize_ = opened_.back();
+        if (!counting_) path_.resize(pathSize_);
         opened_.pop_back();
     }
     std::size_t Depth() const { return opened_.size(); }
@@ -140,9 +150,10 @@ public:
     // when `rest` is not empty. The root's own scalar has no key.
     bool Keep(std::string_view name, std::string_view value, std::string_view rest = {}) {
         if (Failed()) return false;
-        const std::size_t named = BelowSize(path_, name.size());
+        const std::size_t named = BelowSize(pathSize_, name.size());
         const std::size_t size = rest.empty() ? named : (named == 0 ? rest.size() : named + 1 + rest.size());
         if (!Hold(size + value.size() + kValueCost)) return false;
+        if (counting_) return true;
         std::string key;
         key.reserve(size);
         key = path_;
@@ -164,7 +175,7 @@ public:
 
     // What is kept from here until the matching Finish, keyed below the
     // current collection: what an alias of it repeats.
-    void Record() { recordings_.push_back({path_.size(), {}}); }
+    void Record() { recordings_.push_back({pathSize_, {}}); }
     std::vector<std::pair<std::string, std::string>> Finish() {
         std::vector<std::pair<std::string, std::string>> entries = std::move(recordings_.back().entries);
         recordings_.pop_back();
@@ -181,10 +192,12 @@ private:
         std::vector<std::pair<std::string, std::string>> entries;
     };
     std::vector<std::pair<std::string, std::string>> kept_;
-    std::string path_;                 // the current collection's key
+    std::string path_;                 // the current collection's key, unless counting
+    std::size_t pathSize_ = 0;         // its size
     std::vector<std::size_t> opened_;  // path_'s length before each open collection
     std::vector<Recording> recordings_;
     std::size_t left_;
+    bool counting_;
     const char* why_ = nullptr;
 };
 
@@ -250,25 +263,26 @@ private:
         name = frame.name;
         return Role::kValue;
     }
-    void Named(const std::string& name) {
+    void Named(std::string_view name) {
         Frame& frame = frames_.back();
         builder_.Release(frame.name.size());
         frame.name.clear();
-        if (builder_.Hold(name.size())) frame.name = name;
+        if (builder_.Hold(name.size())) frame.name.assign(name);
     }
 
-    // As PyYAML's safe_load reads it: a plain null is no value.
+    // As PyYAML's safe_load reads it: a plain null is no value. The text is
+    // libyaml's, copied only where kept.
     void Scalar(const yaml_event_t& event) {
-        std::string text(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
+        std::string_view text(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
         if (event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE &&
             (text == "~" || text == "null" || text == "Null" || text == "NULL")) {
-            text.clear();
+            text = {};
         }
         std::string name;
         const Role role = Next(name);
         const std::string anchor = AnchorName(event.data.scalar.anchor);
         if (!anchor.empty() && role != Role::kSkipped && builder_.Hold(text.size() + kValueCost)) {
-            anchors_[anchor] = Anchor{true, text, {}};
+            anchors_[anchor] = Anchor{true, std::string(text), {}};
         }
         if (role == Role::kKey) Named(text);
         if (role == Role::kValue) builder_.Keep(name, text);
@@ -694,48 +708,16 @@ bool EndsVdfToken(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '{' || c == '}' || c == '"';
 }
 
-}  // namespace
-
-std::size_t ReadBudget(std::size_t textSize) {
-    return 4 * textSize + (64 << 10);
-}
-
-FlatValues ReadYamlValues(const std::string& text, std::string* skipped) {
-    if (skipped != nullptr) skipped->clear();
-    if (text.empty()) return {};  // no file: libyaml is not needed
-    const LibYaml& yaml = Yaml();
-    yaml_parser_t parser;
-    if (yaml.parserInitialize(&parser) == 0) return {};
-    yaml.setInputString(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    YamlFlattener flattener(text.size());
-    for (bool more = true; more;) {
-        yaml_event_t event;
-        if (yaml.parse(&parser, &event) == 0) {
-            flattener.Builder().Fail(FlatBuilder::kBroken);
-            break;
-        }
-        more = flattener.Event(event);
-        yaml.deleteEvent(&event);
-    }
-    yaml.deleteParser(&parser);
-    return flattener.Builder().Result(skipped);
-}
-
-FlatValues ReadJsonValues(const std::string& text, std::string* skipped) {
-    FlatBuilder builder(text.size());
-    JsonReader(text, builder).Read();
-    return builder.Result(skipped);
-}
-
-FlatValues ReadVdfValues(const std::string& text, std::string* skipped) {
-    FlatBuilder builder(text.size());
-    std::size_t unnamed = 0;  // blocks open without a key, or inside one
-    std::string pending;      // a key that waits for its value or block
+// Steam's KeyValues walked into `builder`. A token is a view of the text
+// unless it holds an escape; the next quote and backslash are each looked
+// for once, not at every byte; a key is copied (in lower case) only where
+// it is kept.
+void ReadVdf(const std::string& text, FlatBuilder& builder) {
+    std::size_t unnamed = 0;   // blocks open without a key, or inside one
+    std::string_view pending;  // a key that waits for its value or block
     bool hasPending = false;
-    // A quoted token is a view of the text unless it holds an escape; the
-    // next quote and backslash are each looked for once, not at every byte.
     const std::string_view all(text);
-    std::string unescaped;
+    std::string unescaped, pendingBytes;
     std::size_t quote = 0, backslash = 0;
     for (std::size_t at = 0; at < text.size() && !builder.Failed();) {
         const char c = text[at];
@@ -788,7 +770,12 @@ FlatValues ReadVdfValues(const std::string& text, std::string* skipped) {
                     if (escaped) unescaped.append(text.data() + at, stop - at);
                     at = stop;
                 }
-                token = escaped ? std::string_view(unescaped) : all.substr(start, at - start);
+                if (escaped && !hasPending) {
+                    std::swap(unescaped, pendingBytes);  // the key's bytes stay while the value is read
+                    token = pendingBytes;
+                } else {
+                    token = escaped ? std::string_view(unescaped) : all.substr(start, at - start);
+                }
                 if (at < text.size()) ++at;
             } else {
                 const std::size_t start = at;
@@ -796,8 +783,11 @@ FlatValues ReadVdfValues(const std::string& text, std::string* skipped) {
                 token = all.substr(start, at - start);
             }
             if (!hasPending) {
-                pending.assign(token);
-                pending = AsciiLower(std::move(pending));
+                pending = token;
+                if (!builder.Counting()) {
+                    pendingBytes = AsciiLower(std::string(token));
+                    pending = pendingBytes;
+                }
                 hasPending = true;
             } else {
                 if (unnamed == 0 && !pending.empty()) builder.Keep(pending, token);
@@ -805,6 +795,50 @@ FlatValues ReadVdfValues(const std::string& text, std::string* skipped) {
             }
         }
     }
+}
+
+}  // namespace
+
+std::size_t ReadBudget(std::size_t textSize) {
+    return 4 * textSize + (64 << 10);
+}
+
+FlatValues ReadYamlValues(const std::string& text, std::string* skipped) {
+    if (skipped != nullptr) skipped->clear();
+    if (text.empty()) return {};  // no file: libyaml is not needed
+    const LibYaml& yaml = Yaml();
+    yaml_parser_t parser;
+    if (yaml.parserInitialize(&parser) == 0) return {};
+    yaml.setInputString(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    YamlFlattener flattener(text.size());
+    for (bool more = true; more;) {
+        yaml_event_t event;
+        if (yaml.parse(&parser, &event) == 0) {
+            flattener.Builder().Fail(FlatBuilder::kBroken);
+            break;
+        }
+        more = flattener.Event(event);
+        yaml.deleteEvent(&event);
+    }
+    yaml.deleteParser(&parser);
+    return flattener.Builder().Result(skipped);
+}
+
+FlatValues ReadJsonValues(const std::string& text, std::string* skipped) {
+    FlatBuilder counted(text.size(), true);
+    JsonReader(text, counted).Read();
+    if (counted.Failed()) return counted.Result(skipped);
+    FlatBuilder builder(text.size());
+    JsonReader(text, builder).Read();
+    return builder.Result(skipped);
+}
+
+FlatValues ReadVdfValues(const std::string& text, std::string* skipped) {
+    FlatBuilder counted(text.size(), true);
+    ReadVdf(text, counted);
+    if (counted.Failed()) return counted.Result(skipped);
+    FlatBuilder builder(text.size());
+    ReadVdf(text, builder);
     return builder.Result(skipped);
 }
 
