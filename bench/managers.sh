@@ -7,7 +7,8 @@
 # manager files beside them (a 3 MiB key over many values in Heroic's JSON
 # and Steam's VDF, a 1 MiB scalar aliased 60,000 times and 60,000 nested
 # brackets in Lutris' YAML) against `grep -F -l` over all those files.
-# Prints the ratio of the medians of each (goal: at most 1.5).
+# Prints the ratio of the medians of each, and fails when either is over
+# the goal of 1.5.
 #   bench/managers.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,14 +56,17 @@ compare() {  # NAME FILES...
   hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/$name.json" \
     -n launcher "env -i HOME=$work/home PATH=/usr/bin:/bin build/bench/vo4launcher vo4://secret@h:1/1.24" \
     -n grep "grep -F -l -e '$needle' $(printf "'%s' " "$@")"
-  python3 - "$work/$name.json" "$name" <<'PY'
+  python3 - "$work/$name.json" "$name" <<'PY' || over+=("$name")
 import json, sys
 results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
 launcher, grep = results["launcher"], results["grep"]
+ratio = launcher / grep
 print(f"{sys.argv[2]}: median launcher {launcher * 1e3:.1f} ms, grep -F -l {grep * 1e3:.1f} ms; "
-      f"ratio {launcher / grep:.2f} (goal: at most 1.5)")
+      f"ratio {ratio:.2f} (goal: at most 1.5)")
+sys.exit(0 if ratio <= 1.5 else 1)
 PY
 }
+over=()
 compare prefixes "$work"/home/Games/*/user.reg
 
 python3 - "$work/home" <<'PY'
@@ -81,3 +85,8 @@ write(f"{home}/.config/lutris/games/a-nested.yml", "game: " + "[" * 60000 + "]" 
 PY
 compare hostile "$work"/home/Games/*/user.reg "$work"/home/.config/heroic/GamesConfig/vo4hostile.json \
   "$work"/home/.local/share/Steam/steamapps/libraryfolders.vdf "$work"/home/.config/lutris/games/a-*.yml
+if [ ${#over[@]} -gt 0 ]; then
+  echo "over the goal: ${over[*]}"
+  exit 1
+fi
+echo "both within the goal"

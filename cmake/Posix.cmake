@@ -13,8 +13,8 @@ target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 # The prefix managers' YAML through the system's libyaml, loaded the first
 # time a manager's YAML file is read, so that a link whose version is in
 # settings.ini loads nothing more (the packages depend on it); linked in
-# where the program is static. Their JSON through nlohmann/json (headers
-# only).
+# where the program is static. nlohmann/json (headers only) writes
+# --check's JSON; the managers' JSON is read as it reads JSON.
 find_path(VO4_LIBYAML_INCLUDE yaml.h REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 target_include_directories(vo4_platform SYSTEM PRIVATE ${VO4_LIBYAML_INCLUDE})

@@ -1,5 +1,8 @@
 #include "platform/Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/RuntimeError.h"
 #include "platform/Utf8.h"
 
@@ -71,7 +74,21 @@ std::wstring AsciiLower(std::wstring text) {
 }
 
 std::string AsciiLower(std::string text) {
-    for (char& c : text) {
+    // Eight bytes at a time: a Steam file's keys may run to megabytes. A
+    // byte's high bit is set in `atLeastA` from 'A' up and in `pastZ` past
+    // 'Z' (no carry crosses bytes), never for a byte that has it already.
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = kOnes * 0x80;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        const std::uint64_t low = word & ~kHighs;
+        const std::uint64_t atLeastA = low + kOnes * (0x80 - 'A'), pastZ = low + kOnes * (0x80 - 'Z' - 1);
+        word |= ((atLeastA ^ pastZ) & ~word & kHighs) >> 2;
+        std::memcpy(text.data() + at, &word, 8);
+    }
+    for (; at < text.size(); ++at) {
+        char& c = text[at];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return text;

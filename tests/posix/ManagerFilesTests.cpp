@@ -162,6 +162,50 @@ TEST(ManagerFiles, ReadsJsonAsHeroicWritesIt) {
     EXPECT_TRUE(platform::ReadJsonValues(std::string(100000, '[') + std::string(100000, ']')).empty());
 }
 
+// Read as nlohmann/json reads JSON (Heroic's files were read with it, and
+// the fuzzer holds the reader to it): numbers as written but "-0", one past
+// a double refused, escapes and surrogate pairs decoded, ill-formed UTF-8
+// and bare control characters refused, a BOM passed over, a NUL byte where
+// a token may start ending the text; a long string read whole.
+TEST(ManagerFiles, ReadsJsonAsNlohmannJsonReadsIt) {
+    using namespace std::string_literals;
+    const std::string big(3 << 20, 'v');
+    const struct {
+        std::string text;
+        FlatValues values;  // none: refused
+    } cases[] = {
+        {R"({"a": -0, "b": 1.50, "c": 1E+2, "d": 18446744073709551616, "e": -9223372036854775809, "f": 1e-400})",
+         {{"a", "0"},
+          {"b", "1.50"},
+          {"c", "1E+2"},
+          {"d", "18446744073709551616"},
+          {"e", "-9223372036854775809"},
+          {"f", "1e-400"}}},
+        {R"({"a": 1e400})", {}},
+        {R"({"a": 01})", {}},
+        {R"({"a": 1,})", {}},
+        {"[1, [true, false, null]]", {{"0", "1"}, {"1/0", "true"}, {"1/1", "false"}, {"1/2", ""}}},
+        {"\xEF\xBB\xBF{\"a\": \"\\u00e9\\ud83d\\ude00\\/\\\"\\n\"}", {{"a", "\xC3\xA9\xF0\x9F\x98\x80/\"\n"}}},
+        {"\xEF\xBB{}", {}},
+        {"{\"a\": \"x\\u0000y\", \"\xE4\xB8\xAD\": \"\xF4\x8F\xBF\xBF\"}"s,
+         {{"a", "x\0y"s}, {"\xE4\xB8\xAD", "\xF4\x8F\xBF\xBF"}}},
+        {"{\"a\": 1}\0{\"b\": 2}"s, {{"a", "1"}}},
+        {R"({"a": "\ud800"})", {}},
+        {R"({"a": "\udc00"})", {}},
+        {"{\"a\": \"\xC0\xAF\"}", {}},
+        {"{\"a\": \"\xED\xA0\x80\"}", {}},
+        {"{\"a\": \"\xF4\x90\x80\x80\"}", {}},
+        {"{\"a\": \"\t\"}", {}},
+        {"{\"" + big + "\": \"" + big + "\"}", {{big, big}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        std::string why = "unset";
+        EXPECT_EQ(platform::ReadJsonValues(c.text, &why), c.values);
+        EXPECT_EQ(why, "");
+    }
+}
+
 // As Steam writes them: tabs, every token quoted; the old library list as
 // protontricks' tests show it (Matoking/protontricks tests/conftest.py).
 TEST(ManagerFiles, ReadsSteamsVdfInBothLibraryForms) {

@@ -21,6 +21,25 @@ std::string IdentityOf(const struct stat& info) {
            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
 }
 
+// Reads on from `fd` into `data` after its first `size` bytes, until
+// `room` bytes are filled or the file ends; as ReadMore.
+FileRead ReadInto(int fd, char* data, std::size_t room, std::size_t& size, std::size_t maxBytes, std::size_t& total,
+                  bool& ended) {
+    while (size < room) {
+        const ssize_t got = read(fd, data + size, room - size);
+        if (got == 0) {
+            ended = true;
+            break;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return FileRead::kMissing;
+        size += static_cast<std::size_t>(got);
+        total += static_cast<std::size_t>(got);
+        if (total > maxBytes) return FileRead::kTooLarge;
+    }
+    return FileRead::kRead;
+}
+
 }  // namespace
 
 void GrowRoom(FileBytes& bytes, std::size_t atMost) {
@@ -33,19 +52,7 @@ void GrowRoom(FileBytes& bytes, std::size_t atMost) {
 }
 
 FileRead ReadMore(int fd, FileBytes& bytes, std::size_t maxBytes, std::size_t& total, bool& ended) {
-    while (bytes.size < bytes.room) {
-        const ssize_t got = read(fd, bytes.data.get() + bytes.size, bytes.room - bytes.size);
-        if (got == 0) {
-            ended = true;
-            break;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return FileRead::kMissing;
-        bytes.size += static_cast<std::size_t>(got);
-        total += static_cast<std::size_t>(got);
-        if (total > maxBytes) return FileRead::kTooLarge;
-    }
-    return FileRead::kRead;
+    return ReadInto(fd, bytes.data.get(), bytes.room, bytes.size, maxBytes, total, ended);
 }
 
 int OpenRegularFile(const std::string& path, std::size_t maxBytes, FileRead& result, std::size_t& size,
@@ -96,9 +103,22 @@ FileRead ReadRegularFile(const std::string& path, FileBytes& bytes, std::size_t 
 }
 
 FileRead ReadRegularFile(const std::string& path, std::string& bytes, std::size_t maxBytes, std::string* identity) {
-    FileBytes read;
-    const FileRead result = ReadRegularFile(path, read, maxBytes, identity);
-    bytes.assign(read.view());
+    bytes.clear();
+    FileRead result = FileRead::kMissing;
+    std::size_t size = 0;
+    const int fd = OpenRegularFile(path, maxBytes, result, size, identity);
+    if (fd < 0) return result;
+    // Straight into the string, not through a room copied after: a manager's
+    // file runs to megabytes, and fresh pages cost more than the reading.
+    std::size_t filled = 0, total = 0;
+    bool ended = false;
+    bytes.resize(std::min(size, maxBytes) + 1);
+    while (result == FileRead::kRead && !ended) {
+        if (filled == bytes.size()) bytes.resize(std::min(std::max<std::size_t>(filled * 2, 4096), maxBytes + 1));
+        result = ReadInto(fd, bytes.data(), bytes.size(), filled, maxBytes, total, ended);
+    }
+    bytes.resize(result == FileRead::kRead ? filled : 0);
+    close(fd);
     return result;
 }
 

@@ -1,6 +1,6 @@
 // POSIX only: the file formats in which prefix managers record their
 // prefixes: the YAML of Lutris and Bottles (read with libyaml), Heroic's
-// JSON (nlohmann/json), Steam's VDF (no library exists; read here). Each
+// JSON and Steam's VDF (read here, straight from the file's bytes). Each
 // gives its scalars flattened, the keys on the way joined with "/"
 // ("game/prefix", "<appName>/wineVersion/bin"), the items of a list keyed by
 // number from 0. A file that does not parse gives nothing; nothing fails.
@@ -28,7 +28,8 @@ std::size_t ReadBudget(std::size_t textSize);
 // empty loads libyaml; raises 5 naming it when it cannot be loaded.
 FlatValues ReadYamlValues(const std::string& text, std::string* skipped = nullptr);
 
-// Strings, numbers as written, true, false; null is empty.
+// Strings, numbers as written, true, false; null is empty. Read as
+// nlohmann/json reads it: what it refuses gives nothing.
 FlatValues ReadJsonValues(const std::string& text, std::string* skipped = nullptr);
 
 // Steam's text KeyValues: quoted or bare tokens, "{" blocks, "//" comments.
