@@ -146,10 +146,10 @@ TEST(PosixArguments, JoinsArgvWithBlanksAndNeverFailsOnBadUtf8) {
               "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
-// Starts a line whose stored command is everything before " -connect".
-void Start(const std::wstring& line) {
-    const std::size_t connect = line.find(L" -connect");
-    platform::StartProcess(testlinks::GameStartOf(line, connect == std::wstring::npos ? line.size() : connect), 1);
+// Starts a stored command as settings.ini's, the game's arguments after it.
+void Start(const std::wstring& stored,
+           const std::vector<std::wstring>& arguments = {L"-connect", L"h:1", L"-password="}) {
+    platform::StartProcess(testlinks::GameStartOf(stored, arguments, {L"h", L"1", L""}), 1);
 }
 
 class PosixProcessStart : public testing::Test {
@@ -159,11 +159,19 @@ protected:
     ScopedEnv recordVar_{"VO4_STANDIN_RECORD", record_};
 };
 
-TEST_F(PosixProcessStart, SplitsTheLineByWindowsRulesWithoutAShell) {
-    const std::wstring line =
-        L"\"" + platform::FromUtf8(GAME_STANDIN) + LR"(" -connect "h \"x\" $(id):1" "-password=a b\\" ;ls)";
-    Start(line);
-    EXPECT_EQ(WaitForRecord(record_), (Args{GAME_STANDIN, "-connect", "h \"x\" $(id):1", "-password=a b\\", ";ls"}));
+TEST_F(PosixProcessStart, SplitsTheStoredWordsByWindowsRulesWithoutAShell) {
+    const std::wstring stored = L"\"" + platform::FromUtf8(GAME_STANDIN) + LR"~(" "a \"b\" $(id)" ;ls)~";
+    platform::StartProcess(testlinks::GameStartOf(stored, L"h \"x\" $(id)", L"1", L"a b\\"), 1);
+    EXPECT_EQ(WaitForRecord(record_),
+              (Args{GAME_STANDIN, "a \"b\" $(id)", ";ls", "-connect", "h \"x\" $(id):1", "-password=a b\\"}));
+}
+
+// Split from one line, a quote the stored command leaves open took the
+// game's arguments into its own: they are a list, and stay three words.
+TEST_F(PosixProcessStart, AQuoteTheStoredCommandLeavesOpenTakesNoneOfTheGamesArguments) {
+    const std::wstring stored = L"\"" + platform::FromUtf8(GAME_STANDIN) + L"\" \"-windowed";
+    platform::StartProcess(testlinks::GameStartOf(stored, L"h", L"1", L"se cret"), 1);
+    EXPECT_EQ(WaitForRecord(record_), (Args{GAME_STANDIN, "-windowed", "-connect", "h:1", "-password=se cret"}));
 }
 
 TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
@@ -204,7 +212,7 @@ TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
     WriteFile(bin + "/wine", posixtest::ReadFile(GAME_STANDIN), 0755);
     WriteFile(bin + "/vo4-not-executable", "#!/bin/sh\n", 0644);
     ScopedEnv path("PATH", "/nonexistent::" + bin);
-    Start(LR"(wine "C:\Games\VO4\vo4.exe" -connect h:1 -password=)");
+    Start(LR"(wine "C:\Games\VO4\vo4.exe")");
     EXPECT_EQ(WaitForRecord(record_), (Args{"wine", "C:\\Games\\VO4\\vo4.exe", "-connect", "h:1", "-password="}));
 
     // A bare name with more words after it is Wine or another runner, not
@@ -215,10 +223,10 @@ TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
         const wchar_t* description;
     } failures[] = {
         // One bare word is the game itself, as on Windows.
-        {L"vo4-nowhere -connect h:1", 53, L"File not found"},
-        {L"vo4-nowhere --windowed -connect h:1", 5, L"vo4-nowhere: command not found"},
-        {LR"(wine64 "C:\Games\VO4\vo4.exe" -connect h:1)", 5, L"wine64: command not found"},
-        {L"vo4-not-executable -connect h:1", 70, L"Permission denied"},
+        {L"vo4-nowhere", 53, L"File not found"},
+        {L"vo4-nowhere --windowed", 5, L"vo4-nowhere: command not found"},
+        {LR"(wine64 "C:\Games\VO4\vo4.exe")", 5, L"wine64: command not found"},
+        {L"vo4-not-executable", 70, L"Permission denied"},
     };
     for (const auto& c : failures) {
         try {
@@ -239,21 +247,22 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
         std::string line;
         int number;
         std::wstring description;
+        std::vector<std::wstring> arguments = {L"-connect", L"h:1", L"-password="};
     };
     const Case cases[] = {
-        {"\"" + dir_ / "missing" + "\" -connect h:1 -password=", 53, L"File not found"},
-        {"/etc/hostname/below-a-file -connect h:1", 53, L"File not found"},
-        {" -connect h:1 -password=", 53, L"File not found"},
+        {"\"" + dir_ / "missing" + "\"", 53, L"File not found"},
+        {"/etc/hostname/below-a-file", 53, L"File not found"},
         {"", 53, L"File not found"},
-        {"\"" + dir_ / "not-executable" + "\" -connect h:1", 70, L"Permission denied"},
-        {"\"" + dir_.path() + "\" -connect h:1", 70, L"Permission denied"},
-        {"\"" + dir_ / "garbage" + "\" -connect h:1", 5, L"Exec format error"},
+        {"", 53, L"File not found", {}},
+        {"\"" + dir_ / "not-executable" + "\"", 70, L"Permission denied"},
+        {"\"" + dir_.path() + "\"", 70, L"Permission denied"},
+        {"\"" + dir_ / "garbage" + "\"", 5, L"Exec format error"},
         // The file is there; what is missing is not the game, and is named.
-        {"\"" + dir_ / "no-interpreter" + "\" -connect h:1", 5, L"/nonexistent/interpreter: No such file or directory"},
+        {"\"" + dir_ / "no-interpreter" + "\"", 5, L"/nonexistent/interpreter: No such file or directory"},
     };
     for (const Case& c : cases) {
         try {
-            Start(platform::FromUtf8(c.line));
+            Start(platform::FromUtf8(c.line), c.arguments);
             ADD_FAILURE() << "started " << c.line;
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << c.line;

@@ -750,7 +750,7 @@ bool KnownProton(const std::string& folder) {
 }  // namespace
 
 LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& prefixArch, const std::wstring& runner,
-                       const std::vector<std::string>& gameArguments, const std::wstring& stored) {
+                       const std::vector<std::string>& gameArguments, const StoredSetting& game) {
     const bool explicitRunner = !runner.empty();
     const PrefixLaunch launch = explicitRunner ? PrefixLaunch{} : candidate.launch;
     if (!launch.arch.empty() && !prefixArch.empty() && launch.arch != prefixArch) {
@@ -806,7 +806,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
                       ? knownWine()
                       : SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(FromUtf8(gameArguments[0])),
                                                FromUtf8(candidate.prefix), &why)) &&
-                 GamePassesLinkWordsOn(stored, candidate.prefix, &why));
+                 GamePassesLinkWordsOn(game.text, game.program, candidate.prefix, &why));
             recipe.program = ToUtf8(found.file);
             // The runner's own words, split as a command line's tail.
             const std::vector<std::wstring> words = SplitCommandLine(L"x " + found.arguments);
@@ -837,7 +837,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
         case PrefixLaunch::Kind::kProton: {
             // A Proton the manager has umu-run fetch by name: umu-run only.
             if (!launch.protonName.empty()) {
-                recipe.passesLinkWordsOn = GamePassesLinkWordsOn(stored, candidate.prefix, &why);
+                recipe.passesLinkWordsOn = GamePassesLinkWordsOn(game.text, game.program, candidate.prefix, &why);
                 // Flathub's Lutris runs the umu inside its sandbox, which is
                 // not to be reached from here.
                 if (!umu && launch.flatpak) {
@@ -864,7 +864,8 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             if (!umu && !KnownProton(launch.runner)) {
                 why = L"'" + FromUtf8(launch.runner) + L"' holds no Wine build of its own, as a Proton does";
             }
-            recipe.passesLinkWordsOn = why.empty() && GamePassesLinkWordsOn(stored, candidate.prefix, &why);
+            recipe.passesLinkWordsOn =
+                why.empty() && GamePassesLinkWordsOn(game.text, game.program, candidate.prefix, &why);
             if (umu) {
                 recipe.program = umu->first;
                 recipe.arguments = {umu->second};
@@ -890,7 +891,8 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             // Programs of the manager's line before umu-run are not known to
             // hand words on unchanged.
             if (!launch.wrappers.empty()) why = L"the manager runs umu-run through programs not known to pass words on";
-            recipe.passesLinkWordsOn = launch.wrappers.empty() && GamePassesLinkWordsOn(stored, candidate.prefix, &why);
+            recipe.passesLinkWordsOn =
+                launch.wrappers.empty() && GamePassesLinkWordsOn(game.text, game.program, candidate.prefix, &why);
             recipe.arguments = launch.wrappers;
             recipe.arguments.push_back(launch.umu);
             recipe.program = launch.wrappers.empty() ? launch.umu : RequireOnPath(launch.wrappers.front(), candidate);

@@ -281,14 +281,15 @@ bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& pre
     return SpawnPassesLinkWordsOn(command, ResolveStoredCommand(words, FindPosixFile), prefix, why);
 }
 
-bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix, std::wstring* why) {
+bool GamePassesLinkWordsOn(const std::wstring& stored, const StoredProgram& game, const std::string& prefix,
+                           std::wstring* why) {
     const auto find = [&](const std::wstring& name) { return FindFileIn(prefix, name); };
     const auto facts = [&](const std::wstring& name) {
         return FactsUnderWine(FromUtf8(UnixPathIn(prefix, name)), FromUtf8(prefix));
     };
     const auto exists = [&](const std::wstring& word) { return ExistsUnderWine(word, FromUtf8(prefix)); };
     return PassesLinkWordsOn(
-        stored,
+        stored, game,
         {LinkRouteProbe::Start::kArgumentList, find, facts, exists, FindUnderWine, FactsUnderWine, ExistsUnderWine},
         why);
 }
