@@ -802,11 +802,9 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             };
             recipe.passesLinkWordsOn =
                 !IsRunnable(ToUtf8(found.file)) ||
-                (((!explicitRunner && !launch.runner.empty())
-                      ? knownWine()
-                      : SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(FromUtf8(gameArguments[0])),
-                                               FromUtf8(candidate.prefix), &why)) &&
-                 GamePassesLinkWordsOn(game.text, game.program, candidate.prefix, &why));
+                ((!explicitRunner && !launch.runner.empty())
+                     ? knownWine() && GamePassesLinkWordsOn(game.text, game.program, candidate.prefix, &why)
+                     : RunnerPassesGameOn(runnerText, game.text, game.program, candidate.prefix, &why));
             recipe.program = ToUtf8(found.file);
             // The runner's own words, split as a command line's tail.
             const std::vector<std::wstring> words = SplitCommandLine(L"x " + found.arguments);

@@ -65,4 +65,11 @@ bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& pr
 bool GamePassesLinkWordsOn(const std::wstring& stored, const StoredProgram& game, const std::string& prefix,
                            std::wstring* why = nullptr);
 
+// The same for the game behind a runner of its own (plain Wine, or
+// settings.ini's wine= command): the runner's chain, the game after it, is
+// known to hand the game its arguments unchanged, and the game passes them
+// on. The game is found and read once for both.
+bool RunnerPassesGameOn(const std::wstring& runner, const std::wstring& stored, const StoredProgram& game,
+                        const std::string& prefix, std::wstring* why = nullptr);
+
 }  // namespace platform
