@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "GameStartOf.h"
@@ -203,6 +204,44 @@ TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
     const unsigned long long libcOwn = 3ULL << 31;
     EXPECT_EQ(mask("SigIgn") & ~libcOwn, 0u) << signals;
     EXPECT_EQ(mask("SigBlk"), 0u) << signals;
+}
+
+// Two prefixes hold the game; the one the first read chose loses it before
+// the launch reads again. The start goes where the launch's own read found
+// the game, with the program that read resolved: nothing a read before it
+// remembered.
+TEST_F(PosixProcessStart, TheStartGoesWhereTheLaunchsReadFoundTheGame) {
+    TempDir home, tools;
+    const std::string first = dir_ / "first", second = home / ".wine";
+    for (const std::string& prefix : {first, second}) {
+        std::filesystem::create_directories(prefix + "/dosdevices");
+        std::filesystem::create_directories(prefix + "/drive_c/Games/VO4");
+        std::filesystem::create_directories(prefix + "/drive_c/windows/system32");
+        ASSERT_EQ(symlink("../drive_c", (prefix + "/dosdevices/c:").c_str()), 0);
+        WriteFile(prefix + "/drive_c/Games/VO4/vo4.exe", posixtest::WindowsProgramBytes());
+        WriteFile(prefix + "/user.reg",
+                  "WINE REGISTRY Version 2\n\n[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings] 1\n"
+                  "\"1.24\"=\"C:\\\\Games\\\\VO4\\\\vo4.exe\"\n");
+    }
+    const std::string bin = posixtest::WineBuildBin(tools / "wine-build");
+    WriteFile(bin + "/wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+    ScopedEnv homeVar("HOME", home.path()), prefixVar("WINEPREFIX", first), path("PATH", bin + ":/usr/bin:/bin");
+    ScopedEnv config("XDG_CONFIG_HOME", home / ".config"), data("XDG_DATA_HOME", home / ".local/share");
+
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24"), L"C:\\Games\\VO4\\vo4.exe");
+    ASSERT_EQ(unlink((first + "/drive_c/Games/VO4/vo4.exe").c_str()), 0);
+    const platform::StoredSetting game = platform::ReadStoredCommand(L"VO4Launcher", L"Settings", L"1.24");
+    EXPECT_EQ(game.origin.kind, platform::SettingOrigin::Kind::kPrefix);
+    EXPECT_EQ(game.origin.prefix, platform::FromUtf8(second));
+    EXPECT_EQ(game.program.file, L"C:\\Games\\VO4\\vo4.exe");
+    try {
+        platform::StartProcess({game, {L"-connect", L"h:1", L"-password=se cret"}, {L"h", L"1", L"se cret"}}, 1);
+    } catch (const platform::RuntimeError& error) {
+        FAIL() << error.number << " " << testing::PrintToString(error.description);
+    }
+    EXPECT_EQ(WaitForRecord(record_),
+              (Args{"wine", "C:\\Games\\VO4\\vo4.exe", "-connect", "h:1", "-password=se cret"}));
+    EXPECT_EQ(posixtest::ReadFile(record_ + ".wineprefix"), second);
 }
 
 TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
