@@ -82,8 +82,9 @@ struct GameStart {
 };
 
 // Starts a game as a new process that is not waited for. The program
-// started is the one the settings read resolved, on every platform; a route that is not known to pass
-// the link's words on unchanged takes only simple ones (RequireSafeForRoute).
+// started is the one the settings read resolved, on every platform; a route
+// that is not known to pass the link's words on unchanged takes only simple
+// ones (RequireSafeForRoute).
 // Raises 53 when the executable does not exist, 70 when it may not be run,
 // 5 otherwise (with the system's own description).
 void StartProcess(const GameStart& start, int windowStyle);
