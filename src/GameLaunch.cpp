@@ -12,8 +12,8 @@ namespace {
 constexpr int kNormalFocus = 1;
 }  // namespace
 
-std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host, const std::wstring& port,
-                                  const std::wstring& password) {
+std::vector<std::wstring> GameArguments(const std::wstring& gamePath, const std::wstring& host,
+                                        const std::wstring& port, const std::wstring& password) {
     // Any web page can hand over a link: a host such as "-exec" must not
     // become one of the game's options, and blanks or quotes in the link must
     // not add arguments of their own.
@@ -26,19 +26,20 @@ std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstri
     for (const std::wstring* text : {&host, &port, &password}) {
         if (platform::HoldsControlOrFormatCharacter(*text)) platform::RaiseError(platform::kInvalidArgument);
     }
-    // The stored path is the installer's and goes in unchanged.
-    std::wstring line = gamePath + L" -connect " + platform::QuoteArgument(host + L":" + port) + L" " +
-                        platform::QuoteArgument(L"-password=" + password);
+    std::vector<std::wstring> arguments = {L"-connect", host + L":" + port, L"-password=" + password};
     // Refused rather than cut short, password and all. The game's line is a
     // Windows command line on every build (on POSIX it may well reach Wine),
-    // so Windows' limit holds everywhere. Counted with the two quotes that
-    // the start may put around an unquoted stored path, in UTF-16 units as
-    // Windows counts them.
-    const std::size_t quotes = platform::QuotesMayBeAdded(gamePath) ? 2 : 0;
-    if (platform::Utf16Length(line) + quotes > platform::kWindowsMaxLineLength) {
+    // so Windows' limit holds everywhere, counted as Windows counts it.
+    if (platform::GameLineLength(gamePath, arguments) > platform::kWindowsMaxLineLength) {
         platform::RaiseError(platform::kInvalidArgument);
     }
-    return line;
+    return arguments;
+}
+
+std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host, const std::wstring& port,
+                                  const std::wstring& password) {
+    // The stored path is the installer's and goes in unchanged.
+    return gamePath + platform::JoinArguments(GameArguments(gamePath, host, port, password));
 }
 
 void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& useVersion124,
@@ -57,12 +58,12 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const GameVe
                                   messages::kErrorTitle);
             return;
         }
-        const std::wstring gamePath = LookUpGamePath(versionKey);
+        // Read once, resolved where it was found, and carried so to the start.
+        platform::GameStart start{LookUpGame(versionKey), {}, {host, port, password}};
+        start.arguments = GameArguments(start.game.text, host, port, password);
         // Which texts a route may carry is the start's to say: only it knows
         // what the stored command's programs are.
-        platform::StartProcess(
-            {BuildGameCommandLine(gamePath, host, port, password), versionKey, gamePath.size(), {host, port, password}},
-            kNormalFocus);
+        platform::StartProcess(start, kNormalFocus);
         return;
     } catch (...) {
         failure = platform::CurrentError();

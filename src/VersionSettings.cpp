@@ -16,4 +16,8 @@ std::wstring LookUpGamePath(const std::wstring& versionKey) {
     return platform::GetSetting(kApplication, kSection, versionKey);
 }
 
+platform::StoredSetting LookUpGame(const std::wstring& versionKey) {
+    return platform::ReadStoredCommand(kApplication, kSection, versionKey);
+}
+
 }  // namespace mdlLauncher

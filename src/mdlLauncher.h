@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/Platform.h"
 
 #include "Versions.h"
 
@@ -55,6 +58,9 @@ void ReadVersionAvailability(VersionTable versions = kVersions);
 
 // The stored executable path for a version key, or empty when none is stored.
 std::wstring LookUpGamePath(const std::wstring& versionKey);
+// The same read, as the value the start takes: the text, where it came from
+// and the program it resolved to there.
+platform::StoredSetting LookUpGame(const std::wstring& versionKey);
 
 // Starts the requested version connected to the server, or shows why not.
 // Every failure is reported here; only a failure while reporting escapes.
@@ -66,11 +72,17 @@ void LaunchGame(const std::wstring& host, const std::wstring& port, const bool& 
 void LaunchGame(const std::wstring& host, const std::wstring& port, const GameVersion& version,
                 const std::wstring& password);
 
-// The game's command line: the stored path unchanged, then the connect and
-// password options, each quoted so that the game receives it as one argument.
-// Raises 5 for a host that would read as an option, a control or format
-// character (platform::HoldsControlOrFormatCharacter), and a line longer than Windows takes. Which texts a stored
+// The game's own arguments after the stored path: the connect option, host
+// and port as one word, and the password option, each one argument however
+// it is written. Raises 5 for a host that would read as an option, a control
+// or format character (platform::HoldsControlOrFormatCharacter), and a line
+// longer than Windows takes (platform::GameLineLength). Which texts a stored
 // command's programs may be given is the start's to say (platform::StartProcess).
+std::vector<std::wstring> GameArguments(const std::wstring& gamePath, const std::wstring& host,
+                                        const std::wstring& port, const std::wstring& password);
+
+// The game's command line as Windows reads it: the stored path unchanged,
+// then the arguments, each quoted so that the game receives it as one.
 std::wstring BuildGameCommandLine(const std::wstring& gamePath, const std::wstring& host, const std::wstring& port,
                                   const std::wstring& password);
 

@@ -535,7 +535,7 @@ TEST(LinkRoute, ARouteNotKnownToPassWordsOnTakesOnlySimpleTexts) {
     ASSERT_EQ(fake::State().starts.size(), 1u);
     EXPECT_EQ(fake::State().starts[0].commandLine,
               LR"(C:\Games\VO4\start-vo4.bat -connect play-1.example_net:2302 -password=Se.cr-et_42+x)");
-    EXPECT_EQ(fake::State().starts[0].settingKey, L"1.24");
+    EXPECT_EQ(fake::State().starts[0].game.key, L"1.24");
     // Every other character in any of the three texts refuses the link,
     // decoded as it arrives: what cmd, PowerShell or a shell might read.
     std::wstring refused = L" \t\"&|<>^%!(),;=*?'`[]{}\\:/@~#$\u00e9\u00a0\u4e16\U0001F600\uFF02\u202E";
@@ -544,14 +544,14 @@ TEST(LinkRoute, ARouteNotKnownToPassWordsOnTakesOnlySimpleTexts) {
             const std::wstring text = std::wstring(L"a") + c + L"b";
             try {
                 platform::RequireSafeForRoute(
-                    false, {which == 0 ? text : L"h", which == 1 ? text : L"1", which == 2 ? text : L"p"}, L"x", 1);
+                    false, {which == 0 ? text : L"h", which == 1 ? text : L"1", which == 2 ? text : L"p"}, L"x", {});
                 ADD_FAILURE() << "taken with " << testing::PrintToString(text) << " in text " << which;
             } catch (const platform::RuntimeError& error) {
                 EXPECT_EQ(error.number, 5);
             }
         }
         // A route that passes words on takes any of them.
-        EXPECT_NO_THROW(platform::RequireSafeForRoute(true, {std::wstring(1, c)}, L"x", 1));
+        EXPECT_NO_THROW(platform::RequireSafeForRoute(true, {std::wstring(1, c)}, L"x", {}));
     }
     for (const wchar_t* link : {L"vo4://x%26echo.PWNED%3E%3EC:%5Cvo4out%5Ccanary.txt@h.example/1.24",
                                 L"vo4://x;Start-Process%20calc@h.example/1.24", L"vo4://a$(touch%20PWNED)@h/1.24",
@@ -571,21 +571,26 @@ TEST(LinkRoute, ARouteNotKnownToPassWordsOnGetsNoLineLongerThanCmdRuns) {
     const std::wstring wrapper = LR"(C:\Games\VO4\start-vo4.bat)";
     const std::wstring head = wrapper + L" -connect h:1 -password=";
     const std::wstring fits(platform::kCmdMaxLineLength - head.size(), L'p');
+    const auto arguments = [](const std::wstring& password) {
+        return std::vector<std::wstring>{L"-connect", L"h:1", L"-password=" + password};
+    };
     const std::wstring line = mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"1", fits);
     EXPECT_EQ(line.size(), platform::kCmdMaxLineLength);
-    EXPECT_NO_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", fits}, line, wrapper.size()));
-    const std::wstring longer = mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"1", fits + L"p");
-    EXPECT_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", fits + L"p"}, longer, wrapper.size()),
+    EXPECT_EQ(platform::GameLineLength(wrapper, arguments(fits)), line.size());
+    EXPECT_NO_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", fits}, wrapper, arguments(fits)));
+    EXPECT_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", fits + L"p"}, wrapper, arguments(fits + L"p")),
                  platform::RuntimeError);
     // Counted with the two quotes that a program with a blank gets.
     const std::wstring blank = LR"(C:\Games\VO 4\start.bat)";
-    const std::wstring quoted = mdlLauncher::BuildGameCommandLine(
-        blank, L"h", L"1", std::wstring(platform::kCmdMaxLineLength - blank.size() - 25, L'p'));
+    const std::wstring password(platform::kCmdMaxLineLength - blank.size() - 25, L'p');
+    const std::wstring quoted = mdlLauncher::BuildGameCommandLine(blank, L"h", L"1", password);
     ASSERT_EQ(quoted.size(), platform::kCmdMaxLineLength - 1);
-    EXPECT_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", L"p"}, quoted, blank.size()),
+    EXPECT_EQ(platform::GameLineLength(blank, arguments(password)), platform::kCmdMaxLineLength + 1);
+    EXPECT_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", L"p"}, blank, arguments(password)),
                  platform::RuntimeError);
     // A program that takes words as they are: Windows' own limit is far beyond.
-    EXPECT_NO_THROW(platform::RequireSafeForRoute(true, {L"h", L"1", fits + L"pppp"}, longer + L"ppp", wrapper.size()));
+    EXPECT_NO_THROW(
+        platform::RequireSafeForRoute(true, {L"h", L"1", fits + L"pppp"}, wrapper, arguments(fits + L"pppppp")));
 }
 
 TEST(GameCommandLine, NoLineLongerThanWindowsTakesIsBuiltOnAnyPlatform) {
@@ -710,6 +715,8 @@ TEST(GameCommandLine, TheGameGetsExactlyTheLinksTextsWhateverTheLink) {
             continue;
         }
         ASSERT_EQ(fake::State().starts.size(), 1u);
+        EXPECT_TRUE(testlinks::TheStartCarriesExactlyTheLinksTexts(fake::State().starts[0].game.text,
+                                                                   fake::State().starts[0].arguments, path, request));
         EXPECT_TRUE(testlinks::TheGameGetsExactlyTheLinksTexts(SplitCommandLine, path, request,
                                                                fake::State().starts[0].commandLine))
             << fake::State().starts[0].commandLine;

@@ -67,9 +67,13 @@ TEST_F(GameLaunch, StartsTheRequestedVersionWithTheConnectOptions) {
     EXPECT_EQ(fake::State().starts[1].commandLine,
               L"C:\\Games\\VO4\\vo4.exe -connect play.example.net:2302 -password=");
     EXPECT_EQ(fake::State().starts[1].windowStyle, 1);
-    // The platform is told where the stored command ends.
-    EXPECT_EQ(fake::State().starts[0].storedLength, std::wstring(L"C:\\Games\\VO4 1.23\\vo4.exe").size());
-    EXPECT_EQ(fake::State().starts[1].storedLength, std::wstring(L"C:\\Games\\VO4\\vo4.exe").size());
+    // The platform is given the stored command as it was read, and the
+    // game's arguments apart, each one word.
+    EXPECT_EQ(fake::State().starts[0].game.text, L"C:\\Games\\VO4 1.23\\vo4.exe");
+    EXPECT_EQ(fake::State().starts[0].game.key, L"1.23");
+    EXPECT_EQ(fake::State().starts[1].game.text, L"C:\\Games\\VO4\\vo4.exe");
+    EXPECT_EQ(fake::State().starts[1].arguments,
+              (std::vector<std::wstring>{L"-connect", L"play.example.net:2302", L"-password="}));
     EXPECT_TRUE(fake::State().messages.empty());
 }
 

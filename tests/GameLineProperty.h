@@ -34,6 +34,15 @@ inline bool TheGameGetsExactlyTheLinksTexts(const SplitFunction& split, const st
     return split(line) == GameArgumentsFor(split, storedPath, request);
 }
 
+// The same of a start as the launch hands it over: the stored path as it
+// was read, then exactly the three arguments, each the link's texts.
+inline bool TheStartCarriesExactlyTheLinksTexts(const std::wstring& storedText, const Args& arguments,
+                                                const std::wstring& storedPath,
+                                                const mdlLauncher::ConnectRequest& request) {
+    return storedText == storedPath &&
+           arguments == Args{L"-connect", request.Host + L":" + request.Port, L"-password=" + request.Password};
+}
+
 // Whether the line builder refuses a request whatever the route: a host
 // that would read as an option, or a control character (NUL to U+001F,
 // DEL) or format character (category Cf, the one rule's table: TextTests

@@ -1,27 +1,32 @@
-// A start as the launch hands it over, for a line built by the game's line
-// builder: the link's texts read back out of its last two arguments.
+// A start as the launch hands it over: the stored command as this
+// platform's settings read resolves it, and the game's arguments apart.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "mdlLauncher.h"
 #include "platform/Platform.h"
-#include "platform/WindowsCommandLine.h"
+
+namespace platform {
+// Each platform's own: a stored command's value as its settings read gives
+// it for a text stored where it keeps its settings.
+StoredSetting StoredCommandHere(const std::wstring& key, const std::wstring& text);
+}  // namespace platform
 
 namespace testlinks {
 
-inline platform::GameStart GameStartOf(const std::wstring& line, std::size_t storedLength,
-                                       const std::wstring& key = L"1.24") {
-    platform::GameStart start{line, key, storedLength, {}};
-    const std::vector<std::wstring> words = platform::SplitCommandLine(L"x" + line.substr(storedLength));
-    for (std::size_t i = 1; i + 2 < words.size(); ++i) {
-        if (words[i] != L"-connect") continue;
-        const std::wstring& server = words[i + 1];
-        const std::size_t colon = server.find(L':');
-        start.linkTexts = {server.substr(0, colon), colon == std::wstring::npos ? L"" : server.substr(colon + 1)};
-        const std::wstring& password = words[i + 2];
-        start.linkTexts.push_back(password.substr(std::min(password.find(L'=') + 1, password.size())));
-    }
-    return start;
+// The arguments as given; `linkTexts` the ones a link chose.
+inline platform::GameStart GameStartOf(const std::wstring& stored, const std::vector<std::wstring>& arguments,
+                                       const std::vector<std::wstring>& linkTexts, const std::wstring& key = L"1.24") {
+    return {platform::StoredCommandHere(key, stored), arguments, linkTexts};
+}
+
+// The arguments a link's texts give, as the launch builds them (and refuses
+// them: it raises what the launch raises).
+inline platform::GameStart GameStartOf(const std::wstring& stored, const std::wstring& host, const std::wstring& port,
+                                       const std::wstring& password, const std::wstring& key = L"1.24") {
+    return GameStartOf(stored, mdlLauncher::GameArguments(stored, host, port, password), {host, port, password}, key);
 }
 
 }  // namespace testlinks

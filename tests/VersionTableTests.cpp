@@ -128,7 +128,7 @@ TEST_F(ThirdVersion, ALinkForItStartsItsCommandAndNoOther) {
     EXPECT_TRUE(fake::State().messages.empty());
     ASSERT_EQ(fake::State().starts.size(), 1u);
     EXPECT_EQ(fake::State().starts[0].commandLine, L"/games/125 -connect play.example.net:2302 -password=pw");
-    EXPECT_EQ(fake::State().starts[0].settingKey, L"1.25");
+    EXPECT_EQ(fake::State().starts[0].game.key, L"1.25");
     EXPECT_EQ(fake::State().starts[0].windowStyle, 1);
     EXPECT_FALSE(mdlLauncher::UseVersion124);
     // The shipped two start as they did.
@@ -140,7 +140,7 @@ TEST_F(ThirdVersion, ALinkForItStartsItsCommandAndNoOther) {
         EXPECT_EQ(Run(std::wstring(L"vo4://h/") + version), 0);
         ASSERT_EQ(fake::State().starts.size(), 1u);
         EXPECT_EQ(fake::State().starts[0].commandLine, std::wstring(path) + L" -connect h:10052 -password=");
-        EXPECT_EQ(fake::State().starts[0].settingKey, version);
+        EXPECT_EQ(fake::State().starts[0].game.key, version);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/RuntimeError.h"
+#include "platform/StoredCommand.h"
 
 namespace platform {
 
@@ -34,23 +35,57 @@ std::wstring GetSetting(const std::wstring& application, const std::wstring& sec
 // means the application's title.
 void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title = std::wstring());
 
-// A game's start: the line, built by Windows' rules, and what it was built
-// from, kept apart as the start needs them.
+// Where a stored command was read.
+struct SettingOrigin {
+    enum class Kind {
+        kNowhere,       // nothing holds it
+        kSettingsFile,  // a settings file's section (POSIX: settings.ini)
+        kRegistry,      // the user's registry branch (Windows)
+        kPrefix,        // a Wine prefix's user.reg (POSIX)
+        kUnusable,      // a source was named, or found, that cannot be read
+    };
+    Kind kind = Kind::kNowhere;
+    std::wstring application, section;  // what was read
+    std::wstring file;                  // the settings file, the registry branch or the prefix's user.reg
+    std::wstring prefix;                // kPrefix: the prefix's folder
+    std::size_t prefixIndex = 0;        // kPrefix: its place among the source's prefixes
+    std::wstring manager;               // kPrefix: the manager that records it; empty: none
+    std::wstring recorded;              // kPrefix: that manager and the file it records it in, for messages
+    std::wstring problem;               // kUnusable: why, naming what
+};
+
+// A version's stored command as the settings read found it: read once and
+// resolved once, where it was found, and carried as it is to the start.
+struct StoredSetting {
+    std::wstring key;  // the version key
+    SettingOrigin origin;
+    bool present = false;  // the key holds a value
+    std::wstring text;     // the stored text
+    // The program it starts, as the platform finds it where the text was
+    // found (ResolveStoredCommand); POSIX: after its leading NAME=value
+    // words. Not found: `file` is empty.
+    StoredProgram program;
+};
+
+// The stored command of <application>/<section>/<key>, resolved. Never
+// fails; never writes. GetSetting gives the same text.
+StoredSetting ReadStoredCommand(const std::wstring& application, const std::wstring& section, const std::wstring& key);
+
+// A game's start: the version's stored command as it was read, and the
+// game's own arguments after it, each one word.
 struct GameStart {
-    std::wstring commandLine;
-    // The setting whose stored command begins the line ("1.23" or "1.24"),
-    // and that command's length in it.
-    std::wstring settingKey;
-    std::size_t storedLength = 0;
+    StoredSetting game;
+    // "-connect", host + ":" + port, "-password=" + password.
+    std::vector<std::wstring> arguments;
     // Host, port and password as the link gave them (decoded): the texts in
-    // the line that any web page may choose.
+    // the arguments that any web page may choose.
     std::vector<std::wstring> linkTexts;
 };
 
-// Starts a game's line as a new process that is not waited for. The program
-// started is the one that ResolveStoredCommand (StoredCommand.h) finds in
-// the stored command, on every platform; a route that is not known to pass
-// the link's words on unchanged takes only simple ones (RequireSafeForRoute).
+// Starts a game as a new process that is not waited for. The program
+// started is the one the settings read resolved, on every platform; a route
+// that is not known to pass the link's words on unchanged takes only simple
+// ones (RequireSafeForRoute).
 // Raises 53 when the executable does not exist, 70 when it may not be run,
 // 5 otherwise (with the system's own description).
 void StartProcess(const GameStart& start, int windowStyle);

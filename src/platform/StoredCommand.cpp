@@ -116,16 +116,19 @@ bool IsSimpleLinkText(const std::wstring& text) {
     return true;
 }
 
-void RequireSafeForRoute(bool passesOn, const std::vector<std::wstring>& linkTexts, const std::wstring& commandLine,
-                         std::size_t storedLength) {
+std::size_t GameLineLength(const std::wstring& storedCommand, const std::vector<std::wstring>& arguments) {
+    std::size_t length = Utf16Length(storedCommand) + (QuotesMayBeAdded(storedCommand) ? 2 : 0);
+    for (const std::wstring& argument : arguments) length += 1 + Utf16Length(QuoteArgument(argument));
+    return length;
+}
+
+void RequireSafeForRoute(bool passesOn, const std::vector<std::wstring>& linkTexts, const std::wstring& storedCommand,
+                         const std::vector<std::wstring>& arguments) {
     if (passesOn) return;
     for (const std::wstring& text : linkTexts) {
         if (!IsSimpleLinkText(text)) RaiseError(kInvalidArgument);
     }
-    // Counted with the two quotes that the start may put around an unquoted
-    // program with a blank.
-    const std::size_t quotes = QuotesMayBeAdded(commandLine.substr(0, storedLength)) ? 2 : 0;
-    if (Utf16Length(commandLine) + quotes > kCmdMaxLineLength) RaiseError(kInvalidArgument);
+    if (GameLineLength(storedCommand, arguments) > kCmdMaxLineLength) RaiseError(kInvalidArgument);
 }
 
 namespace {

@@ -168,10 +168,17 @@ bool IsSimpleLinkText(const std::wstring& text);
 // at its end, and would fail only after the start has been reported.
 constexpr std::size_t kCmdMaxLineLength = 8189;
 
+// The length, in UTF-16 units, of the Windows line that starts this stored
+// command with these arguments after it (each quoted by Windows' rules),
+// counted with the two quotes that the start may add around the program
+// (QuotesMayBeAdded). Nothing is joined.
+std::size_t GameLineLength(const std::wstring& storedCommand, const std::vector<std::wstring>& arguments);
+
 // Raises 5 unless the route passes the link's words on unchanged, or every
-// one of the link's texts is simple and the line fits cmd's limit.
-void RequireSafeForRoute(bool passesOn, const std::vector<std::wstring>& linkTexts, const std::wstring& commandLine,
-                         std::size_t storedLength);
+// one of the link's texts is simple and the line (GameLineLength) fits
+// cmd's limit.
+void RequireSafeForRoute(bool passesOn, const std::vector<std::wstring>& linkTexts, const std::wstring& storedCommand,
+                         const std::vector<std::wstring>& arguments);
 
 // NAME=value words at the start of a stored command, as a shell reads
 // them (a quoted part's quotes removed); `rest` gets the command after

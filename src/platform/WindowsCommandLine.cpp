@@ -35,6 +35,12 @@ std::wstring QuoteArgument(const std::wstring& argument) {
     return quoted;
 }
 
+std::wstring JoinArguments(const std::vector<std::wstring>& arguments) {
+    std::wstring joined;
+    for (const std::wstring& argument : arguments) joined += L" " + QuoteArgument(argument);
+    return joined;
+}
+
 std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine) {
     std::vector<std::wstring> arguments;
     if (commandLine.empty()) return arguments;

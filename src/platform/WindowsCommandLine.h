@@ -14,6 +14,11 @@ namespace platform {
 // where they come before a quote.
 std::wstring QuoteArgument(const std::wstring& argument);
 
+// The arguments as they follow a program on a Windows line: each after one
+// blank, quoted by QuoteArgument. Only a start that hands Windows one line
+// joins them.
+std::wstring JoinArguments(const std::vector<std::wstring>& arguments);
+
 // The longest line that CreateProcessW takes: 32,767 characters with the
 // terminating NUL.
 constexpr std::size_t kWindowsMaxLineLength = 32766;

@@ -5,6 +5,7 @@
 
 #include "mdlLauncher.h"
 #include "platform/StoredCommand.h"
+#include "platform/WindowsCommandLine.h"
 
 namespace fake {
 
@@ -39,6 +40,22 @@ std::wstring GetSetting(const std::wstring& application, const std::wstring& sec
     return found == state.settings.end() ? defaultText : found->second;
 }
 
+StoredSetting ReadStoredCommand(const std::wstring& application, const std::wstring& section, const std::wstring& key) {
+    auto& state = fake::State();
+    state.settingsRead.push_back(key);
+    StoredSetting setting;
+    setting.key = key;
+    setting.origin = {SettingOrigin::Kind::kSettingsFile, application, section, L"fake", {}, 0, {}, {}, {}};
+    const auto found = state.settings.find(application + L"\\" + section + L"\\" + key);
+    if (found == state.settings.end()) return setting;
+    setting.present = true;
+    setting.text = found->second;
+    // Every name is a file here: the program is the stored text's first one.
+    setting.program = ResolveStoredCommand(
+        setting.text, [](const std::wstring& name) -> std::optional<std::wstring> { return name; });
+    return setting;
+}
+
 void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title) {
     auto& state = fake::State();
     if (state.messageFailure) throw *state.messageFailure;
@@ -50,8 +67,9 @@ void StartProcess(const GameStart& start, int windowStyle) {
     if (state.startThrowsBadAlloc) throw std::bad_alloc();
     if (state.startThrowsForeign) throw std::runtime_error("not ours");
     if (state.startFailure) throw *state.startFailure;
-    RequireSafeForRoute(state.routePassesOn, start.linkTexts, start.commandLine, start.storedLength);
-    state.starts.push_back({start.commandLine, windowStyle, start.storedLength, start.settingKey});
+    RequireSafeForRoute(state.routePassesOn, start.linkTexts, start.game.text, start.arguments);
+    state.starts.push_back(
+        {start.game.text + JoinArguments(start.arguments), windowStyle, start.game, start.arguments, start.linkTexts});
 }
 
 void ShowUnhandledReport(const RuntimeError& error) {

@@ -19,10 +19,13 @@ struct Message {
 };
 
 struct Start {
+    // The line as Windows would be given it: the stored text, then the
+    // game's arguments quoted by Windows' rules.
     std::wstring commandLine;
     int windowStyle;
-    std::size_t storedLength;
-    std::wstring settingKey;
+    platform::StoredSetting game;         // as the launch read it
+    std::vector<std::wstring> arguments;  // the game's, after the stored command
+    std::vector<std::wstring> linkTexts;
 };
 
 struct Platform {
@@ -30,7 +33,7 @@ struct Platform {
     // Keyed by application, section and key joined with "\".
     std::map<std::wstring, std::wstring> settings;
 
-    std::vector<std::wstring> settingsRead;  // the keys, in order
+    std::vector<std::wstring> settingsRead;  // the keys, in order (both forms of the read)
     std::vector<Message> messages;
     std::vector<Start> starts;
     std::vector<platform::RuntimeError> reports;

@@ -116,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Check(state.starts.size() == 1);
+    Check(testlinks::TheStartCarriesExactlyTheLinksTexts(state.starts[0].game.text, state.starts[0].arguments, path,
+                                                         expected));
     Check(testlinks::TheGameGetsExactlyTheLinksTexts(platform::SplitCommandLine, path, expected,
                                                      state.starts[0].commandLine));
     return 0;

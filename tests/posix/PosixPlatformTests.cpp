@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "GameStartOf.h"
@@ -146,10 +147,10 @@ TEST(PosixArguments, JoinsArgvWithBlanksAndNeverFailsOnBadUtf8) {
               "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
-// Starts a line whose stored command is everything before " -connect".
-void Start(const std::wstring& line) {
-    const std::size_t connect = line.find(L" -connect");
-    platform::StartProcess(testlinks::GameStartOf(line, connect == std::wstring::npos ? line.size() : connect), 1);
+// Starts a stored command as settings.ini's, the game's arguments after it.
+void Start(const std::wstring& stored,
+           const std::vector<std::wstring>& arguments = {L"-connect", L"h:1", L"-password="}) {
+    platform::StartProcess(testlinks::GameStartOf(stored, arguments, {L"h", L"1", L""}), 1);
 }
 
 class PosixProcessStart : public testing::Test {
@@ -159,11 +160,19 @@ protected:
     ScopedEnv recordVar_{"VO4_STANDIN_RECORD", record_};
 };
 
-TEST_F(PosixProcessStart, SplitsTheLineByWindowsRulesWithoutAShell) {
-    const std::wstring line =
-        L"\"" + platform::FromUtf8(GAME_STANDIN) + LR"(" -connect "h \"x\" $(id):1" "-password=a b\\" ;ls)";
-    Start(line);
-    EXPECT_EQ(WaitForRecord(record_), (Args{GAME_STANDIN, "-connect", "h \"x\" $(id):1", "-password=a b\\", ";ls"}));
+TEST_F(PosixProcessStart, SplitsTheStoredWordsByWindowsRulesWithoutAShell) {
+    const std::wstring stored = L"\"" + platform::FromUtf8(GAME_STANDIN) + LR"~(" "a \"b\" $(id)" ;ls)~";
+    platform::StartProcess(testlinks::GameStartOf(stored, L"h \"x\" $(id)", L"1", L"a b\\"), 1);
+    EXPECT_EQ(WaitForRecord(record_),
+              (Args{GAME_STANDIN, "a \"b\" $(id)", ";ls", "-connect", "h \"x\" $(id):1", "-password=a b\\"}));
+}
+
+// Split from one line, a quote the stored command leaves open took the
+// game's arguments into its own: they are a list, and stay three words.
+TEST_F(PosixProcessStart, AQuoteTheStoredCommandLeavesOpenTakesNoneOfTheGamesArguments) {
+    const std::wstring stored = L"\"" + platform::FromUtf8(GAME_STANDIN) + L"\" \"-windowed";
+    platform::StartProcess(testlinks::GameStartOf(stored, L"h", L"1", L"se cret"), 1);
+    EXPECT_EQ(WaitForRecord(record_), (Args{GAME_STANDIN, "-windowed", "-connect", "h:1", "-password=se cret"}));
 }
 
 TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
@@ -197,6 +206,44 @@ TEST_F(PosixProcessStart, TheGameInheritsNoIgnoredOrBlockedSignals) {
     EXPECT_EQ(mask("SigBlk"), 0u) << signals;
 }
 
+// Two prefixes hold the game; the one the first read chose loses it before
+// the launch reads again. The start goes where the launch's own read found
+// the game, with the program that read resolved: nothing a read before it
+// remembered.
+TEST_F(PosixProcessStart, TheStartGoesWhereTheLaunchsReadFoundTheGame) {
+    TempDir home, tools;
+    const std::string first = dir_ / "first", second = home / ".wine";
+    for (const std::string& prefix : {first, second}) {
+        std::filesystem::create_directories(prefix + "/dosdevices");
+        std::filesystem::create_directories(prefix + "/drive_c/Games/VO4");
+        std::filesystem::create_directories(prefix + "/drive_c/windows/system32");
+        ASSERT_EQ(symlink("../drive_c", (prefix + "/dosdevices/c:").c_str()), 0);
+        WriteFile(prefix + "/drive_c/Games/VO4/vo4.exe", posixtest::WindowsProgramBytes());
+        WriteFile(prefix + "/user.reg",
+                  "WINE REGISTRY Version 2\n\n[Software\\\\VB and VBA Program Settings\\\\VO4Launcher\\\\Settings] 1\n"
+                  "\"1.24\"=\"C:\\\\Games\\\\VO4\\\\vo4.exe\"\n");
+    }
+    const std::string bin = posixtest::WineBuildBin(tools / "wine-build");
+    WriteFile(bin + "/wine", posixtest::ReadFile(GAME_STANDIN), 0755);
+    ScopedEnv homeVar("HOME", home.path()), prefixVar("WINEPREFIX", first), path("PATH", bin + ":/usr/bin:/bin");
+    ScopedEnv config("XDG_CONFIG_HOME", home / ".config"), data("XDG_DATA_HOME", home / ".local/share");
+
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24"), L"C:\\Games\\VO4\\vo4.exe");
+    ASSERT_EQ(unlink((first + "/drive_c/Games/VO4/vo4.exe").c_str()), 0);
+    const platform::StoredSetting game = platform::ReadStoredCommand(L"VO4Launcher", L"Settings", L"1.24");
+    EXPECT_EQ(game.origin.kind, platform::SettingOrigin::Kind::kPrefix);
+    EXPECT_EQ(game.origin.prefix, platform::FromUtf8(second));
+    EXPECT_EQ(game.program.file, L"C:\\Games\\VO4\\vo4.exe");
+    try {
+        platform::StartProcess({game, {L"-connect", L"h:1", L"-password=se cret"}, {L"h", L"1", L"se cret"}}, 1);
+    } catch (const platform::RuntimeError& error) {
+        FAIL() << error.number << " " << testing::PrintToString(error.description);
+    }
+    EXPECT_EQ(WaitForRecord(record_),
+              (Args{"wine", "C:\\Games\\VO4\\vo4.exe", "-connect", "h:1", "-password=se cret"}));
+    EXPECT_EQ(posixtest::ReadFile(record_ + ".wineprefix"), second);
+}
+
 TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
     // A Windows game under Wine: 1.24=wine "C:\Games\VO4\vo4.exe"
     TempDir tools;
@@ -204,7 +251,7 @@ TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
     WriteFile(bin + "/wine", posixtest::ReadFile(GAME_STANDIN), 0755);
     WriteFile(bin + "/vo4-not-executable", "#!/bin/sh\n", 0644);
     ScopedEnv path("PATH", "/nonexistent::" + bin);
-    Start(LR"(wine "C:\Games\VO4\vo4.exe" -connect h:1 -password=)");
+    Start(LR"(wine "C:\Games\VO4\vo4.exe")");
     EXPECT_EQ(WaitForRecord(record_), (Args{"wine", "C:\\Games\\VO4\\vo4.exe", "-connect", "h:1", "-password="}));
 
     // A bare name with more words after it is Wine or another runner, not
@@ -215,10 +262,10 @@ TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
         const wchar_t* description;
     } failures[] = {
         // One bare word is the game itself, as on Windows.
-        {L"vo4-nowhere -connect h:1", 53, L"File not found"},
-        {L"vo4-nowhere --windowed -connect h:1", 5, L"vo4-nowhere: command not found"},
-        {LR"(wine64 "C:\Games\VO4\vo4.exe" -connect h:1)", 5, L"wine64: command not found"},
-        {L"vo4-not-executable -connect h:1", 70, L"Permission denied"},
+        {L"vo4-nowhere", 53, L"File not found"},
+        {L"vo4-nowhere --windowed", 5, L"vo4-nowhere: command not found"},
+        {LR"(wine64 "C:\Games\VO4\vo4.exe")", 5, L"wine64: command not found"},
+        {L"vo4-not-executable", 70, L"Permission denied"},
     };
     for (const auto& c : failures) {
         try {
@@ -239,21 +286,22 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
         std::string line;
         int number;
         std::wstring description;
+        std::vector<std::wstring> arguments = {L"-connect", L"h:1", L"-password="};
     };
     const Case cases[] = {
-        {"\"" + dir_ / "missing" + "\" -connect h:1 -password=", 53, L"File not found"},
-        {"/etc/hostname/below-a-file -connect h:1", 53, L"File not found"},
-        {" -connect h:1 -password=", 53, L"File not found"},
+        {"\"" + dir_ / "missing" + "\"", 53, L"File not found"},
+        {"/etc/hostname/below-a-file", 53, L"File not found"},
         {"", 53, L"File not found"},
-        {"\"" + dir_ / "not-executable" + "\" -connect h:1", 70, L"Permission denied"},
-        {"\"" + dir_.path() + "\" -connect h:1", 70, L"Permission denied"},
-        {"\"" + dir_ / "garbage" + "\" -connect h:1", 5, L"Exec format error"},
+        {"", 53, L"File not found", {}},
+        {"\"" + dir_ / "not-executable" + "\"", 70, L"Permission denied"},
+        {"\"" + dir_.path() + "\"", 70, L"Permission denied"},
+        {"\"" + dir_ / "garbage" + "\"", 5, L"Exec format error"},
         // The file is there; what is missing is not the game, and is named.
-        {"\"" + dir_ / "no-interpreter" + "\" -connect h:1", 5, L"/nonexistent/interpreter: No such file or directory"},
+        {"\"" + dir_ / "no-interpreter" + "\"", 5, L"/nonexistent/interpreter: No such file or directory"},
     };
     for (const Case& c : cases) {
         try {
-            Start(platform::FromUtf8(c.line));
+            Start(platform::FromUtf8(c.line), c.arguments);
             ADD_FAILURE() << "started " << c.line;
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << c.line;

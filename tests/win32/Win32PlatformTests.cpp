@@ -87,10 +87,10 @@ TEST(Win32Settings, AMissingBranchGivesTheDefaultAndIsNotCreated) {
     EXPECT_FALSE(wintest::ScopedSettings::Exists(app));
 }
 
-// Starts a line whose stored command is everything before " -connect".
-void Start(const std::wstring& line) {
-    const std::size_t connect = line.find(L" -connect");
-    platform::StartProcess(testlinks::GameStartOf(line, connect == std::wstring::npos ? line.size() : connect), 1);
+// Starts a stored command as the registry's, a link's texts after it.
+void Start(const std::wstring& stored, const std::wstring& host = L"h", const std::wstring& port = L"1",
+           const std::wstring& password = L"") {
+    platform::StartProcess(testlinks::GameStartOf(stored, host, port, password), 1);
 }
 
 class Win32ProcessStart : public testing::Test {
@@ -103,7 +103,7 @@ protected:
 TEST_F(Win32ProcessStart, TheGameGetsTheLineAsBuiltAndItsRuntimeSplitsItAsWeDo) {
     const std::wstring line =
         mdlLauncher::BuildGameCommandLine(game_, L"h \"x\" \\\\", L"1", L"a b\\ \u00e9 \U0001F600");
-    platform::StartProcess(testlinks::GameStartOf(line, game_.size()), 1);
+    platform::StartProcess(testlinks::GameStartOf(game_, L"h \"x\" \\\\", L"1", L"a b\\ \u00e9 \U0001F600"), 1);
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_FALSE(record.empty());
     EXPECT_EQ(record[0], wintest::AsStarted(game_, line.substr(game_.size())));
@@ -142,19 +142,19 @@ TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
         int number;
         std::wstring description;
     } cases[] = {
-        {folder + L"\\missing.exe -connect h:1 -password=", 53, L"File not found"},
-        {folder + L"\\missing\\vo4.exe -connect h:1 -password=", 53, L"File not found"},
-        {L"\"" + folder + L"\\missing.exe\" -connect h:1", 53, L"File not found"},
-        {L" -connect h:1 -password=", 53, L"File not found"},
-        {L"Q:\\no-such-drive\\vo4.exe -connect h:1", 53, L"File not found"},
-        {L"\\\\no-such-host\\share\\vo4.exe -connect h:1", 53, L"File not found"},
-        {L"\"C:\\bad<name>.exe\" -connect h:1", 53, L"File not found"},
+        {folder + L"\\missing.exe", 53, L"File not found"},
+        {folder + L"\\missing\\vo4.exe", 53, L"File not found"},
+        {L"\"" + folder + L"\\missing.exe\"", 53, L"File not found"},
+        {L"", 53, L"File not found"},
+        {L"Q:\\no-such-drive\\vo4.exe", 53, L"File not found"},
+        {L"\\\\no-such-host\\share\\vo4.exe", 53, L"File not found"},
+        {L"\"C:\\bad<name>.exe\"", 53, L"File not found"},
         // The system's own text, its insert the program that was started:
         // an unquoted path with blanks named whole, a quoted one with
         // ".exe" added.
-        {L"\"" + notAProgram + L"\" -connect h:1", 5, L"Bad EXE format for " + notAProgram + L"."},
-        {notExe_.path() + L" -connect h:1", 5, L"Bad EXE format for " + notExe_.path() + L"."},
-        {L"\"" + notExe_.path().substr(0, notExe_.path().size() - 4) + L"\" -connect h:1", 5,
+        {L"\"" + notAProgram + L"\"", 5, L"Bad EXE format for " + notAProgram + L"."},
+        {notExe_.path(), 5, L"Bad EXE format for " + notExe_.path() + L"."},
+        {L"\"" + notExe_.path().substr(0, notExe_.path().size() - 4) + L"\"", 5,
          L"Bad EXE format for " + notExe_.path() + L"."},
     };
     for (const auto& c : cases) {
@@ -205,7 +205,7 @@ TEST_F(Win32ProcessStart, AProgramInTheWindowsFolderTakesOnlySimpleTextsHoweverI
         SCOPED_TRACE(testing::PrintToString(stored));
         for (const wchar_t* password : {L"se cret", L"x&calc", L"a\"b"}) {
             try {
-                Start(mdlLauncher::BuildGameCommandLine(stored, L"h", L"1", password));
+                Start(stored, L"h", L"1", password);
                 ADD_FAILURE() << "started with " << testing::PrintToString(password);
             } catch (const platform::RuntimeError& error) {
                 EXPECT_EQ(error.number, 5);
@@ -213,7 +213,7 @@ TEST_F(Win32ProcessStart, AProgramInTheWindowsFolderTakesOnlySimpleTextsHoweverI
         }
     }
     EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
-    Start(mdlLauncher::BuildGameCommandLine(copy, L"h", L"1", L"Se.cr-et"));
+    Start(copy, L"h", L"1", L"Se.cr-et");
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_GE(record.size(), 3u);
     EXPECT_EQ(Args(record.end() - 3, record.end()), (Args{L"-connect", L"h:1", L"-password=Se.cr-et"}));
@@ -227,7 +227,7 @@ TEST_F(Win32ProcessStart, ALineOfWindowsFullLengthReachesTheGameWhole) {
     const std::size_t limit = 32766;  // characters, before the terminating NUL
     const std::wstring longest = head + std::wstring(limit - head.size(), L'p');
     ASSERT_EQ(longest.size(), limit);
-    Start(longest);
+    Start(L"\"" + game_ + L"\"", L"h", L"1", std::wstring(limit - head.size(), L'p'));
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_EQ(record.size(), 5u);
     EXPECT_EQ(record[0], longest);
@@ -242,7 +242,7 @@ protected:
 TEST_F(Win32BatchWrapper, PlainTextsReachTheGameThroughCmdUnchanged) {
     const std::wstring stored = L"\"" + wrapper_.path() + L"\"";
     const std::wstring password = L"Se.cr-et_42+x";
-    Start(mdlLauncher::BuildGameCommandLine(stored, L"play-1.example_net", L"2302", password));
+    Start(stored, L"play-1.example_net", L"2302", password);
     const Args record = wintest::WaitForRecord(record_.path());
     ASSERT_EQ(record.size(), 5u);
     EXPECT_EQ(Args(record.begin() + 2, record.end()),
@@ -275,8 +275,7 @@ TEST_F(Win32BatchWrapper, ATextThatCmdWouldReadStartsNothing) {
         for (const std::wstring& text : attacks) {
             for (int which = 0; which < 3; ++which) {
                 try {
-                    Start(mdlLauncher::BuildGameCommandLine(stored, which == 0 ? text : L"h", which == 1 ? text : L"1",
-                                                            which == 2 ? text : L"p"));
+                    Start(stored, which == 0 ? text : L"h", which == 1 ? text : L"1", which == 2 ? text : L"p");
                     ADD_FAILURE() << "started with " << testing::PrintToString(text);
                 } catch (const platform::RuntimeError& error) {
                     EXPECT_EQ(error.number, 5);

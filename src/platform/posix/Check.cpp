@@ -43,16 +43,15 @@ std::string Shown(std::string word) {
     return word;
 }
 
-std::string SourceOf(const SettingsSource& source, const std::wstring& key) {
-    switch (source.kind) {
-        case SettingsSource::Kind::kIni: return "[Settings] of " + SettingsFilePath(mdlLauncher::kApplication);
-        case SettingsSource::Kind::kPrefix: {
-            const PrefixCandidate& candidate = PrefixOf(source, key).candidate;
-            const std::string recorded = RecordedBy(candidate);
-            return "the Wine prefix " + candidate.prefix + (recorded.empty() ? std::string() : " (" + recorded + ")");
-        }
-        case SettingsSource::Kind::kUnusable: return ToUtf8(source.problem);
-        case SettingsSource::Kind::kNowhere: break;
+std::string SourceOf(const SettingOrigin& origin) {
+    switch (origin.kind) {
+        case SettingOrigin::Kind::kSettingsFile: return "[Settings] of " + ToUtf8(origin.file);
+        case SettingOrigin::Kind::kPrefix:
+            return "the Wine prefix " + ToUtf8(origin.prefix) +
+                   (origin.recorded.empty() ? std::string() : " (" + ToUtf8(origin.recorded) + ")");
+        case SettingOrigin::Kind::kUnusable: return ToUtf8(origin.problem);
+        case SettingOrigin::Kind::kRegistry:
+        case SettingOrigin::Kind::kNowhere: break;
     }
     return "nowhere: no settings.ini with [Settings], and no Wine prefix holds the game's key";
 }
@@ -61,16 +60,18 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
     VersionCheck check;
     check.version = ToUtf8(key);
     check.installed = installed;
-    const SettingsSource& source = RunSource();
-    check.source = SourceOf(source, key);
-    switch (source.kind) {
-        case SettingsSource::Kind::kIni: check.route = "settings.ini"; break;
-        case SettingsSource::Kind::kPrefix:
+    // The same read, value and plan as a click's.
+    const StoredSetting game = mdlLauncher::LookUpGame(key);
+    check.source = SourceOf(game.origin);
+    switch (game.origin.kind) {
+        case SettingOrigin::Kind::kSettingsFile: check.route = "settings.ini"; break;
+        case SettingOrigin::Kind::kPrefix:
             check.route = "prefix";
-            check.manager = ManagerName(PrefixOf(source, key).candidate);
+            check.manager = ToUtf8(game.origin.manager);
             break;
-        case SettingsSource::Kind::kUnusable: check.route = "unusable"; break;
-        case SettingsSource::Kind::kNowhere: check.route = "nowhere"; break;
+        case SettingOrigin::Kind::kUnusable: check.route = "unusable"; break;
+        case SettingOrigin::Kind::kRegistry:
+        case SettingOrigin::Kind::kNowhere: check.route = "nowhere"; break;
     }
     if (!installed) {
         check.reason = "not-installed";
@@ -78,12 +79,12 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
         return check;
     }
     try {
-        const std::wstring stored = mdlLauncher::LookUpGamePath(key);
-        check.stored = ToUtf8(stored);
-        const std::wstring line = mdlLauncher::BuildGameCommandLine(stored, kHost, kPort, kPassword);
-        check.plan = PlanStart({line, key, stored.size(), {kHost, kPort, kPassword}});
-        check.wouldStart = check.plan.ruleApplies;
-        if (!check.plan.ruleApplies) {
+        check.stored = ToUtf8(game.text);
+        const GameStart start{
+            game, mdlLauncher::GameArguments(game.text, kHost, kPort, kPassword), {kHost, kPort, kPassword}};
+        check.plan = PlanStart(start);
+        check.wouldStart = check.plan.runnable;
+        if (!check.plan.runnable) {
             check.reason = "not-runnable";
             check.problem = check.plan.program + ": may not be run (not executable)";
         }

@@ -4,8 +4,8 @@
 // the program search and spawning, the dialogs.
 #include "platform/posix/PosixPlatform.h"
 
-#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,46 +42,55 @@ std::vector<std::wstring> ArgumentsOf(const std::wstring& tail) {
     return arguments;
 }
 
+// The program's own arguments, split from its stored words by Windows'
+// rules, then the game's as they are: a stored quote left open takes none
+// of them.
+std::vector<std::wstring> ProgramArguments(const std::wstring& first, const StoredProgram& program,
+                                           const std::vector<std::wstring>& gameArguments) {
+    std::vector<std::wstring> arguments = ArgumentsOf(program.arguments);
+    arguments.insert(arguments.begin(), first);
+    arguments.insert(arguments.end(), gameArguments.begin(), gameArguments.end());
+    return arguments;
+}
+
 // The game on this system: leading NAME=value words as its environment, then
-// the stored command's program as the resolver finds it here, its own
-// arguments, then the line's.
-StartPlan PlanHere(const std::wstring& stored, const std::wstring& rest) {
+// the program its setting resolved to, its own arguments, then the game's.
+StartPlan PlanHere(const GameStart& start) {
+    const StoredSetting& game = start.game;
     StartPlan plan;
     std::wstring command;
-    for (const auto& [name, value] : LeadingEnvironment(stored, command)) {
+    for (const auto& [name, value] : LeadingEnvironment(game.text, command)) {
         plan.environment.emplace_back(ToUtf8(name), ToUtf8(value));
     }
-    const StoredProgram program = ResolveStoredCommand(command, FindPosixFile);
+    const StoredProgram& program = game.program;
     if (!program.Found()) RaiseProgramNotFound(program, false, command);
     plan.program = ToUtf8(program.file);
     // A program that may not be run gets nothing: its start says why.
-    plan.ruleApplies = IsRunnable(plan.program);
+    plan.runnable = IsRunnable(plan.program);
     std::wstring why;
-    plan.passesLinkWordsOn = plan.ruleApplies && SpawnPassesLinkWordsOn(stored, program, L"", &why);
+    plan.passesLinkWordsOn = plan.runnable && SpawnPassesLinkWordsOn(game.text, program, L"", &why);
     plan.whyOnlySimpleTexts = ToUtf8(why);
-    plan.arguments = Utf8Arguments(ArgumentsOf(program.arguments + rest));
-    plan.arguments.insert(plan.arguments.begin(), ToUtf8(program.written));
+    plan.arguments = Utf8Arguments(ProgramArguments(program.written, program, start.arguments));
     plan.throughRunner = program.runner;
     return plan;
 }
 
 // A game from a Wine prefix, started as the prefix's manager starts it
 // (plain Wine when none records it, or settings.ini's runner): the Windows
-// program path as the resolver finds it in the prefix (Wine maps it
-// itself), the stored command's own arguments, then the line's.
-StartPlan PlanFromPrefix(const GameStart& start, const SettingsSource& source, const std::wstring& stored,
-                         const std::wstring& rest) {
-    // The program its setting resolved to when it was read; resolved here
-    // only for a start no setting was read for.
-    const StoredProgram* given = nullptr;
-    const SourcePrefix& prefix = PrefixOf(source, start.settingKey, &given);
+// program path its setting resolved to in the prefix (Wine maps it
+// itself), the stored command's own arguments, then the game's.
+StartPlan PlanFromPrefix(const GameStart& start, const SettingsSource& source) {
+    const StoredSetting& game = start.game;
+    const std::size_t at = game.origin.prefixIndex;
+    // The prefixes changed between the read and the start: not the one read.
+    if (at >= source.prefixes.size() || FromUtf8(source.prefixes[at].candidate.prefix) != game.origin.prefix) {
+        RaiseError(kFileNotFound);
+    }
+    const SourcePrefix& prefix = source.prefixes[at];
     const PrefixCandidate& candidate = prefix.candidate;
-    const StoredProgram game = given != nullptr ? *given : ResolveStoredCommand(stored, [&](const std::wstring& name) {
-        return FindFileIn(candidate.prefix, name);
-    });
-    if (!game.Found()) RaiseError(kFileNotFound);
-    std::vector<std::wstring> windowsArguments = ArgumentsOf(game.arguments + rest);
-    windowsArguments.insert(windowsArguments.begin(), game.file);
+    if (!game.program.Found()) RaiseError(kFileNotFound);
+    const std::vector<std::wstring> windowsArguments =
+        ProgramArguments(game.program.file, game.program, start.arguments);
     // Wine builds the game's line again from these; it must still fit.
     if (Utf16Length(WineCommandLine(windowsArguments)) > kWindowsMaxLineLength) RaiseError(kInvalidArgument);
 
@@ -90,7 +99,7 @@ StartPlan PlanFromPrefix(const GameStart& start, const SettingsSource& source, c
     const std::vector<std::wstring> runnerWords = SplitCommandLine(source.runner);
     const bool explicitRunner = !runnerWords.empty() && !runnerWords[0].empty();
     LaunchRecipe recipe = RecipeFor(candidate, prefix.arch, explicitRunner ? source.runner : std::wstring(),
-                                    Utf8Arguments(windowsArguments), stored);
+                                    Utf8Arguments(windowsArguments), game);
     StartPlan plan;
     plan.program = std::move(recipe.program);
     plan.arguments = std::move(recipe.arguments);
@@ -126,7 +135,10 @@ std::wstring GetSetting(const std::wstring& application, const std::wstring& sec
     std::wstring value;
     switch (source.kind) {
         case SettingsSource::Kind::kIni: return FindIniValue(source.iniText, section, key, value) ? value : defaultText;
-        case SettingsSource::Kind::kPrefix: return PrefixSetting(source, key).value_or(defaultText);
+        case SettingsSource::Kind::kPrefix: {
+            const std::optional<PrefixValue> found = PrefixSetting(source, key, false);
+            return found ? found->text : defaultText;
+        }
         // Installed as far as we can tell: the start says why it cannot.
         case SettingsSource::Kind::kUnusable: return std::wstring();
         case SettingsSource::Kind::kNowhere: break;
@@ -134,26 +146,76 @@ std::wstring GetSetting(const std::wstring& application, const std::wstring& sec
     return defaultText;
 }
 
+StoredSetting StoredCommandHere(const std::wstring& key, const std::wstring& text) {
+    StoredSetting setting;
+    setting.key = key;
+    setting.origin.kind = SettingOrigin::Kind::kSettingsFile;
+    setting.present = true;
+    setting.text = text;
+    std::wstring command;
+    LeadingEnvironment(text, command);
+    setting.program = ResolveStoredCommand(command, FindPosixFile);
+    return setting;
+}
+
+StoredSetting ReadStoredCommand(const std::wstring& application, const std::wstring& section, const std::wstring& key) {
+    const SettingsSource& source = SourceFor(application, section);
+    StoredSetting setting;
+    std::wstring value;
+    switch (source.kind) {
+        case SettingsSource::Kind::kIni: {
+            const bool present = FindIniValue(source.iniText, section, key, value);
+            setting = StoredCommandHere(key, value);
+            setting.present = present;
+            setting.origin.file = FromUtf8(SettingsFilePath(application));
+            break;
+        }
+        case SettingsSource::Kind::kPrefix: {
+            setting.key = key;
+            setting.origin.kind = SettingOrigin::Kind::kPrefix;
+            std::optional<PrefixValue> found = PrefixSetting(source, key, true);
+            const SourcePrefix& prefix = source.prefixes[found ? found->prefix : 0];
+            setting.origin.prefixIndex = found ? found->prefix : 0;
+            setting.origin.prefix = FromUtf8(prefix.candidate.prefix);
+            setting.origin.file = setting.origin.prefix + L"/user.reg";
+            setting.origin.manager = FromUtf8(ManagerName(prefix.candidate));
+            setting.origin.recorded = FromUtf8(RecordedBy(prefix.candidate));
+            if (!found) break;
+            setting.present = true;
+            setting.text = std::move(found->text);
+            setting.program = std::move(found->program);
+            break;
+        }
+        case SettingsSource::Kind::kUnusable:
+            // Installed as far as we can tell: the start says why it cannot.
+            setting.key = key;
+            setting.present = true;
+            setting.origin.kind = SettingOrigin::Kind::kUnusable;
+            setting.origin.problem = source.problem;
+            break;
+        case SettingsSource::Kind::kNowhere: setting.key = key; break;
+    }
+    setting.origin.application = application;
+    setting.origin.section = section;
+    return setting;
+}
+
 void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstring& title) {
     ShowBox(prompt, style == kMbIconInformation ? BoxKind::kInformation : BoxKind::kPlain, title);
 }
 
 StartPlan PlanStart(const GameStart& start) {
-    const std::size_t length = std::min(start.storedLength, start.commandLine.size());
-    const std::wstring stored = start.commandLine.substr(0, length), rest = start.commandLine.substr(length);
-    const SettingsSource& source = RunSource();
-    switch (source.kind) {
-        case SettingsSource::Kind::kUnusable: throw RuntimeError{kInvalidArgument, source.problem};
-        case SettingsSource::Kind::kPrefix: return PlanFromPrefix(start, source, stored, rest);
-        default: return PlanHere(stored, rest);
+    const SettingOrigin& origin = start.game.origin;
+    switch (origin.kind) {
+        case SettingOrigin::Kind::kUnusable: throw RuntimeError{kInvalidArgument, origin.problem};
+        case SettingOrigin::Kind::kPrefix: return PlanFromPrefix(start, SourceFor(origin.application, origin.section));
+        default: return PlanHere(start);
     }
 }
 
 void StartProcess(const GameStart& start, int /*windowStyle: no meaning here*/) {
     const StartPlan plan = PlanStart(start);
-    if (plan.ruleApplies) {
-        RequireSafeForRoute(plan.passesLinkWordsOn, start.linkTexts, start.commandLine, start.storedLength);
-    }
+    if (plan.runnable) RequireSafeForRoute(plan.passesLinkWordsOn, start.linkTexts, start.game.text, start.arguments);
     StartDetached(plan.program, plan.arguments, EnvironmentWith(plan.environment), plan.throughRunner);
 }
 

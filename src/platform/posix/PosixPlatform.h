@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/StartPlan.h"
 #include "platform/Utf8.h"
 
 namespace platform {
@@ -14,21 +15,13 @@ namespace platform {
 // Kept for ArgumentText; the link is wiped from argv at once.
 void SetArguments(int argc, char** argv);
 
-// What a start runs, worked out before anything runs: the program, its
-// arguments (argv[0] first), the variables set for it, whether the route
-// hands a link's words to the game unchanged (the link-safety rule), and
-// whether the rule applies at all (a program that may not be run gets no
-// text: its start says why). Raises what the start would raise before
-// spawning, apart from the rule itself.
-struct StartPlan {
-    std::string program;
-    std::vector<std::string> arguments;
-    std::vector<std::pair<std::string, std::string>> environment;
-    bool throughRunner = false;  // a runner (Wine, a manager's tool) between us and the game
-    bool ruleApplies = true;
-    bool passesLinkWordsOn = false;
-    std::string whyOnlySimpleTexts;  // when it does not: the link of the chain not known to
-};
+// What a start runs, in UTF-8 (StartPlan.h). Raises what the start would
+// raise before spawning, apart from the link-safety rule itself.
+using StartPlan = BasicStartPlan<std::string>;
 StartPlan PlanStart(const GameStart& start);
+
+// A stored command's value as settings.ini gives it: its program as this
+// system finds it, after the command's leading NAME=value words.
+StoredSetting StoredCommandHere(const std::wstring& key, const std::wstring& text);
 
 }  // namespace platform

@@ -41,8 +41,8 @@ std::vector<std::string> WineBuildFolders() {
 }
 
 LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& prefixArch, const std::wstring& runner,
-                       const std::vector<std::string>& gameArguments, const std::wstring& stored) {
-    const LaunchRequest request{candidate, prefixArch, runner, gameArguments, stored};
+                       const std::vector<std::string>& gameArguments, const StoredSetting& game) {
+    const LaunchRequest request{candidate, prefixArch, runner, gameArguments, game};
     // settings.ini's runner overrides every manager; a prefix no manager
     // records is started with plain Wine.
     if (!runner.empty() || !candidate.launch) return WineRecipe(request, {}, {});

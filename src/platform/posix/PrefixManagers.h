@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Platform.h"
+
 namespace platform {
 
 using EnvironmentPairs = std::vector<std::pair<std::string, std::string>>;
@@ -35,7 +37,7 @@ struct LaunchRequest {
     const std::string& prefixArch;  // as the prefix's user.reg says
     const std::wstring& runner;     // settings.ini's wine=; empty: the manager's own
     const std::vector<std::string>& gameArguments;
-    const std::wstring& stored;  // the stored command
+    const StoredSetting& game;  // the stored command, as it was read and resolved in the prefix
 };
 
 // What a manager recorded of one prefix, and how it starts a game there;
@@ -97,9 +99,10 @@ std::vector<std::string> WineBuildFolders();
 // The game of this prefix, `gameArguments` its Windows program first, as
 // the prefix's manager starts it, or by `runner` (settings.ini's [Wine]
 // wine=, a command of its own) when that is not empty. `prefixArch` is what
-// the prefix's user.reg says; `stored` the stored command. Raises 5 naming
-// what is missing or does not match: a runner, a tool, a Proton, the arch.
+// the prefix's user.reg says; `game` the stored command as it was read and
+// resolved in the prefix. Raises 5 naming what is missing or does not
+// match: a runner, a tool, a Proton, the arch.
 LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& prefixArch, const std::wstring& runner,
-                       const std::vector<std::string>& gameArguments, const std::wstring& stored);
+                       const std::vector<std::string>& gameArguments, const StoredSetting& game);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Utf8.h"
+#include "platform/WindowsCommandLine.h"
 #include "platform/posix/Environment.h"
 #include "platform/posix/FileRead.h"
 #include "platform/posix/PrefixManagers.h"
@@ -281,16 +282,84 @@ bool SpawnPassesLinkWordsOn(const std::wstring& command, const std::wstring& pre
     return SpawnPassesLinkWordsOn(command, ResolveStoredCommand(words, FindPosixFile), prefix, why);
 }
 
-bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix, std::wstring* why) {
+namespace {
+
+// The game its setting resolved to in a prefix, for every question one
+// verdict asks of it: its file here and its facts, each found once.
+class PrefixGame {
+public:
+    PrefixGame(const StoredProgram& program, const std::string& prefix)
+        : program_(program), prefix_(prefix), widePrefix_(FromUtf8(prefix)) {}
+    // Whether a name Wine is given in a prefix is this game: the very word
+    // the route wrote for it, in its own prefix.
+    bool Is(const std::wstring& name, const std::wstring& prefix) const {
+        return name == program_.file && prefix == widePrefix_;
+    }
+    const std::wstring& File() {
+        if (!file_) file_ = FromUtf8(UnixPathIn(prefix_, program_.file));
+        return *file_;
+    }
+    ProgramFacts Facts() {
+        if (!facts_) facts_ = FactsUnderWine(File(), widePrefix_);
+        return *facts_;
+    }
+    const std::wstring& Prefix() const { return widePrefix_; }
+
+private:
+    const StoredProgram& program_;
+    std::string prefix_;
+    std::wstring widePrefix_;
+    std::optional<std::wstring> file_;
+    std::optional<ProgramFacts> facts_;
+};
+
+bool GamePasses(const std::wstring& stored, const StoredProgram& game, PrefixGame& known, std::wstring* why) {
+    const std::string prefix = ToUtf8(known.Prefix());
     const auto find = [&](const std::wstring& name) { return FindFileIn(prefix, name); };
     const auto facts = [&](const std::wstring& name) {
-        return FactsUnderWine(FromUtf8(UnixPathIn(prefix, name)), FromUtf8(prefix));
+        return name == game.file ? known.Facts() : FactsUnderWine(FromUtf8(UnixPathIn(prefix, name)), known.Prefix());
     };
-    const auto exists = [&](const std::wstring& word) { return ExistsUnderWine(word, FromUtf8(prefix)); };
+    const auto exists = [&](const std::wstring& word) { return ExistsUnderWine(word, known.Prefix()); };
     return PassesLinkWordsOn(
-        stored,
+        stored, game,
         {LinkRouteProbe::Start::kArgumentList, find, facts, exists, FindUnderWine, FactsUnderWine, ExistsUnderWine},
         why);
+}
+
+}  // namespace
+
+bool GamePassesLinkWordsOn(const std::wstring& stored, const StoredProgram& game, const std::string& prefix,
+                           std::wstring* why) {
+    PrefixGame known(game, prefix);
+    return GamePasses(stored, game, known, why);
+}
+
+bool RunnerPassesGameOn(const std::wstring& runner, const std::wstring& stored, const StoredProgram& game,
+                        const std::string& prefix, std::wstring* why) {
+    PrefixGame known(game, prefix);
+    // The prefix that the runner's words name, else the game's.
+    const auto find = [&](const std::wstring& name, const std::wstring& named) -> std::optional<std::wstring> {
+        const std::wstring& in = named.empty() ? known.Prefix() : named;
+        if (!known.Is(name, in)) return FindUnderWine(name, in);
+        if (known.File().empty()) return std::nullopt;
+        return known.File();
+    };
+    const auto facts = [&](const std::wstring& file, const std::wstring& named) {
+        const std::wstring& in = named.empty() ? known.Prefix() : named;
+        return in == known.Prefix() && !known.File().empty() && file == known.File() ? known.Facts()
+                                                                                     : FactsUnderWine(file, in);
+    };
+    const auto exists = [&](const std::wstring& word, const std::wstring& named) {
+        return ExistsUnderWine(word, named.empty() ? known.Prefix() : named);
+    };
+    const std::wstring chain = runner + L" " + QuoteArgument(game.file);
+    std::wstring words;
+    LeadingEnvironment(chain, words);
+    return PassesLinkWordsOn(
+               chain, ResolveStoredCommand(words, FindPosixFile),
+               {LinkRouteProbe::Start::kSpawn, FindPosixFile, HostProgramFacts, ExistsHere, find, facts, exists},
+               why) &&
+           GamePasses(stored, game, known, why);
 }
 
 }  // namespace platform

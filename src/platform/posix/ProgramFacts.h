@@ -59,7 +59,17 @@ bool SpawnPassesLinkWordsOn(const std::wstring& command, const StoredProgram& pr
                             std::wstring* why = nullptr);
 
 // The same for a stored Windows command of this prefix that a runner known
-// to pass an argument list on (a manager's Wine, umu-run, Proton) is given.
-bool GamePassesLinkWordsOn(const std::wstring& stored, const std::string& prefix, std::wstring* why = nullptr);
+// to pass an argument list on (a manager's Wine, umu-run, Proton) is given,
+// and the program it resolved to there: that program is asked of as it is,
+// never looked up again.
+bool GamePassesLinkWordsOn(const std::wstring& stored, const StoredProgram& game, const std::string& prefix,
+                           std::wstring* why = nullptr);
+
+// The same for the game behind a runner of its own (plain Wine, or
+// settings.ini's wine= command): the runner's chain, the game after it, is
+// known to hand the game its arguments unchanged, and the game passes them
+// on. The game is found and read once for both.
+bool RunnerPassesGameOn(const std::wstring& runner, const std::wstring& stored, const StoredProgram& game,
+                        const std::string& prefix, std::wstring* why = nullptr);
 
 }  // namespace platform

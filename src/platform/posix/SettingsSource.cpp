@@ -194,41 +194,27 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
     return cached.source;
 }
 
-const SettingsSource& RunSource() {
-    return Cache().source;
-}
-
-std::optional<std::wstring> PrefixSetting(const SettingsSource& source, const std::wstring& key) {
-    std::optional<std::wstring> text;
-    std::optional<SettingsSource::Given> given;
+std::optional<PrefixValue> PrefixSetting(const SettingsSource& source, const std::wstring& key, bool resolve) {
+    std::vector<std::pair<std::size_t, const RegistryValue*>> holding;
     for (std::size_t i = 0; i < source.prefixes.size(); ++i) {
+        const RegistryValue* value = FindRegistryValue(source.prefixes[i].values, key);
+        if (value != nullptr && value->type != RegistryType::kOther) holding.emplace_back(i, value);
+    }
+    if (holding.empty()) return std::nullopt;
+    std::optional<PrefixValue> chosen;
+    for (const auto& [i, value] : holding) {
         const SourcePrefix& prefix = source.prefixes[i];
-        const RegistryValue* value = FindRegistryValue(prefix.values, key);
-        if (value == nullptr || value->type == RegistryType::kOther) continue;
-        const std::wstring stored = ValueText(prefix, *value);
+        PrefixValue candidate{i, ValueText(prefix, *value), {}};
+        // One prefix alone has nothing to give way to.
+        if (holding.size() == 1 && !resolve) return candidate;
         // A prefix whose game is gone gives way to a later one that has it.
-        StoredProgram program = ResolveStoredCommand(
-            stored, [&](const std::wstring& name) { return FindFileIn(prefix.candidate.prefix, name); });
-        const bool found = program.Found();
-        if (found || !given) {
-            text = stored;
-            given = SettingsSource::Given{key, i, std::move(program)};
-        }
+        candidate.program = ResolveStoredCommand(
+            candidate.text, [&](const std::wstring& name) { return FindFileIn(prefix.candidate.prefix, name); });
+        const bool found = candidate.program.Found();
+        if (found || !chosen) chosen = std::move(candidate);
         if (found) break;
     }
-    if (!given) return std::nullopt;
-    source.given.push_back(std::move(*given));
-    return text;
-}
-
-const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& key, const StoredProgram** program) {
-    for (const SettingsSource::Given& given : source.given) {
-        if (given.key != key) continue;
-        if (program != nullptr) *program = &given.program;
-        return source.prefixes[given.prefix];
-    }
-    if (program != nullptr) *program = nullptr;
-    return source.prefixes.front();
+    return chosen;
 }
 
 }  // namespace platform

@@ -36,34 +36,24 @@ struct SettingsSource {
     std::wstring runner;                 // [Wine] wine=, which overrides every manager's
     EnvironmentPairs environment;        // [Wine] env=, for any prefix's game
     std::wstring problem;                // kUnusable: why, naming the prefix
-    // kPrefix: the keys GetSetting gave a value for, the prefix each came
-    // from and the program its value resolved to there, so that the start
-    // resolves nothing again.
-    struct Given {
-        std::wstring key;
-        std::size_t prefix;
-        StoredProgram program;
-    };
-    mutable std::vector<Given> given;
 };
 
-// The source for <application>/<section>, the same for every read while
-// the files and variables that chose it stay the same; it is then also the
-// source that RunSource gives.
+// The source for <application>/<section>, the same for every read and the
+// start while the files and variables that chose it stay the same.
 const SettingsSource& SourceFor(const std::wstring& application, const std::wstring& section);
 
-// The source the last SourceFor chose, for the start of the game; nowhere
-// when no setting was read.
-const SettingsSource& RunSource();
+// A key's value from the prefixes, and the prefix it came from (its place
+// in source.prefixes).
+struct PrefixValue {
+    std::size_t prefix = 0;
+    std::wstring text;
+    StoredProgram program;  // as it resolves in that prefix; empty when not asked
+};
 
 // A key's value from the prefixes: the first prefix whose value's program is
 // there; when none is, the first that has the value. Nothing when none has
-// it. Remembered for PrefixOf.
-std::optional<std::wstring> PrefixSetting(const SettingsSource& source, const std::wstring& key);
-
-// The prefix that gave this key's value (the first one, when none did), and
-// the program the value resolved to there (nullptr when none was given).
-const SourcePrefix& PrefixOf(const SettingsSource& source, const std::wstring& key,
-                             const StoredProgram** program = nullptr);
+// it. The program is looked up only to choose between prefixes, unless
+// `resolve` asks for it: then it is looked up once, where the value is.
+std::optional<PrefixValue> PrefixSetting(const SettingsSource& source, const std::wstring& key, bool resolve);
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/StoredCommand.h"
 #include "platform/Text.h"
+#include "platform/WindowsCommandLine.h"
 #include "platform/win32/Win32Platform.h"
 
 namespace platform {
@@ -190,33 +191,34 @@ void AddVersion(std::wstring& text, const std::wstring& key, bool installed, boo
     if (!installed) {
         return Add(text, {L"Not installed: its setting is \"", mdlLauncher::kNotAvailable, L"\" or missing.\r\n"});
     }
-    const std::wstring stored = mdlLauncher::LookUpGamePath(key);
-    Add(text, {L"Stored command: ", stored, L"\r\n    Would not start: "});
-    std::wstring line;
+    // The same read, value and plan as a click's.
+    GameStart start{mdlLauncher::LookUpGame(key), {}, {kHost, kPort, kPassword}};
+    Add(text, {L"Stored command: ", start.game.text, L"\r\n    Would not start: "});
     try {
-        line = mdlLauncher::BuildGameCommandLine(stored, kHost, kPort, kPassword);
+        start.arguments = mdlLauncher::GameArguments(start.game.text, kHost, kPort, kPassword);
     } catch (...) {
         return Add(text, {CurrentError().description, L"\r\n"});
     }
-    const WindowsStartPlan plan = PlanWindowsStart({line, key, stored.size(), {kHost, kPort, kPassword}});
-    if (!plan.program.Found()) {
+    const StartPlan plan = PlanStart(start);
+    if (plan.program.empty()) {
         // Not the first word: unquoted, the name may be any part up to a blank.
         return Add(text,
                    {L"no program it names is there. A link shows \"", mdlLauncher::messages::kGameGone, L"\"\r\n"});
     }
-    if (!plan.runs) return Add(text, {NotAProgramText(plan.program.file), L"\r\n"});
+    if (!plan.runnable) return Add(text, {NotAProgramText(plan.program), L"\r\n"});
     wouldStart = true;
     text.resize(text.size() - std::wstring_view(L"Would not start: ").size());
-    // The line ends in what followed the stored command: only there do the
-    // placeholders stand for the link's values.
-    const std::wstring rest = line.substr(stored.size());
+    // The line ends in the game's arguments: only there do the placeholders
+    // stand for the link's values.
+    const std::wstring line = CreateProcessLine(start);
+    const std::wstring rest = JoinArguments(start.arguments);
     const std::wstring shown =
         ReplaceAll(ReplaceAll(rest, L"HOST:PORT", L"<host>:<port>"), L"-password=PASSWORD", L"-password=<password>");
-    Add(text, {L"Program: ", plan.program.file, L"\r\n    Line: ",
-               std::wstring_view(plan.line).substr(0, plan.line.size() - rest.size()), shown, L"\r\n    ",
-               plan.passesOn ? L"Passwords: any (the line reaches the game unchanged)\r\n"
-                             : L"Passwords: simple ones only (ASCII letters, digits and . _ - +): "});
-    if (!plan.passesOn) Add(text, {plan.whyOnlySimpleTexts, L"\r\n"});
+    Add(text, {L"Program: ", plan.program, L"\r\n    Line: ",
+               std::wstring_view(line).substr(0, line.size() - rest.size()), shown, L"\r\n    ",
+               plan.passesLinkWordsOn ? L"Passwords: any (the line reaches the game unchanged)\r\n"
+                                      : L"Passwords: simple ones only (ASCII letters, digits and . _ - +): "});
+    if (!plan.passesLinkWordsOn) Add(text, {plan.whyOnlySimpleTexts, L"\r\n"});
 }
 
 bool KeyExists(const std::wstring& key) {

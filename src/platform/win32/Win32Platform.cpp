@@ -256,6 +256,27 @@ std::wstring GetSetting(const std::wstring& application, const std::wstring& sec
     return ReadRegistryText(HKEY_CURRENT_USER, SettingsBranch(application, section), key).value_or(defaultText);
 }
 
+StoredSetting StoredCommandHere(const std::wstring& key, const std::wstring& text) {
+    StoredSetting setting;
+    setting.key = key;
+    setting.origin.kind = SettingOrigin::Kind::kRegistry;
+    setting.present = true;
+    setting.text = text;
+    setting.program = ResolveStoredCommand(text, FindWindowsFile);
+    return setting;
+}
+
+StoredSetting ReadStoredCommand(const std::wstring& application, const std::wstring& section, const std::wstring& key) {
+    const std::wstring branch = SettingsBranch(application, section);
+    const std::optional<std::wstring> text = ReadRegistryText(HKEY_CURRENT_USER, branch, key);
+    StoredSetting setting = StoredCommandHere(key, text.value_or(std::wstring()));
+    setting.present = text.has_value();
+    setting.origin.application = application;
+    setting.origin.section = section;
+    setting.origin.file = L"HKEY_CURRENT_USER\\" + branch;
+    return setting;
+}
+
 std::wstring SettingsBranch(const std::wstring& application, const std::wstring& section) {
     return L"Software\\VB and VBA Program Settings\\" + application + L"\\" + section;
 }
@@ -269,28 +290,30 @@ bool SameFile(const std::wstring& one, const std::wstring& other) {
     return id && id == IdOf(other);
 }
 
-WindowsStartPlan PlanWindowsStart(const GameStart& start) {
-    // The program is the one the shared resolver finds, quoted when it has
-    // blanks: quoted, Windows searches nothing, so no program planted at one
-    // of its blanks (C:\Games\VO4.exe for C:\Games\VO4 1.24\vo4.exe) starts in
-    // its place.
-    WindowsStartPlan plan;
-    const std::wstring& commandLine = start.commandLine;
-    const std::size_t length = std::min(start.storedLength, commandLine.size());
-    const std::wstring stored = commandLine.substr(0, length);
-    plan.program = ResolveStoredCommand(stored, FindWindowsFile);
-    if (!plan.program.Found()) {
-        plan.line = commandLine;
-        return plan;
-    }
+std::wstring CreateProcessLine(const GameStart& start) {
+    const StoredProgram& program = start.game.program;
+    const std::wstring rest = JoinArguments(start.arguments);
+    // Nothing there: the line as stored, for CreateProcessW to say why.
+    return program.Found() ? LineToStart(program, rest) : start.game.text + rest;
+}
+
+StartPlan PlanStart(const GameStart& start) {
+    // The program is the one the settings read resolved.
+    StartPlan plan;
+    const StoredProgram& program = start.game.program;
+    if (!program.Found()) return plan;
+    plan.program = program.file;
+    // What the program receives, as its runtime splits the line.
+    plan.arguments = SplitCommandLine(L"x " + program.arguments);
+    plan.arguments[0] = program.written;
+    plan.arguments.insert(plan.arguments.end(), start.arguments.begin(), start.arguments.end());
     // One that cannot be read is CreateProcessW's to refuse (access denied).
-    const std::optional<ProgramFacts> head = HeadFactsOf(plan.program.file);
-    plan.runs = !head || CreateProcessRuns(plan.program.file, head->kind);
-    plan.passesOn = PassesLinkWordsOn(stored, plan.program,
-                                      {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf, ExistsHere,
-                                       NoWineFile, NoWineFacts, NoWineExists},
-                                      &plan.whyOnlySimpleTexts);
-    plan.line = LineToStart(plan.program, commandLine.substr(length));
+    const std::optional<ProgramFacts> head = HeadFactsOf(program.file);
+    plan.runnable = !head || CreateProcessRuns(program.file, head->kind);
+    plan.passesLinkWordsOn = PassesLinkWordsOn(start.game.text, program,
+                                               {LinkRouteProbe::Start::kCreateProcess, FindWindowsFile, FactsOf,
+                                                ExistsHere, NoWineFile, NoWineFacts, NoWineExists},
+                                               &plan.whyOnlySimpleTexts);
     return plan;
 }
 
@@ -299,14 +322,12 @@ std::wstring NotAProgramText(const std::wstring& file) {
 }
 
 void StartProcess(const GameStart& start, int windowStyle) {
-    const std::wstring& commandLine = start.commandLine;
-    const std::size_t length = std::min(start.storedLength, commandLine.size());
-    const WindowsStartPlan plan = PlanWindowsStart(start);
-    const StoredProgram& program = plan.program;
+    const StartPlan plan = PlanStart(start);
+    const StoredProgram& program = start.game.program;
     if (program.Found()) {
         // On the strict side: refused before anything is started.
-        if (!plan.runs) throw RuntimeError{kInvalidArgument, NotAProgramText(program.file)};
-        RequireSafeForRoute(plan.passesOn, start.linkTexts, commandLine, length);
+        if (!plan.runnable) throw RuntimeError{kInvalidArgument, NotAProgramText(program.file)};
+        RequireSafeForRoute(plan.passesLinkWordsOn, start.linkTexts, start.game.text, start.arguments);
     } else {
         // Nothing there to start. CreateProcessW says exactly why, given a
         // line that nothing could read a command in.
@@ -314,8 +335,9 @@ void StartProcess(const GameStart& start, int windowStyle) {
         for (const std::wstring& text : start.linkTexts) simple = simple && IsSimpleLinkText(text);
         if (!simple) RaiseError(kFileNotFound);
     }
-    // CreateProcessW may write into the line it is given.
-    std::vector<wchar_t> line(plan.line.begin(), plan.line.end());
+    // Joined here only, for CreateProcessW, which may write into it.
+    const std::wstring joined = CreateProcessLine(start);
+    std::vector<wchar_t> line(joined.begin(), joined.end());
     line.push_back(L'\0');
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

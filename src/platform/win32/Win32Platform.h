@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/StartPlan.h"
 #include "platform/StoredCommand.h"
 
 namespace platform {
@@ -35,15 +36,21 @@ std::optional<std::wstring> FindWindowsFile(const std::wstring& name);
 // Whether two paths name the same file, by what the file system says.
 bool SameFile(const std::wstring& one, const std::wstring& other);
 
-// What StartProcess would do with a start, worked out as it does it.
-struct WindowsStartPlan {
-    StoredProgram program;            // as the shared resolver finds it
-    bool runs = false;                // CreateProcessW starts it as it is (or must say why not)
-    bool passesOn = false;            // the route hands the link's texts on unchanged
-    std::wstring whyOnlySimpleTexts;  // when it does not: the link of the chain not known to
-    std::wstring line;                // what CreateProcessW is given
-};
-WindowsStartPlan PlanWindowsStart(const GameStart& start);
+// What StartProcess would do with a start, worked out as it does it, in
+// UTF-16 (StartPlan.h): `runnable` is whether CreateProcessW starts the
+// program as it is (or must say why not); nothing is set in its environment.
+using StartPlan = BasicStartPlan<std::wstring>;
+StartPlan PlanStart(const GameStart& start);
+
+// The one line CreateProcessW is given for a start: the program its setting
+// resolved to (quoted when it has a blank, so that nothing planted at one of
+// its blanks starts instead), its stored words as written, then the game's
+// arguments, each quoted by Windows' rules.
+std::wstring CreateProcessLine(const GameStart& start);
+
+// A stored command's value as the registry gives it: its program as
+// CreateProcessW would find it.
+StoredSetting StoredCommandHere(const std::wstring& key, const std::wstring& text);
 
 // The system's text for a file that is no program.
 std::wstring NotAProgramText(const std::wstring& file);

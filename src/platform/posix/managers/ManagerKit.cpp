@@ -132,7 +132,7 @@ std::string RequireOnPath(const std::string& name, const PrefixCandidate& candid
 }
 
 bool GamePassesOn(const LaunchRequest& request, std::wstring* why) {
-    return GamePassesLinkWordsOn(request.stored, request.candidate.prefix, why);
+    return GamePassesLinkWordsOn(request.game.text, request.game.program, request.candidate.prefix, why);
 }
 
 void SetPassesOn(LaunchRecipe& recipe, bool passes, const std::wstring& why) {

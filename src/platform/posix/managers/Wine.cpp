@@ -32,11 +32,9 @@ LaunchRecipe WineRecipe(const LaunchRequest& request, const std::string& wine, E
     };
     const bool passes =
         !IsRunnable(ToUtf8(found.file)) ||
-        (((!explicitRunner && !wine.empty())
-              ? knownWine()
-              : SpawnPassesLinkWordsOn(runnerText + L" " + QuoteArgument(FromUtf8(request.gameArguments[0])),
-                                       FromUtf8(candidate.prefix), &why)) &&
-         GamePassesOn(request, &why));
+        ((!explicitRunner && !wine.empty())
+             ? knownWine() && GamePassesOn(request, &why)
+             : RunnerPassesGameOn(runnerText, request.game.text, request.game.program, candidate.prefix, &why));
     LaunchRecipe recipe;
     recipe.program = ToUtf8(found.file);
     // The runner's own words, split as a command line's tail.
