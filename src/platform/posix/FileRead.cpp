@@ -19,8 +19,9 @@ namespace {
 
 // Written into one string, each number as std::to_string writes it: a start
 // asks for dozens of identities.
-template <typename... Numbers>
-std::string Joined(const char* separators, Numbers... numbers) {
+template <std::size_t N, typename... Numbers>
+std::string Joined(const char (&separators)[N], Numbers... numbers) {
+    static_assert(N == sizeof...(numbers), "one separator between each two numbers");
     std::string text;
     // Two numbers fit the string's own room; more would grow it twice.
     if constexpr (sizeof...(numbers) > 2) text.reserve(sizeof...(numbers) * 21);
@@ -36,7 +37,7 @@ std::string Joined(const char* separators, Numbers... numbers) {
 }
 
 std::string IdentityOf(const struct stat& info) {
-    return Joined("::.", info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    return Joined(":::.", info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
 }
 
 }  // namespace
