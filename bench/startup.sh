@@ -46,13 +46,14 @@ floor_args="$game -connect play.example.net:2302 -password=secret"
 link=vo4://secret@play.example.net:2302/1.24
 
 # The loader and the start both read the environment: the same small one for
-# both, so that the count is this program's and not this shell's.
+# both, so that the count is this program's and not this shell's. The
+# profiles stay in build/bench/ for callgrind_annotate.
 counted() {
   local name=$1
   shift
   env -i HOME="$HOME" PATH=/usr/bin:/bin XDG_CONFIG_HOME="$XDG_CONFIG_HOME" \
-    valgrind --tool=callgrind --callgrind-out-file="$work/$name.callgrind" "$@" >/dev/null 2>&1
-  callgrind_annotate --inclusive=yes "$work/$name.callgrind" >"$work/$name.txt"
+    valgrind --tool=callgrind --callgrind-out-file="build/bench/startup-$name.callgrind" "$@" >/dev/null 2>&1
+  callgrind_annotate --inclusive=yes "build/bench/startup-$name.callgrind" >"$work/$name.txt"
 }
 counted launcher build/bench/vo4launcher "$link"
 counted floor build/bench/bench/spawn-only $floor_args
