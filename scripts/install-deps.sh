@@ -32,7 +32,7 @@ dialogs=(zenity xdotool xvfb)
 # The release's own tests: reproducibility, signatures, the repository.
 release_tests=(reprotest diffoscope-minimal faketime disorderfs fuse3 osslsigncode openssl gnupg apt-utils
   python3-yaml createrepo-c dnf)
-bench=(libbenchmark-dev hyperfine)
+bench=(libbenchmark-dev hyperfine valgrind)
 # The join page's grammar, run beside the launcher's.
 grammar=(nodejs)
 

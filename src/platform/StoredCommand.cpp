@@ -256,7 +256,8 @@ bool IsKnownInterpreter(const std::wstring& name) {
     if (name.empty()) return false;
     const std::wstring table = TableName(name);
     for (const std::wstring_view entry : kInterpreters) {
-        if (table.compare(0, entry.size(), entry) != 0) continue;
+        // The first letter first: a start asks this of every name it meets.
+        if (table.empty() || table[0] != entry[0] || table.compare(0, entry.size(), entry) != 0) continue;
         if (table.size() == entry.size()) return true;
         // A one-letter name only as it stands (R, not R-Type).
         if (entry.size() == 1) continue;

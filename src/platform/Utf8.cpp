@@ -25,13 +25,20 @@ std::wstring FromUtf8(const std::string& bytes) {
     // Well-formed sequences as Unicode's table of them has it; anything else
     // is replaced one maximal subpart at a time.
     std::wstring text;
+    // Never more characters than bytes: one allocation, not one per doubling.
+    text.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     for (std::size_t i = 0; i < n;) {
         const unsigned lead = p[i];
         if (lead < 0x80) {
-            text += static_cast<wchar_t>(lead);
-            ++i;
+            // A run of ASCII at once: most of a path or a settings file.
+            std::size_t end = i + 1;
+            while (end < n && p[end] < 0x80) ++end;
+            const std::size_t at = text.size();
+            text.resize(at + (end - i));
+            for (std::size_t k = i; k < end; ++k) text[at + (k - i)] = static_cast<wchar_t>(p[k]);
+            i = end;
             continue;
         }
         std::size_t length = 0;
@@ -71,7 +78,18 @@ std::wstring FromUtf8(const std::string& bytes) {
 
 std::string ToUtf8(const std::wstring& text) {
     std::string bytes;
+    // Paths and words are mostly ASCII: room for that at once.
+    bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<std::uint32_t>(text[i]) < 0x80) {
+            std::size_t end = i + 1;
+            while (end < text.size() && static_cast<std::uint32_t>(text[end]) < 0x80) ++end;
+            const std::size_t at = bytes.size();
+            bytes.resize(at + (end - i));
+            for (std::size_t k = i; k < end; ++k) bytes[at + (k - i)] = static_cast<char>(text[k]);
+            i = end - 1;
+            continue;
+        }
         auto codePoint = static_cast<std::uint32_t>(text[i]);
         if (kUtf16 && codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < text.size() &&
             static_cast<std::uint32_t>(text[i + 1]) >= 0xDC00 && static_cast<std::uint32_t>(text[i + 1]) <= 0xDFFF) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "platform/Text.h"
@@ -16,9 +17,27 @@ namespace platform {
 
 namespace {
 
+// Written into one string, each number as std::to_string writes it: a start
+// asks for dozens of identities.
+template <std::size_t N, typename... Numbers>
+std::string Joined(const char (&separators)[N], Numbers... numbers) {
+    static_assert(N == sizeof...(numbers), "one separator between each two numbers");
+    std::string text;
+    // Two numbers fit the string's own room; more would grow it twice.
+    if constexpr (sizeof...(numbers) > 2) text.reserve(sizeof...(numbers) * 21);
+    char digits[24];
+    std::size_t at = 0;
+    const auto append = [&](auto number) {
+        if (at > 0) text += separators[at - 1];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+        ++at;
+    };
+    (append(numbers), ...);
+    return text;
+}
+
 std::string IdentityOf(const struct stat& info) {
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
-           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    return Joined(":::.", info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
 }
 
 // Reads on from `fd` into `data` after its first `size` bytes, until
@@ -152,8 +171,7 @@ bool IsRegularFile(const std::string& path) {
 
 std::string FolderIdentity(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)
-                                          : std::string();
+    return stat(path.c_str(), &info) == 0 ? Joined(":", info.st_dev, info.st_ino) : std::string();
 }
 
 bool SeenFolders::FirstTime(const std::string& folder) {
