@@ -2,7 +2,8 @@ add_library(vo4_platform OBJECT
   src/platform/posix/PosixPlatform.cpp src/platform/posix/SettingsFile.cpp src/platform/posix/SettingsSource.cpp
   src/platform/posix/WinePrefix.cpp src/platform/posix/WineRegistry.cpp src/platform/posix/Spawn.cpp
   src/platform/posix/Dialogs.cpp src/platform/posix/PrefixManagers.cpp src/platform/posix/ManagerFiles.cpp
-  src/platform/posix/ProgramFacts.cpp src/platform/posix/FileRead.cpp src/platform/posix/Environment.cpp)
+  src/platform/posix/ProgramFacts.cpp src/platform/posix/FileRead.cpp src/platform/posix/Environment.cpp
+  src/platform/posix/PosixMessages.cpp)
 target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 # The prefix managers' YAML through the system's libyaml, loaded the first
 # time a manager's YAML file is read, so that a link whose version is in

@@ -213,12 +213,13 @@ TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
         const wchar_t* line;
         int number;
         const wchar_t* description;
+        const char* code;
     } failures[] = {
         // One bare word is the game itself, as on Windows.
-        {L"vo4-nowhere -connect h:1", 53, L"File not found"},
-        {L"vo4-nowhere --windowed -connect h:1", 5, L"vo4-nowhere: command not found"},
-        {LR"(wine64 "C:\Games\VO4\vo4.exe" -connect h:1)", 5, L"wine64: command not found"},
-        {L"vo4-not-executable -connect h:1", 70, L"Permission denied"},
+        {L"vo4-nowhere -connect h:1", 53, L"File not found", "file-not-found"},
+        {L"vo4-nowhere --windowed -connect h:1", 5, L"vo4-nowhere: command not found", "command-not-found"},
+        {LR"(wine64 "C:\Games\VO4\vo4.exe" -connect h:1)", 5, L"wine64: command not found", "command-not-found"},
+        {L"vo4-not-executable -connect h:1", 70, L"Permission denied", "permission-denied"},
     };
     for (const auto& c : failures) {
         try {
@@ -227,6 +228,7 @@ TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << testing::PrintToString(c.line);
             EXPECT_EQ(error.description, c.description);
+            EXPECT_STREQ(platform::CodeOf(error), c.code);
         }
     }
 }
@@ -239,17 +241,19 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
         std::string line;
         int number;
         std::wstring description;
+        const char* code;
     };
     const Case cases[] = {
-        {"\"" + dir_ / "missing" + "\" -connect h:1 -password=", 53, L"File not found"},
-        {"/etc/hostname/below-a-file -connect h:1", 53, L"File not found"},
-        {" -connect h:1 -password=", 53, L"File not found"},
-        {"", 53, L"File not found"},
-        {"\"" + dir_ / "not-executable" + "\" -connect h:1", 70, L"Permission denied"},
-        {"\"" + dir_.path() + "\" -connect h:1", 70, L"Permission denied"},
-        {"\"" + dir_ / "garbage" + "\" -connect h:1", 5, L"Exec format error"},
+        {"\"" + dir_ / "missing" + "\" -connect h:1 -password=", 53, L"File not found", "file-not-found"},
+        {"/etc/hostname/below-a-file -connect h:1", 53, L"File not found", "file-not-found"},
+        {" -connect h:1 -password=", 53, L"File not found", "file-not-found"},
+        {"", 53, L"File not found", "file-not-found"},
+        {"\"" + dir_ / "not-executable" + "\" -connect h:1", 70, L"Permission denied", "permission-denied"},
+        {"\"" + dir_.path() + "\" -connect h:1", 70, L"Permission denied", "permission-denied"},
+        {"\"" + dir_ / "garbage" + "\" -connect h:1", 5, L"Exec format error", "not-a-program"},
         // The file is there; what is missing is not the game, and is named.
-        {"\"" + dir_ / "no-interpreter" + "\" -connect h:1", 5, L"/nonexistent/interpreter: No such file or directory"},
+        {"\"" + dir_ / "no-interpreter" + "\" -connect h:1", 5, L"/nonexistent/interpreter: No such file or directory",
+         "interpreter-missing"},
     };
     for (const Case& c : cases) {
         try {
@@ -258,6 +262,7 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << c.line;
             EXPECT_EQ(error.description, c.description) << c.line;
+            EXPECT_STREQ(platform::CodeOf(error), c.code) << c.line;
         }
     }
 }

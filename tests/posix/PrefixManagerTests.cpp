@@ -534,6 +534,13 @@ TEST_F(PrefixManagers, PlayOnLinuxWithItsWineVersion) {
     EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix +
                                         " is win64, but PlayOnLinux, " + prefix + "/playonlinux.cfg says win32\n");
     EXPECT_TRUE(NothingStarted());
+    // The check tells it from a runner that is gone.
+    EXPECT_EQ(nlohmann::json::parse(Open({{"XDG_DATA_DIRS", dir_ / "no-system"}}, "--json").standardOutput)
+                  .at("versions")
+                  .at(1)
+                  .at("errorCode"),
+              "arch-mismatch");
+    EXPECT_TRUE(NothingStarted());
 }
 
 TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
@@ -586,6 +593,7 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
     EXPECT_EQ(gone.at("wouldStart"), false);
     EXPECT_EQ(gone.at("error"), 5);
     EXPECT_EQ(gone.at("reason"), "run-time-error");
+    EXPECT_EQ(gone.at("errorCode"), "runner-missing");
     EXPECT_EQ(gone.at("problem"), "Wine prefix " + prefix + ": its runner " + runner + " is gone (Lutris, " + yml +
                                       ")" + kRunnerGoneRemedy);
     EXPECT_TRUE(NothingStarted());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/PlatformMessages.h"
 #include "platform/Program.h"
 #include "platform/StoredCommand.h"
 #include "platform/WindowsCommandLine.h"
@@ -83,7 +84,7 @@ StartPlan PlanFromPrefix(const GameStart& start, const SettingsSource& source, c
     std::vector<std::wstring> windowsArguments = ArgumentsOf(game.arguments + rest);
     windowsArguments.insert(windowsArguments.begin(), game.file);
     // Wine builds the game's line again from these; it must still fit.
-    if (Utf16Length(WineCommandLine(windowsArguments)) > kWindowsMaxLineLength) RaiseError(kInvalidArgument);
+    if (Utf16Length(WineCommandLine(windowsArguments)) > kWindowsMaxLineLength) RaiseError(messages::kLineTooLong);
 
     // An explicit wine= overrides every manager; an empty or blank one
     // (quoted or not) is no runner at all.
@@ -143,7 +144,7 @@ StartPlan PlanStart(const GameStart& start) {
     const std::wstring stored = start.commandLine.substr(0, length), rest = start.commandLine.substr(length);
     const SettingsSource& source = RunSource();
     switch (source.kind) {
-        case SettingsSource::Kind::kUnusable: throw RuntimeError{kInvalidArgument, source.problem};
+        case SettingsSource::Kind::kUnusable: throw source.problem;
         case SettingsSource::Kind::kPrefix: return PlanFromPrefix(start, source, stored, rest);
         default: return PlanHere(stored, rest);
     }

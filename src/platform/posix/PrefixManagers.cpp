@@ -16,6 +16,7 @@
 #include "platform/posix/Environment.h"
 #include "platform/posix/FileRead.h"
 #include "platform/posix/ManagerFiles.h"
+#include "platform/posix/PosixMessages.h"
 #include "platform/posix/ProgramFacts.h"
 #include "platform/posix/SettingsFile.h"
 #include "platform/posix/Spawn.h"
@@ -23,11 +24,6 @@
 namespace platform {
 
 namespace {
-
-// What a player can do about a runner that is gone, after the message.
-constexpr const char* kRunnerGoneRemedy =
-    ": install it again in that manager or choose another one there for the game, or name a Wine with wine= "
-    "under [Wine] in settings.ini";
 
 // A manager's files are small; anything larger is not one of them.
 constexpr std::size_t kMaxManagerFileBytes = 4 << 20;
@@ -257,8 +253,7 @@ void Lutris(std::vector<PrefixCandidate>& found, const std::string& config, cons
         } else if (flatpak && (version == "system" || version.rfind("System ", 0) == 0 || named != std::end(kNamed))) {
             // Flathub's Lutris runs the Wine of its sandbox; another Wine
             // would update the prefix.
-            launch.unusable = "Wine prefix " + prefix + ": " + launch.manager + " runs it with the Wine inside its " +
-                              "sandbox (" + version + "); choose one of Lutris' own Wine versions for the game";
+            launch.unusable = messages::WineInSandboxText(prefix, launch.manager, version);
         } else if (version == "system" || version.rfind("System ", 0) == 0) {
             // The Wine on PATH.
         } else if (named != std::end(kNamed)) {
@@ -658,16 +653,12 @@ void PlayOnLinux(std::vector<PrefixCandidate>& found) {
     }
 }
 
-[[noreturn]] void RaiseUnusable(const std::string& what) {
-    throw RuntimeError{kInvalidArgument, FromUtf8(what)};
-}
-
 // The manager's runner is never replaced by another Wine: that would update
 // the prefix and lose the manager's settings.
 void RequireRunner(const PrefixCandidate& candidate, const std::string& runner) {
     if (runner.empty() || FindProgramFile(runner)) return;
-    RaiseUnusable("Wine prefix " + candidate.prefix + ": its runner " + runner + " is gone (" +
-                  candidate.launch.manager + ")" + kRunnerGoneRemedy);
+    throw messages::RunnerGone(candidate.prefix, "runner", runner, candidate.launch.manager,
+                               messages::kRunnerGoneRemedy);
 }
 
 // A program found on PATH that a launch needs, or a message naming it and
@@ -675,8 +666,7 @@ void RequireRunner(const PrefixCandidate& candidate, const std::string& runner) 
 std::string RequireOnPath(const std::string& name, const PrefixCandidate& candidate) {
     const std::optional<std::string> file = FindProgramFile(name);
     if (!file) {
-        RaiseUnusable(name + ": command not found, needed for the Wine prefix " + candidate.prefix + " (" +
-                      candidate.launch.manager + ")");
+        throw messages::CommandNeededFor(name, candidate.prefix, candidate.launch.manager);
     }
     return *file;
 }
@@ -754,10 +744,9 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
     const bool explicitRunner = !runner.empty();
     const PrefixLaunch launch = explicitRunner ? PrefixLaunch{} : candidate.launch;
     if (!launch.arch.empty() && !prefixArch.empty() && launch.arch != prefixArch) {
-        RaiseUnusable("Wine prefix " + candidate.prefix + " is " + prefixArch + ", but " + launch.manager + " says " +
-                      launch.arch);
+        throw messages::ArchMismatch(candidate.prefix, prefixArch, launch.manager, launch.arch);
     }
-    if (!launch.unusable.empty()) RaiseUnusable(launch.unusable);
+    if (!launch.unusable.empty()) throw messages::WineInSandbox(launch.unusable);
     LaunchRecipe recipe;
     recipe.environment = launch.environment;
     std::wstring why;
@@ -797,7 +786,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             // build's: a script of that name elsewhere may do anything.
             const auto knownWine = [&] {
                 if (HostProgramFacts(found.file).system) return true;
-                why = L"'" + found.file + L"' is not the system's own Wine nor a Wine build's";
+                why = messages::NotOwnWine(found.file);
                 return false;
             };
             recipe.passesLinkWordsOn =
@@ -825,7 +814,7 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             RequireRunner(candidate, launch.runner);
             recipe.program = RequireOnPath(launch.flatpak ? "flatpak" : "bottles-cli", candidate);
             recipe.passesLinkWordsOn = false;
-            why = L"bottles-cli may run a link's text through a shell (Bottles up to 64.1 does)";
+            why = messages::kBottlesCliShell;
             recipe.arguments = launch.flatpak ? std::vector<std::string>{"flatpak", "run", "--command=bottles-cli",
                                                                          "com.usebottles.bottles"}
                                               : std::vector<std::string>{"bottles-cli"};
@@ -841,9 +830,8 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
                 // Flathub's Lutris runs the umu inside its sandbox, which is
                 // not to be reached from here.
                 if (!umu && launch.flatpak) {
-                    RaiseUnusable("umu-run: command not found, needed for the Wine prefix " + candidate.prefix + " (" +
-                                  launch.manager +
-                                  "): install umu-launcher on this system, or start the game from Lutris");
+                    throw messages::CommandNeededFor("umu-run", candidate.prefix, launch.manager,
+                                                     messages::kInstallUmuRemedy);
                 }
                 if (!umu) RequireOnPath("umu-run", candidate);
                 recipe.program = umu->first;
@@ -856,13 +844,13 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
             }
             // Never one that umu-run would fetch in its place.
             if (launch.runner.empty() || !FindProgramFile(launch.runner + "/proton")) {
-                RaiseUnusable("Wine prefix " + candidate.prefix + ": its Proton " +
-                              (launch.runner.empty() ? std::string("(not recorded)") : launch.runner) + " is gone (" +
-                              launch.manager + ")" + kRunnerGoneRemedy);
+                throw messages::RunnerGone(candidate.prefix, "Proton",
+                                           launch.runner.empty() ? std::string("(not recorded)") : launch.runner,
+                                           launch.manager, messages::kRunnerGoneRemedy);
             }
             // umu-run and Proton's own script hand an argument list to Wine.
             if (!umu && !KnownProton(launch.runner)) {
-                why = L"'" + FromUtf8(launch.runner) + L"' holds no Wine build of its own, as a Proton does";
+                why = messages::HoldsNoWineBuild(FromUtf8(launch.runner));
             }
             recipe.passesLinkWordsOn = why.empty() && GamePassesLinkWordsOn(stored, candidate.prefix, &why);
             if (umu) {
@@ -884,12 +872,12 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
         }
         case PrefixLaunch::Kind::kUmu: {
             if (!IsRunnable(launch.umu)) {
-                RaiseUnusable("Wine prefix " + candidate.prefix + ": its umu-run " + launch.umu + " is gone (" +
-                              launch.manager + "): start the game once from the manager, which fetches it");
+                throw messages::RunnerGone(candidate.prefix, "umu-run", launch.umu, launch.manager,
+                                           messages::kFetchUmuRemedy);
             }
             // Programs of the manager's line before umu-run are not known to
             // hand words on unchanged.
-            if (!launch.wrappers.empty()) why = L"the manager runs umu-run through programs not known to pass words on";
+            if (!launch.wrappers.empty()) why = messages::kUmuBehindWrappers;
             recipe.passesLinkWordsOn = launch.wrappers.empty() && GamePassesLinkWordsOn(stored, candidate.prefix, &why);
             recipe.arguments = launch.wrappers;
             recipe.arguments.push_back(launch.umu);
