@@ -25,7 +25,7 @@ endif()
 # library's templates at -O3 would add a fifth to the program for nothing a
 # player notices.
 set_source_files_properties(src/platform/posix/ManagerFiles.cpp src/platform/posix/Check.cpp
-  PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+  src/platform/posix/PosixMessages.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 # The entry point, and the check it runs instead of the logic for --check
 # (which asks the logic too).

@@ -12,15 +12,17 @@ struct RuntimeError {
     std::wstring description;
     // Which failure of that number it is, for a script to tell apart (the
     // number is what the player sees, and many share 5): a stable short code
-    // such as "runner-missing"; null for the number's own (CodeOf).
+    // such as "runner-missing" (a FailureReason's, which outlives it); null
+    // for the number's own (CodeOf).
     const char* code = nullptr;
 };
 
 // One reason a start or a check fails for: its code and the number it is
 // raised with. Constants only (each side's messages module holds them), so
-// that nothing is built before main.
+// that nothing is built before main; the code is held in place rather than
+// pointed to, so that no constant needs a relocation at start-up.
 struct FailureReason {
-    const char* code;
+    char code[24];
     int number;
 };
 

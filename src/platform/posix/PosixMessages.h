@@ -1,9 +1,9 @@
 // POSIX only: every text of the POSIX services, formed here: the reasons a
 // start fails for, each with its code beside its run-time error number
 // (`vo4launcher --check --json` gives both), and the phrases of the check.
-// Each phrase has one spelling; the tests take their expectations from here
-// and PosixMessagesTests pins the texts. Subjects are UTF-8, as the POSIX
-// services hold them; a failure's description is made wide once, here.
+// Each phrase has one spelling; PosixMessagesTests pins the texts and
+// codes. Subjects are UTF-8, as the POSIX services hold them; a failure's
+// description is made wide once, here.
 #pragma once
 
 #include <string>
@@ -13,7 +13,8 @@
 
 namespace platform::messages {
 
-// Why a start fails: its code and number.
+// Why a start fails, each with its code and number.
+
 // A program named without a "/" is on no PATH folder.
 inline constexpr FailureReason kCommandNotFound{"command-not-found", kInvalidArgument};
 // A program named by its path, in front of the game, is gone.
