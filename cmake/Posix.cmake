@@ -8,7 +8,7 @@ add_library(vo4_platform OBJECT
   src/platform/posix/managers/Proton.cpp src/platform/posix/managers/Lutris.cpp
   src/platform/posix/managers/Bottles.cpp src/platform/posix/managers/Heroic.cpp
   src/platform/posix/managers/Steam.cpp src/platform/posix/managers/FaugusLauncher.cpp
-  src/platform/posix/managers/PlayOnLinux.cpp)
+  src/platform/posix/managers/PlayOnLinux.cpp src/platform/posix/PosixMessages.cpp)
 target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 # The prefix managers' YAML through the system's libyaml, loaded the first
 # time a manager's YAML file is read, so that a link whose version is in
@@ -30,7 +30,7 @@ endif()
 # library's templates at -O3 would add a fifth to the program for nothing a
 # player notices.
 set_source_files_properties(src/platform/posix/ManagerFiles.cpp src/platform/posix/Check.cpp
-  PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+  src/platform/posix/PosixMessages.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 # The entry point, and the check it runs instead of the logic for --check
 # (which asks the logic too).

@@ -29,7 +29,7 @@ target_compile_definitions(vo4_win32 INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_M
 target_link_options(vo4_win32 INTERFACE -static -static-libgcc -static-libstdc++)
 target_link_libraries(vo4_runtime PUBLIC vo4_win32)
 
-add_library(vo4_platform OBJECT src/platform/win32/Win32Platform.cpp)
+add_library(vo4_platform OBJECT src/platform/win32/Win32Platform.cpp src/platform/win32/Win32Messages.cpp)
 target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 
 add_executable(VO4Launcher WIN32 src/platform/win32/Win32Main.cpp src/platform/win32/Win32Check.cpp
@@ -37,7 +37,7 @@ add_executable(VO4Launcher WIN32 src/platform/win32/Win32Main.cpp src/platform/w
 # Each runs once a click or a check: small rather than fast (at -O3 the
 # program was 311 KiB against its goal of 300).
 set_source_files_properties(src/platform/win32/Win32Check.cpp src/platform/win32/Win32Platform.cpp
-  PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+  src/platform/win32/Win32Messages.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 target_include_directories(VO4Launcher PRIVATE ${generated})
 target_link_libraries(VO4Launcher PRIVATE vo4_logic vo4_platform vo4_runtime shell32)
 # No link time in the header: the same file from every build of a commit.

@@ -11,7 +11,7 @@ add_executable(posix_standin_game posix/StandInGame.cpp)
 target_link_libraries(posix_standin_game PRIVATE vo4_warnings)
 
 add_executable(posix_platform_tests posix/PosixPlatformTests.cpp posix/WineRegistryTests.cpp
-  posix/WinePrefixTests.cpp posix/ManagerFilesTests.cpp posix/ProgramFactsTests.cpp)
+  posix/WinePrefixTests.cpp posix/ManagerFilesTests.cpp posix/ProgramFactsTests.cpp posix/PosixMessagesTests.cpp)
 target_link_libraries(posix_platform_tests PRIVATE vo4_logic vo4_platform vo4_runtime vo4_posix_test_support GTest::gtest_main)
 target_compile_definitions(posix_platform_tests PRIVATE
   GAME_STANDIN="$<TARGET_FILE:posix_standin_game>" WINE_WINDOWS_FOLDER="${VO4_WINE_WINDOWS_FOLDER}")

@@ -51,7 +51,7 @@ struct SettingOrigin {
     std::size_t prefixIndex = 0;        // kPrefix: its place among the source's prefixes
     std::wstring manager;               // kPrefix: the manager that records it; empty: none
     std::wstring recorded;              // kPrefix: that manager and the file it records it in, for messages
-    std::wstring problem;               // kUnusable: why, naming what
+    RuntimeError problem;               // kUnusable: the failure a start raises, naming what
 };
 
 // A version's stored command as the settings read found it: read once and

@@ -1,6 +1,7 @@
 #include "platform/RuntimeError.h"
 
 #include <new>
+#include <utility>
 
 namespace platform {
 
@@ -19,6 +20,19 @@ std::wstring ErrorDescription(int number) {
     }
 }
 
+// The code of a failure that has none of its own, by its number.
+const char* NumberCode(int number) {
+    switch (number) {
+        case kInvalidArgument: return "invalid-argument";
+        case kOutOfMemory: return "out-of-memory";
+        case kSubscriptOutOfRange: return "subscript-out-of-range";
+        case kInternalError: return "internal-error";
+        case kFileNotFound: return "file-not-found";
+        case kPermissionDenied: return "permission-denied";
+        default: return "application-defined";
+    }
+}
+
 }  // namespace
 
 RuntimeError StandardError(int number) {
@@ -27,6 +41,25 @@ RuntimeError StandardError(int number) {
 
 void RaiseError(int number) {
     throw StandardError(number);
+}
+
+void RaiseError(const FailureReason& reason) {
+    throw RuntimeError{reason.number, ErrorDescription(reason.number), reason.code};
+}
+
+RuntimeError Failure(const FailureReason& reason, std::wstring description) {
+    return RuntimeError{reason.number, std::move(description), reason.code};
+}
+
+std::wstring SubjectWhy(std::wstring_view subject, std::wstring_view why) {
+    std::wstring text;
+    text.reserve(subject.size() + 2 + why.size());
+    text.append(subject).append(L": ").append(why);
+    return text;
+}
+
+const char* CodeOf(const RuntimeError& error) {
+    return error.code != nullptr ? error.code : NumberCode(error.number);
 }
 
 RuntimeError CurrentError() {

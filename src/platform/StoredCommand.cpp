@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PlatformMessages.h"
 #include "platform/RuntimeError.h"
 #include "platform/Text.h"
 #include "platform/WindowsCommandLine.h"
@@ -126,9 +127,9 @@ void RequireSafeForRoute(bool passesOn, const std::vector<std::wstring>& linkTex
                          const std::vector<std::wstring>& arguments) {
     if (passesOn) return;
     for (const std::wstring& text : linkTexts) {
-        if (!IsSimpleLinkText(text)) RaiseError(kInvalidArgument);
+        if (!IsSimpleLinkText(text)) RaiseError(messages::kLinkTextNotSimple);
     }
-    if (GameLineLength(storedCommand, arguments) > kCmdMaxLineLength) RaiseError(kInvalidArgument);
+    if (GameLineLength(storedCommand, arguments) > kCmdMaxLineLength) RaiseError(messages::kLineTooLong);
 }
 
 namespace {
@@ -355,10 +356,6 @@ std::optional<std::wstring> FileNamed(const std::vector<std::wstring>& words, st
     return std::nullopt;
 }
 
-std::wstring Quoted(const std::wstring& name) {
-    return L"'" + name + L"'";
-}
-
 // The game: a program of the kind the route starts directly that nothing
 // says is the system's, given no file of its own, and not a known
 // interpreter by name.
@@ -366,24 +363,19 @@ bool IsGame(const std::wstring& written, const std::wstring& file, const Program
             const std::vector<std::wstring>& words, std::size_t from, FunctionRef<bool(const std::wstring&)> exists,
             const Reason& reason, const std::wstring& startFolder = std::wstring()) {
     if (facts.kind != kind) {
-        return reason.No(Quoted(file) + (kind == FileKind::kPortableExecutable
-                                             ? L" is not a Windows program"
-                                             : L" is not a program of this system (a script, or another file)"));
+        return reason.No(messages::NotAProgramOfItsKind(file, kind == FileKind::kPortableExecutable));
     }
     if (facts.system) {
-        return reason.No(Quoted(file) +
-                         L" is one of the system's own programs, which may read a link's text as a "
-                         L"command");
+        return reason.No(messages::OneOfTheSystems(file));
     }
     if (facts.otherNames) {
-        return reason.No(Quoted(file) + L" has other names (hard links), so what it is cannot be told by this one");
+        return reason.No(messages::HasOtherNames(file));
     }
     if (IsKnownInterpreter(written) || IsKnownInterpreter(file) || IsKnownInterpreter(facts.realFile)) {
-        return reason.No(Quoted(file) + L" is an interpreter, which may read a link's text as a program");
+        return reason.No(messages::IsAnInterpreter(file));
     }
     if (const std::optional<std::wstring> named = FileNamed(words, from, file, startFolder, exists)) {
-        return reason.No(Quoted(file) + L" is given the file " + Quoted(*named) +
-                         L", which decides what becomes of a link's text");
+        return reason.No(messages::IsGivenAFile(file, *named));
     }
     // A launcher as Python's packaging writes them (a Windows program): it
     // runs the script of its own name beside it (<name>-script.py), words
@@ -393,8 +385,7 @@ bool IsGame(const std::wstring& written, const std::wstring& file, const Program
     const std::wstring stem = file.substr(0, dot != std::wstring::npos && dot > part ? dot : file.size());
     for (const wchar_t* script : {L"-script.py", L"-script.pyw"}) {
         if (exists(stem + script)) {
-            return reason.No(Quoted(file) + L" runs the script " + Quoted(stem + script) +
-                             L" beside it, which decides what becomes of a link's text");
+            return reason.No(messages::RunsAScriptBeside(file, stem + script));
         }
     }
     return true;
@@ -520,7 +511,7 @@ bool IsGameUnderWine(const std::wstring& name, const std::vector<std::wstring>& 
                      const std::wstring& prefix, const LinkRouteProbe& probe, const Reason& reason,
                      const std::wstring& startFolder = std::wstring()) {
     const std::optional<std::wstring> file = probe.findUnderWine(name, prefix);
-    if (!file) return reason.No(Quoted(name) + L" is not there for Wine");
+    if (!file) return reason.No(messages::NotThereForWine(name));
     const auto exists = [&](const std::wstring& word) { return probe.existsUnderWine(word, prefix); };
     return IsGame(name, *file, probe.factsUnderWine(*file, prefix), FileKind::kPortableExecutable, words, from, exists,
                   reason, startFolder);
@@ -531,11 +522,11 @@ bool IsGameUnderWine(const std::wstring& name, const std::vector<std::wstring>& 
 // game's line from an argument list by Windows' rules.
 bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, const std::wstring& prefix,
                        const LinkRouteProbe& probe, const Reason& reason) {
-    if (at >= words.size()) return reason.No(L"Wine is given no program");
+    if (at >= words.size()) return reason.No(messages::kWineGivenNoProgram);
     const std::wstring program = words[at++];
     const std::wstring name = TableName(program);
     if (name == L"start") {
-        const std::wstring only = L"Wine's start is given something other than its options, /unix and the game";
+        const std::wstring only = messages::kWineStartGivenMore;
         std::wstring folder;  // /d: the folder it starts the program in
         for (; at < words.size(); ++at) {
             const std::wstring option = AsciiLower(words[at]);
@@ -563,7 +554,7 @@ bool WineStartsTheGame(const std::vector<std::wstring>& words, std::size_t at, c
     }
     if (name == L"explorer") {
         if (at + 1 >= words.size() || AsciiLower(words[at]).rfind(L"/desktop=", 0) != 0)
-            return reason.No(L"Wine's explorer is given something other than /desktop= and the game");
+            return reason.No(messages::kWineExplorerGivenMore);
         return IsGameUnderWine(words[at + 1], words, at + 2, prefix, probe, reason);
     }
     return IsGameUnderWine(program, words, at, prefix, probe, reason);
@@ -609,9 +600,9 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const LinkRouteProbe& 
 bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& first, const LinkRouteProbe& probe,
                        std::wstring* why) {
     const Reason reason(why);
-    if (!first.Found()) return reason.No(Quoted(first.written) + L" is not there");
+    if (!first.Found()) return reason.No(messages::NotThere(first.written));
     switch (probe.start) {
-        case LinkRouteProbe::Start::kUnknown: return reason.No(L"its runner may read a link's text again");
+        case LinkRouteProbe::Start::kUnknown: return reason.No(messages::kRunnerMayReadAgain);
         case LinkRouteProbe::Start::kCreateProcess:
         case LinkRouteProbe::Start::kArgumentList:
             return IsGame(first.written, first.file, probe.facts(first.file), FileKind::kPortableExecutable,
@@ -635,8 +626,7 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& f
         const Wrapper* const wrapper = TableWrapper(written);
         const bool named = IsWine(written) || wrapper != nullptr;
         if (named && !probe.facts(file).system) {
-            return reason.No(Quoted(file) + L" has the name of " + (IsWine(written) ? L"Wine" : L"a wrapper") +
-                             L" but is not the system's own nor a Wine build's");
+            return reason.No(messages::NamedLikeButNotOwn(file, IsWine(written)));
         }
         if (IsWine(written)) return WineStartsTheGame(words, at, prefix, probe, reason);
         if (wrapper == nullptr) {
@@ -645,14 +635,14 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& f
         // An option the table does not list is never a program's name.
         if (!wrapper->skipOptions(words, at, prefix) || at >= words.size() || words[at].empty() ||
             words[at][0] == L'-') {
-            return reason.No(Quoted(written) + L" is given an option not known to pass words on");
+            return reason.No(messages::GivenAnUnknownOption(written));
         }
         written = words[at++];
         const std::optional<std::wstring> next = probe.find(written);
-        if (!next || next->empty()) return reason.No(Quoted(written) + L" is not there");
+        if (!next || next->empty()) return reason.No(messages::NotThere(written));
         file = *next;
     }
-    return reason.No(L"a chain of more than 16 wrappers");
+    return reason.No(messages::kChainTooLong);
 }
 
 }  // namespace platform

@@ -667,6 +667,9 @@ TEST_F(WinePrefix, ItsSettingsLinesSayWhichPrefixAndRunnerAndNameThemWhenTheyCan
     const struct {
         std::string ini;
         std::string message;  // empty: the game starts
+        // The check's code for it, beside the number ("" for none); a runner
+        // that may not be run is one the check says would not start.
+        std::string code = "";
     } cases[] = {
         // An empty or blank wine= is the default runner.
         {"[Wine]\nwine=\"\"\n", ""},
@@ -675,14 +678,18 @@ TEST_F(WinePrefix, ItsSettingsLinesSayWhichPrefixAndRunnerAndNameThemWhenTheyCan
         {"[Wine]\nprefix=\"" + spaced + "\"\n", ""},
         // Named, and not usable: the message names it.
         {"[Wine]\nprefix=" + other / "nowhere" + "\n",
-         error5 + "Wine prefix " + other / "nowhere" + ": no such folder\n"},
-        {"[Wine]\nprefix=" + other.path() + "\n", error5 + "Wine prefix " + other.path() + ": no user.reg in it\n"},
-        {"[Wine]\nprefix=games/pfx\n", error5 + "Wine prefix games/pfx: not an absolute folder (/… or ~/…)\n"},
-        {"[Wine]\nwine=" + other / "a folder" + "\n", error5 + other / "a folder" + ": Is a directory\n"},
+         error5 + "Wine prefix " + other / "nowhere" + ": no such folder\n", "prefix-missing"},
+        {"[Wine]\nprefix=" + other.path() + "\n", error5 + "Wine prefix " + other.path() + ": no user.reg in it\n",
+         "registry-missing"},
+        {"[Wine]\nprefix=games/pfx\n", error5 + "Wine prefix games/pfx: not an absolute folder (/… or ~/…)\n",
+         "prefix-not-absolute"},
+        {"[Wine]\nwine=" + other / "a folder" + "\n", error5 + other / "a folder" + ": Is a directory\n",
+         "not-a-program"},
         {"[Wine]\nwine=" + other / "not-executable" + "\n",
          posixtest::FailureHead(70) + other / "not-executable" + ": Permission denied\n"},
         {"[Wine]\nwine=\"" + other / "gone/wine" + "\" --x\n",
-         error5 + other / "gone/wine" + ": No such file or directory\n"},
+         error5 + other / "gone/wine" + ": No such file or directory\n", "program-missing"},
+        {"[Wine]\nwine=vo4-wine-nowhere\n", error5 + "vo4-wine-nowhere: command not found\n", "command-not-found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -692,6 +699,17 @@ TEST_F(WinePrefix, ItsSettingsLinesSayWhichPrefixAndRunnerAndNameThemWhenTheyCan
         EXPECT_EQ(outcome.exitStatus, 0);
         EXPECT_EQ(outcome.standardError, c.message);
         EXPECT_EQ(GameStarted(), c.message.empty());
+        // A script tells each apart by its code; the number is the player's.
+        unlink(record_.c_str());
+        const nlohmann::json v124 = nlohmann::json::parse(Open("--json").standardOutput).at("versions").at(1);
+        EXPECT_EQ(v124.at("errorCode"), c.code);
+        if (!c.code.empty()) {
+            EXPECT_EQ(v124.at("reason"), "run-time-error");
+            EXPECT_EQ(
+                posixtest::FailureHead(v124.at("error").get<int>()) + v124.at("problem").get<std::string>() + "\n",
+                c.message);
+        }
+        EXPECT_FALSE(GameStarted());
     }
 }
 

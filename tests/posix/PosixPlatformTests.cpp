@@ -260,12 +260,13 @@ TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
         const wchar_t* line;
         int number;
         const wchar_t* description;
+        const char* code;
     } failures[] = {
         // One bare word is the game itself, as on Windows.
-        {L"vo4-nowhere", 53, L"File not found"},
-        {L"vo4-nowhere --windowed", 5, L"vo4-nowhere: command not found"},
-        {LR"(wine64 "C:\Games\VO4\vo4.exe")", 5, L"wine64: command not found"},
-        {L"vo4-not-executable", 70, L"Permission denied"},
+        {L"vo4-nowhere", 53, L"File not found", "file-not-found"},
+        {L"vo4-nowhere --windowed", 5, L"vo4-nowhere: command not found", "command-not-found"},
+        {LR"(wine64 "C:\Games\VO4\vo4.exe")", 5, L"wine64: command not found", "command-not-found"},
+        {L"vo4-not-executable", 70, L"Permission denied", "permission-denied"},
     };
     for (const auto& c : failures) {
         try {
@@ -274,6 +275,7 @@ TEST_F(PosixProcessStart, FindsABareNameOnPathAsWindowsWould) {
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << testing::PrintToString(c.line);
             EXPECT_EQ(error.description, c.description);
+            EXPECT_STREQ(platform::CodeOf(error), c.code);
         }
     }
 }
@@ -286,18 +288,20 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
         std::string line;
         int number;
         std::wstring description;
+        const char* code;
         std::vector<std::wstring> arguments = {L"-connect", L"h:1", L"-password="};
     };
     const Case cases[] = {
-        {"\"" + dir_ / "missing" + "\"", 53, L"File not found"},
-        {"/etc/hostname/below-a-file", 53, L"File not found"},
-        {"", 53, L"File not found"},
-        {"", 53, L"File not found", {}},
-        {"\"" + dir_ / "not-executable" + "\"", 70, L"Permission denied"},
-        {"\"" + dir_.path() + "\"", 70, L"Permission denied"},
-        {"\"" + dir_ / "garbage" + "\"", 5, L"Exec format error"},
+        {"\"" + dir_ / "missing" + "\"", 53, L"File not found", "file-not-found"},
+        {"/etc/hostname/below-a-file", 53, L"File not found", "file-not-found"},
+        {"", 53, L"File not found", "file-not-found"},
+        {"", 53, L"File not found", "file-not-found", {}},
+        {"\"" + dir_ / "not-executable" + "\"", 70, L"Permission denied", "permission-denied"},
+        {"\"" + dir_.path() + "\"", 70, L"Permission denied", "permission-denied"},
+        {"\"" + dir_ / "garbage" + "\"", 5, L"Exec format error", "not-a-program"},
         // The file is there; what is missing is not the game, and is named.
-        {"\"" + dir_ / "no-interpreter" + "\"", 5, L"/nonexistent/interpreter: No such file or directory"},
+        {"\"" + dir_ / "no-interpreter" + "\"", 5, L"/nonexistent/interpreter: No such file or directory",
+         "interpreter-missing"},
     };
     for (const Case& c : cases) {
         try {
@@ -306,6 +310,7 @@ TEST_F(PosixProcessStart, RaisesTheNumberThatTheLogicReports) {
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << c.line;
             EXPECT_EQ(error.description, c.description) << c.line;
+            EXPECT_STREQ(platform::CodeOf(error), c.code) << c.line;
         }
     }
 }

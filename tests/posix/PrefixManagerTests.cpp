@@ -115,6 +115,7 @@ TEST_F(PrefixManagers, TheFirstThatHasTheGameWinsAndARunnerIsNeverReplaced) {
     EXPECT_EQ(gone.at("wouldStart"), false);
     EXPECT_EQ(gone.at("error"), 5);
     EXPECT_EQ(gone.at("reason"), "run-time-error");
+    EXPECT_EQ(gone.at("errorCode"), "runner-missing");
     EXPECT_EQ(gone.at("problem"), "Wine prefix " + prefix + ": its runner " + runner + " is gone (Lutris, " + yml +
                                       ")" + kRunnerGoneRemedy);
     EXPECT_TRUE(NothingStarted());

@@ -10,6 +10,7 @@
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
 #include "platform/WindowsCommandLine.h"
+#include "platform/win32/Win32Messages.h"
 #include "platform/win32/Win32Platform.h"
 #include "win32/WinTestSupport.h"
 
@@ -141,6 +142,7 @@ TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
         std::wstring line;
         int number;
         std::wstring description;
+        const char* code = "file-not-found";
     } cases[] = {
         {folder + L"\\missing.exe", 53, L"File not found"},
         {folder + L"\\missing\\vo4.exe", 53, L"File not found"},
@@ -152,10 +154,10 @@ TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
         // The system's own text, its insert the program that was started:
         // an unquoted path with blanks named whole, a quoted one with
         // ".exe" added.
-        {L"\"" + notAProgram + L"\"", 5, L"Bad EXE format for " + notAProgram + L"."},
-        {notExe_.path(), 5, L"Bad EXE format for " + notExe_.path() + L"."},
+        {L"\"" + notAProgram + L"\"", 5, L"Bad EXE format for " + notAProgram + L".", "not-a-program"},
+        {notExe_.path(), 5, L"Bad EXE format for " + notExe_.path() + L".", "not-a-program"},
         {L"\"" + notExe_.path().substr(0, notExe_.path().size() - 4) + L"\"", 5,
-         L"Bad EXE format for " + notExe_.path() + L"."},
+         L"Bad EXE format for " + notExe_.path() + L".", "not-a-program"},
     };
     for (const auto& c : cases) {
         try {
@@ -164,9 +166,34 @@ TEST_F(Win32ProcessStart, RaisesTheNumberThatTheLogicReports) {
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, c.number) << testing::PrintToString(c.line);
             EXPECT_EQ(error.description, c.description) << testing::PrintToString(c.line);
+            EXPECT_STREQ(platform::CodeOf(error), c.code) << testing::PrintToString(c.line);
         }
     }
     EXPECT_FALSE(wintest::AppearsWithin(record_.path()));
+}
+
+// The Windows services' own texts and codes, formed in one module, as
+// players, support and the check know them.
+TEST(Win32Messages, AreTheTextsAndCodesPlayersKnow) {
+    const struct {
+        platform::RuntimeError failure;
+        int number;
+        const char* code;
+        std::wstring description;
+    } cases[] = {
+        {platform::messages::NotAProgram(L"C:\\Games\\VO4 1.24\\vo4.exe"), 5, "not-a-program",
+         L"Bad EXE format for C:\\Games\\VO4 1.24\\vo4.exe."},
+        {platform::messages::StartRefused(ERROR_BAD_EXE_FORMAT, L"C:\\vo4.exe"), 5, "start-refused",
+         L"Bad EXE format for C:\\vo4.exe."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.failure.number, c.number);
+        EXPECT_STREQ(platform::CodeOf(c.failure), c.code);
+        EXPECT_EQ(c.failure.description, c.description);
+    }
+    EXPECT_STRNE(platform::messages::kNotAProgram.code, platform::messages::kStartRefused.code);
+    EXPECT_EQ(platform::messages::NotInstalled(L"not-available"), L"Not installed: its setting is \"not-available\" or missing.\r\n");
+    EXPECT_STREQ(platform::messages::kWhichIsNotThere, L", which is not there");
 }
 
 TEST(Win32SystemText, EveryInsertIsFilledOrDropped) {
@@ -183,7 +210,7 @@ TEST(Win32SystemText, EveryInsertIsFilledOrDropped) {
         {L"%2!unterminated", L""},
         {L"No insert at all", L"No insert at all"},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::FillInserts(c.raw, L"C:\\vo4.exe"), c.filled) << c.raw;
+    for (const auto& c : cases) EXPECT_EQ(platform::messages::FillInserts(c.raw, L"C:\\vo4.exe"), c.filled) << c.raw;
 }
 
 // The Windows folder holds the programs that read a line again (cmd, start,

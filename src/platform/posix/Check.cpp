@@ -20,6 +20,7 @@
 #include "platform/Utf8.h"
 #include "platform/posix/Environment.h"
 #include "platform/posix/FileRead.h"
+#include "platform/posix/PosixMessages.h"
 #include "platform/posix/SettingsFile.h"
 #include "platform/posix/SettingsSource.h"
 #include "platform/posix/Spawn.h"
@@ -49,7 +50,7 @@ std::string SourceOf(const SettingOrigin& origin) {
         case SettingOrigin::Kind::kPrefix:
             return "the Wine prefix " + ToUtf8(origin.prefix) +
                    (origin.recorded.empty() ? std::string() : " (" + ToUtf8(origin.recorded) + ")");
-        case SettingOrigin::Kind::kUnusable: return ToUtf8(origin.problem);
+        case SettingOrigin::Kind::kUnusable: return ToUtf8(origin.problem.description);
         case SettingOrigin::Kind::kRegistry:
         case SettingOrigin::Kind::kNowhere: break;
     }
@@ -75,7 +76,7 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
     }
     if (!installed) {
         check.reason = "not-installed";
-        check.problem = "not installed: its setting is \"" + ToUtf8(mdlLauncher::kNotAvailable) + "\" or missing";
+        check.problem = messages::NotInstalled(mdlLauncher::kNotAvailable);
         return check;
     }
     try {
@@ -86,17 +87,17 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
         check.wouldStart = check.plan.runnable;
         if (!check.plan.runnable) {
             check.reason = "not-runnable";
-            check.problem = check.plan.program + ": may not be run (not executable)";
+            check.problem = messages::MayNotBeRun(check.plan.program);
         }
     } catch (...) {
         const RuntimeError error = CurrentError();
         // The platform's descriptions name what is missing; only the logic's
         // own numbers want words.
         check.error = error.number;
+        check.errorCode = CodeOf(error);
         check.reason = error.number == kFileNotFound ? "program-not-there" : "run-time-error";
-        check.problem = error.number == kFileNotFound
-                            ? "the stored program is not there (" + ToUtf8(error.description) + ")"
-                            : ToUtf8(error.description);
+        check.problem = error.number == kFileNotFound ? messages::StoredProgramNotThere(error.description)
+                                                      : ToUtf8(error.description);
     }
     return check;
 }
@@ -631,8 +632,8 @@ RepairResult RepairLinks() {
         return result;
     }
     if (!ours->programThere) {
-        result.said = ours->path + " starts " + ours->program +
-                      ", which is not there: reinstall the package (or remove that file if you copied it there).\n";
+        result.said =
+            ours->path + " starts " + ours->program + messages::kNotThere + messages::kReinstallOrRemoveCopy + ".\n";
         return result;
     }
     const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
@@ -806,12 +807,11 @@ std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& 
     if (!links.unreadableList.empty()) text += "  ignored list:  " + links.unreadableList + "\n";
     for (const LinkClaimant& claimant : links.claimants) {
         text += "  claimant:      " + claimant.id + " " + claimant.path + ": " +
-                (claimant.shadowed ? "hidden by an earlier file of the same name"
-                 : claimant.ours   ? "ours, starting " + claimant.program
-                 : claimant.id == kOurs
-                     ? "starts " + claimant.program +
-                           (claimant.programThere ? ", which is not this program" : ", which is not there")
-                     : "another program's") +
+                (claimant.shadowed      ? "hidden by an earlier file of the same name"
+                 : claimant.ours        ? "ours, starting " + claimant.program
+                 : claimant.id == kOurs ? "starts " + claimant.program +
+                                              (claimant.programThere ? messages::kNotThisProgram : messages::kNotThere)
+                                        : "another program's") +
                 "\n";
     }
     if (links.claimants.empty()) text += "  claimant:      none: no desktop file says it opens vo4:// links\n";
@@ -833,11 +833,11 @@ std::string CheckText(const LinksCheck& links, const std::vector<VersionCheck>& 
     } else if (named == links.claimants.end() && !links.gioDefaultOurs) {
         text += "  links do not reach vo4launcher: no vo4launcher.desktop is installed; install the package\n";
     } else if (named != links.claimants.end() && !named->programThere) {
-        text += "  links do not reach vo4launcher: " + named->path + " starts " + named->program +
-                ", which is not there; reinstall the package, or remove that file if it is a copy\n";
+        text += "  links do not reach vo4launcher: " + named->path + " starts " + named->program + messages::kNotThere +
+                messages::kReinstallOrRemoveCopy + "\n";
     } else if (named != links.claimants.end() && !named->ours) {
         text += "  links do not reach vo4launcher: " + named->path + " starts " + named->program +
-                ", which is not this program; reinstall the package, or remove that file if it is a copy\n";
+                messages::kNotThisProgram + messages::kReinstallOrRemoveCopy + "\n";
     } else {
         text += "  links do not reach vo4launcher: vo4launcher --repair makes it the default\n";
     }
@@ -905,11 +905,11 @@ std::string CheckJson(const LinksCheck& links, const std::vector<VersionCheck>& 
                                       {"xdgMimeMisses", links.xdgMimeMisses}};
     nlohmann::json list = nlohmann::json::array();
     for (const VersionCheck& check : versions) {
-        nlohmann::json entry = {{"version", check.version}, {"installed", check.installed},
-                                {"source", check.source},   {"route", check.route},
-                                {"manager", check.manager}, {"reason", check.reason},
-                                {"stored", check.stored},   {"wouldStart", check.wouldStart},
-                                {"problem", check.problem}, {"error", check.error}};
+        nlohmann::json entry = {
+            {"version", check.version}, {"installed", check.installed},   {"source", check.source},
+            {"route", check.route},     {"manager", check.manager},       {"reason", check.reason},
+            {"stored", check.stored},   {"wouldStart", check.wouldStart}, {"problem", check.problem},
+            {"error", check.error},     {"errorCode", check.errorCode}};
         if (check.wouldStart) {
             nlohmann::json arguments = nlohmann::json::array(), environment = nlohmann::json::object();
             for (const std::string& word : check.plan.arguments) arguments.push_back(Shown(word));

@@ -25,7 +25,10 @@ struct VersionCheck {
     // The same for a script: "not-installed", "program-not-there",
     // "not-runnable", "run-time-error"; empty when it would start.
     std::string reason;
-    int error = 0;   // the run-time error a click would report, if any
+    int error = 0;  // the run-time error a click would report, if any
+    // Which failure of that number it is, as a code ("runner-missing",
+    // "arch-mismatch"); empty with no error.
+    std::string errorCode;
     StartPlan plan;  // when it would: the placeholders in its arguments
 };
 

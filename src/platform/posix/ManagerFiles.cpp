@@ -17,6 +17,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/Text.h"
 #include "platform/Utf8.h"
+#include "platform/posix/PosixMessages.h"
 
 namespace platform {
 
@@ -70,9 +71,7 @@ const LibYaml& Yaml() {
         return complete ? &functions : nullptr;
     }();
     if (loaded == nullptr) {
-        throw RuntimeError{kInvalidArgument,
-                           FromUtf8(std::string(kLibYaml) + ": cannot be loaded, needed to read the prefix managers' "
-                                                            "YAML files (install libyaml)")};
+        throw messages::LibraryMissing(kLibYaml);
     }
     return *loaded;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/PlatformMessages.h"
 #include "platform/Program.h"
 #include "platform/StoredCommand.h"
 #include "platform/WindowsCommandLine.h"
@@ -92,7 +93,7 @@ StartPlan PlanFromPrefix(const GameStart& start, const SettingsSource& source) {
     const std::vector<std::wstring> windowsArguments =
         ProgramArguments(game.program.file, game.program, start.arguments);
     // Wine builds the game's line again from these; it must still fit.
-    if (Utf16Length(WineCommandLine(windowsArguments)) > kWindowsMaxLineLength) RaiseError(kInvalidArgument);
+    if (Utf16Length(WineCommandLine(windowsArguments)) > kWindowsMaxLineLength) RaiseError(messages::kLineTooLong);
 
     // An explicit wine= overrides every manager; an empty or blank one
     // (quoted or not) is no runner at all.
@@ -207,7 +208,7 @@ void ShowMessage(const std::wstring& prompt, MessageStyle style, const std::wstr
 StartPlan PlanStart(const GameStart& start) {
     const SettingOrigin& origin = start.game.origin;
     switch (origin.kind) {
-        case SettingOrigin::Kind::kUnusable: throw RuntimeError{kInvalidArgument, origin.problem};
+        case SettingOrigin::Kind::kUnusable: throw origin.problem;
         case SettingOrigin::Kind::kPrefix: return PlanFromPrefix(start, SourceFor(origin.application, origin.section));
         default: return PlanHere(start);
     }

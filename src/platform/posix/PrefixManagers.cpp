@@ -3,6 +3,7 @@
 // file in managers/ reads it and starts its games, and this one lists them.
 #include "platform/posix/PrefixManagers.h"
 
+#include "platform/posix/PosixMessages.h"
 #include "platform/posix/managers/ManagerKit.h"
 
 namespace platform {
@@ -48,10 +49,9 @@ LaunchRecipe RecipeFor(const PrefixCandidate& candidate, const std::string& pref
     if (!runner.empty() || !candidate.launch) return WineRecipe(request, {}, {});
     const PrefixLaunch& launch = *candidate.launch;
     if (!launch.arch.empty() && !prefixArch.empty() && launch.arch != prefixArch) {
-        RaiseUnusable("Wine prefix " + candidate.prefix + " is " + prefixArch + ", but " + launch.recorded + " says " +
-                      launch.arch);
+        throw messages::ArchMismatch(candidate.prefix, prefixArch, launch.recorded, launch.arch);
     }
-    if (!launch.unusable.empty()) RaiseUnusable(launch.unusable);
+    if (!launch.unusable.empty()) throw messages::WineInSandbox(launch.unusable);
     return launch.Recipe(request);
 }
 

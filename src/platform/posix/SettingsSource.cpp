@@ -10,6 +10,7 @@
 #include "platform/WindowsCommandLine.h"
 #include "platform/posix/Environment.h"
 #include "platform/posix/FileRead.h"
+#include "platform/posix/PosixMessages.h"
 #include "platform/posix/SettingsFile.h"
 #include "platform/posix/WinePrefix.h"
 
@@ -37,21 +38,21 @@ std::wstring Unquoted(const std::wstring& value) {
 }
 
 // "[Wine] prefix=": an absolute folder or one under "~/".
-bool NamedPrefix(const std::wstring& iniText, std::string& prefix, std::wstring& problem) {
+bool NamedPrefix(const std::wstring& iniText, std::string& prefix, RuntimeError& problem) {
     std::wstring named;
     if (!FindIniValue(iniText, L"Wine", L"prefix", named)) return false;
     named = Unquoted(named);
     if (named.find_first_not_of(L" \t") == std::wstring::npos) return false;
     prefix = ToUtf8(named);
     prefix = ExpandHome(prefix);
-    if (prefix[0] != '/') problem = L"Wine prefix " + named + L": not an absolute folder (/… or ~/…)";
+    if (prefix[0] != '/') problem = messages::PrefixNotAbsolute(ToUtf8(named));
     return true;
 }
 
 // The prefixes to look at, in order: the named one alone, else $WINEPREFIX,
 // ~/.wine and the managers' own. The same folder twice is looked at once,
 // started as its manager starts it.
-std::vector<PrefixCandidate> Candidates(const std::wstring& iniText, bool& named, std::wstring& problem) {
+std::vector<PrefixCandidate> Candidates(const std::wstring& iniText, bool& named, RuntimeError& problem) {
     std::string prefix;
     named = NamedPrefix(iniText, prefix, problem);
     std::vector<PrefixCandidate> plain;
@@ -63,7 +64,7 @@ std::vector<PrefixCandidate> Candidates(const std::wstring& iniText, bool& named
         }
         if (!HomeFolder().empty()) plain.push_back({HomeFolder() + "/.wine", {}});
     }
-    if (!problem.empty()) return plain;
+    if (!problem.description.empty()) return plain;
     const std::vector<PrefixCandidate> managed = ManagedPrefixes();
     std::vector<PrefixCandidate> candidates;
     SeenFolders seen;
@@ -88,12 +89,11 @@ std::vector<PrefixCandidate> Candidates(const std::wstring& iniText, bool& named
 }
 
 // Why a prefix that was named, or whose user.reg is too big, cannot be used.
-std::wstring Problem(const std::string& prefix, FileRead read) {
-    const std::wstring name = FromUtf8(prefix);
-    if (read == FileRead::kTooLarge) return name + L"/user.reg: larger than 64 MiB, not read";
-    if (!IsFolder(prefix)) return L"Wine prefix " + name + L": no such folder";
-    if (FileIdentity(prefix + "/user.reg").empty()) return L"Wine prefix " + name + L": no user.reg in it";
-    return name + L"/user.reg: cannot be read";
+RuntimeError Problem(const std::string& prefix, FileRead read) {
+    if (read == FileRead::kTooLarge) return messages::RegistryTooLarge(prefix);
+    if (!IsFolder(prefix)) return messages::PrefixMissing(prefix);
+    if (FileIdentity(prefix + "/user.reg").empty()) return messages::RegistryMissing(prefix);
+    return messages::RegistryUnreadable(prefix);
 }
 
 // "[Wine] env=": NAME=value words, split like a command line.
@@ -112,7 +112,7 @@ EnvironmentPairs ExtraEnvironment(const std::wstring& iniText) {
 
 SettingsSource Choose(const std::wstring& iniText, bool haveIni, const std::wstring& keyPath,
                       const std::wstring& section, const std::vector<PrefixCandidate>& candidates, bool named,
-                      std::wstring problem) {
+                      RuntimeError problem) {
     SettingsSource source;
     source.iniText = iniText;
     if (haveIni && HasIniSection(iniText, section)) {
@@ -120,7 +120,7 @@ SettingsSource Choose(const std::wstring& iniText, bool haveIni, const std::wstr
         return source;
     }
     for (const PrefixCandidate& candidate : candidates) {
-        if (!problem.empty()) break;
+        if (!problem.description.empty()) break;
         PrefixKey key = ReadPrefixKey(candidate.prefix, keyPath);
         if (key.read == FileRead::kTooLarge || (named && key.read != FileRead::kRead)) {
             problem = Problem(candidate.prefix, key.read);
@@ -129,7 +129,7 @@ SettingsSource Choose(const std::wstring& iniText, bool haveIni, const std::wstr
         if (key.read != FileRead::kRead || key.values.empty()) continue;
         source.prefixes.push_back({candidate, std::move(key.values), key.arch, std::nullopt});
     }
-    if (!problem.empty()) {
+    if (!problem.description.empty()) {
         source.kind = SettingsSource::Kind::kUnusable;
         source.problem = problem;
         source.prefixes.clear();
@@ -169,7 +169,7 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
     std::wstring iniText;
     const bool haveIni = ReadSettingsText(iniPath, iniText);
     bool named = false;
-    std::wstring problem;
+    RuntimeError problem;
     if (cached.inputs != inputs) {
         cached.candidates =
             HasIniSection(iniText, section) ? std::vector<PrefixCandidate>{} : Candidates(iniText, named, problem);

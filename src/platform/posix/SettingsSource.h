@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RuntimeError.h"
 #include "platform/StoredCommand.h"
 #include "platform/posix/PrefixManagers.h"
 #include "platform/posix/WineRegistry.h"
@@ -35,7 +36,7 @@ struct SettingsSource {
     std::vector<SourcePrefix> prefixes;  // kPrefix: in the order they are looked at
     std::wstring runner;                 // [Wine] wine=, which overrides every manager's
     EnvironmentPairs environment;        // [Wine] env=, for any prefix's game
-    std::wstring problem;                // kUnusable: why, naming the prefix
+    RuntimeError problem;                // kUnusable: the failure a start raises, naming the prefix
 };
 
 // The source for <application>/<section>, the same for every read and the

@@ -16,6 +16,7 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/Utf8.h"
+#include "platform/posix/PosixMessages.h"
 
 extern char** environ;
 
@@ -103,10 +104,6 @@ std::string InterpreterOf(const std::string& path) {
     return line.substr(start, line.find_first_of(" \t\n", start) - start);
 }
 
-[[noreturn]] void RaiseNamed(int number, const std::string& name, int error) {
-    throw RuntimeError{number, FromUtf8(name + ": " + std::strerror(error))};
-}
-
 }  // namespace
 
 std::optional<std::string> FindProgramFile(const std::string& name) {
@@ -142,11 +139,10 @@ std::optional<std::wstring> FindPosixFile(const std::wstring& name) {
 }
 
 void RaiseCannotRun(const std::string& name) {
-    if (name.find('/') == std::string::npos)
-        throw RuntimeError{kInvalidArgument, FromUtf8(name + ": command not found")};
+    if (name.find('/') == std::string::npos) throw messages::CommandNotFound(name);
     struct stat info {};
-    if (stat(name.c_str(), &info) != 0) RaiseNamed(kInvalidArgument, name, errno);
-    RaiseNamed(kInvalidArgument, name, S_ISDIR(info.st_mode) ? EISDIR : EACCES);
+    if (stat(name.c_str(), &info) != 0) throw messages::SystemSays(messages::kProgramMissing, name, errno);
+    throw messages::SystemSays(messages::kNotAProgram, name, S_ISDIR(info.st_mode) ? EISDIR : EACCES);
 }
 
 void RaiseProgramNotFound(const StoredProgram& program, bool runner, const std::wstring& stored) {
@@ -189,7 +185,7 @@ void StartDetached(const std::string& program, const std::vector<std::string>& a
     const std::vector<char*> argv = PointersInto(argvTexts);
     const std::vector<char*> envp = PointersInto(envTexts);
     const SpawnSettings settings(true, -1);
-    if (settings.error() != 0) throw RuntimeError{kInvalidArgument, FromUtf8(std::strerror(settings.error()))};
+    if (settings.error() != 0) throw messages::SystemSays(messages::kSpawnFailed, "", settings.error());
     pid_t pid = 0;
     const int error = posix_spawn(&pid, program.c_str(), settings.actions(), settings.attributes(), argv.data(),
                                   const_cast<char* const*>(envp.data()));
@@ -201,22 +197,22 @@ void StartDetached(const std::string& program, const std::vector<std::string>& a
             if (stat(program.c_str(), &info) != 0) {
                 // The game's own file is gone; or a runner in front of it is.
                 if (!named) RaiseError(kFileNotFound);
-                RaiseNamed(kInvalidArgument, program, error);
+                throw messages::SystemSays(messages::kProgramMissing, program, error);
             }
             // It is there, and a script's interpreter is what is missing.
             if (const std::string interpreter = InterpreterOf(program);
                 !interpreter.empty() && stat(interpreter.c_str(), &info) != 0) {
-                RaiseNamed(kInvalidArgument, interpreter, error);
+                throw messages::SystemSays(messages::kInterpreterMissing, interpreter, error);
             }
             break;
         case EACCES:
             if (stat(program.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                RaiseNamed(kInvalidArgument, program, EISDIR);
-            if (named) RaiseNamed(kPermissionDenied, program, error);
+                throw messages::SystemSays(messages::kNotAProgram, program, EISDIR);
+            if (named) throw messages::SystemSays(messages::kNotRunnable, program, error);
             RaiseError(kPermissionDenied);
         default: break;
     }
-    throw RuntimeError{kInvalidArgument, FromUtf8(std::strerror(error))};
+    throw messages::SystemSays(error == ENOEXEC ? messages::kNotAProgram : messages::kSpawnFailed, "", error);
 }
 
 int RunAndWait(const std::vector<std::string>& arguments, std::string* standardError, std::string* standardOutput) {

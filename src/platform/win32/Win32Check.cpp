@@ -18,6 +18,7 @@
 #include "platform/StoredCommand.h"
 #include "platform/Text.h"
 #include "platform/WindowsCommandLine.h"
+#include "platform/win32/Win32Messages.h"
 #include "platform/win32/Win32Platform.h"
 
 namespace platform {
@@ -137,7 +138,7 @@ void AddCommand(std::wstring& text, const Command& command) {
     Add(text, {command.text, L"\r\n    "});
     if (command.ours) return Add(text, {L"It starts this program.\r\n"});
     if (command.there) return Add(text, {L"It starts ", command.program, L", not this program.\r\n"});
-    Add(text, {L"It names ", command.program, L", which is not there.\r\n"});
+    Add(text, {L"It names ", command.program, messages::kWhichIsNotThere, L".\r\n"});
 }
 
 constexpr wchar_t kChooseInSettings[] =
@@ -188,9 +189,7 @@ std::wstring LinksText(const Links& links) {
 void AddVersion(std::wstring& text, const std::wstring& key, bool installed, bool& wouldStart) {
     Add(text, {L"\r\nVersion ", key, L" (setting HKEY_CURRENT_USER\\",
                SettingsBranch(mdlLauncher::kApplication, mdlLauncher::kSection), L", value ", key, L"):\r\n    "});
-    if (!installed) {
-        return Add(text, {L"Not installed: its setting is \"", mdlLauncher::kNotAvailable, L"\" or missing.\r\n"});
-    }
+    if (!installed) return Add(text, {messages::NotInstalled(mdlLauncher::kNotAvailable)});
     // The same read, value and plan as a click's.
     GameStart start{mdlLauncher::LookUpGame(key), {}, {kHost, kPort, kPassword}};
     Add(text, {L"Stored command: ", start.game.text, L"\r\n    Would not start: "});
@@ -205,7 +204,7 @@ void AddVersion(std::wstring& text, const std::wstring& key, bool installed, boo
         return Add(text,
                    {L"no program it names is there. A link shows \"", mdlLauncher::messages::kGameGone, L"\"\r\n"});
     }
-    if (!plan.runnable) return Add(text, {NotAProgramText(plan.program), L"\r\n"});
+    if (!plan.runnable) return Add(text, {messages::NotAProgram(plan.program).description, L"\r\n"});
     wouldStart = true;
     text.resize(text.size() - std::wstring_view(L"Would not start: ").size());
     // The line ends in the game's arguments: only there do the placeholders

@@ -16,6 +16,7 @@
 #include "platform/StoredCommand.h"
 #include "platform/Text.h"
 #include "platform/WindowsCommandLine.h"
+#include "platform/win32/Win32Messages.h"
 
 namespace platform {
 
@@ -25,28 +26,8 @@ namespace {
 
 const wchar_t* g_commandLine = L"";
 
-bool IsDigit(wchar_t c) {
-    return c >= L'0' && c <= L'9';
-}
-
 // Not in every SDK's headers.
 constexpr DWORD kErrorElevationRequired = 740;
-
-// The system's own text for an error code, inserts filled, without its line
-// end: no message shows an unfilled "%1".
-std::wstring SystemMessage(DWORD code, const std::wstring& program) {
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message =
-        length != 0 ? FillInserts(std::wstring(text, length), program) : L"System error " + DecimalText(code);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
-        message.pop_back();
-    }
-    return message;
-}
 
 // Reads a value as it is stored, without expanding anything: Wine's
 // RegGetValueW writes past a short buffer while it expands.
@@ -205,30 +186,6 @@ bool NoWineExists(const std::wstring&, const std::wstring&) {
 
 }  // namespace
 
-std::wstring FillInserts(const std::wstring& raw, const std::wstring& program) {
-    std::wstring filled;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != L'%' || i + 1 == raw.size()) {
-            filled += raw[i];
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < raw.size() && IsDigit(raw[end])) ++end;
-        const std::wstring number = raw.substr(i + 1, end - i - 1);
-        if (number.empty() || number == L"0") {
-            const wchar_t escape = raw[i + 1];
-            if (escape == L'%' || escape == L'.' || escape == L'!') filled += escape;
-            if (escape == L'n') filled += L"\r\n";
-            i = i + 1;
-            continue;
-        }
-        if (end < raw.size() && raw[end] == L'!') end = std::min(raw.find(L'!', end + 1), raw.size() - 1) + 1;
-        if (number == L"1") filled += program;
-        i = end - 1;
-    }
-    return filled;
-}
-
 void SetCommandLineText(const wchar_t* afterProgramName) {
     g_commandLine = afterProgramName != nullptr ? afterProgramName : L"";
 }
@@ -317,16 +274,12 @@ StartPlan PlanStart(const GameStart& start) {
     return plan;
 }
 
-std::wstring NotAProgramText(const std::wstring& file) {
-    return SystemMessage(ERROR_BAD_EXE_FORMAT, file);
-}
-
 void StartProcess(const GameStart& start, int windowStyle) {
     const StartPlan plan = PlanStart(start);
     const StoredProgram& program = start.game.program;
     if (program.Found()) {
         // On the strict side: refused before anything is started.
-        if (!plan.runnable) throw RuntimeError{kInvalidArgument, NotAProgramText(program.file)};
+        if (!plan.runnable) throw messages::NotAProgram(program.file);
         RequireSafeForRoute(plan.passesLinkWordsOn, start.linkTexts, start.game.text, start.arguments);
     } else {
         // Nothing there to start. CreateProcessW says exactly why, given a
@@ -360,8 +313,7 @@ void StartProcess(const GameStart& start, int windowStyle) {
             case kErrorElevationRequired: RaiseError(kPermissionDenied);
             default: {
                 // Named as the program that was started.
-                throw RuntimeError{kInvalidArgument,
-                                   SystemMessage(error, program.Found() ? program.file : program.written)};
+                throw messages::StartRefused(error, program.Found() ? program.file : program.written);
             }
         }
     }

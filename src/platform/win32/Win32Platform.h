@@ -16,12 +16,6 @@ namespace platform {
 // Kept for ArgumentText; must outlive the program's run.
 void SetCommandLineText(const wchar_t* afterProgramName);
 
-// A system text with its inserts filled: %1 with the program's name, any
-// other %<n> (and the "!format!" that may follow it) with nothing. Of the
-// escapes, "%%", "%." and "%!" stand for their character and "%n" for a line
-// end; the rest ("%0", "%r", ...) are dropped.
-std::wstring FillInserts(const std::wstring& systemText, const std::wstring& program);
-
 // A text value (REG_SZ, or REG_EXPAND_SZ expanded); nothing when the key or
 // the value is missing, of another type or unreadable.
 std::optional<std::wstring> ReadRegistryText(HKEY root, const std::wstring& key, const std::wstring& name);
@@ -51,8 +45,5 @@ std::wstring CreateProcessLine(const GameStart& start);
 // A stored command's value as the registry gives it: its program as
 // CreateProcessW would find it.
 StoredSetting StoredCommandHere(const std::wstring& key, const std::wstring& text);
-
-// The system's text for a file that is no program.
-std::wstring NotAProgramText(const std::wstring& file);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // PrefixManagerFixture.h).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "posix/PrefixManagerFixture.h"
 #include "posix/ShownText.h"
 
@@ -22,6 +24,13 @@ TEST_F(PrefixManagers, PlayOnLinuxWithItsWineVersion) {
     WriteFile(prefix + "/playonlinux.cfg", "ARCH=x86\nVERSION=8.0\n");
     EXPECT_EQ(Open().standardError, posixtest::FailureHead(5) + "Wine prefix " + prefix +
                                         " is win64, but PlayOnLinux, " + prefix + "/playonlinux.cfg says win32\n");
+    EXPECT_TRUE(NothingStarted());
+    // The check tells it from a runner that is gone.
+    EXPECT_EQ(nlohmann::json::parse(Open({{"XDG_DATA_DIRS", dir_ / "no-system"}}, "--json").standardOutput)
+                  .at("versions")
+                  .at(1)
+                  .at("errorCode"),
+              "arch-mismatch");
     EXPECT_TRUE(NothingStarted());
 }
 

@@ -34,7 +34,7 @@ LaunchRecipe BottlesLaunch::Recipe(const LaunchRequest& request) const {
     recipe.arguments.insert(recipe.arguments.end(), game.begin() + 1, game.end());
     recipe.environment = environment;
     recipe.environment.emplace_back("WINEPREFIX", "");
-    SetPassesOn(recipe, false, L"bottles-cli may run a link's text through a shell (Bottles up to 64.1 does)");
+    SetPassesOn(recipe, false, messages::kBottlesCliShell);
     return recipe;
 }
 

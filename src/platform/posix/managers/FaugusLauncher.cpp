@@ -23,13 +23,12 @@ struct FaugusLaunch final : PrefixLaunch {
 LaunchRecipe FaugusLaunch::Recipe(const LaunchRequest& request) const {
     const PrefixCandidate& candidate = request.candidate;
     if (!IsRunnable(umu)) {
-        RaiseUnusable("Wine prefix " + candidate.prefix + ": its umu-run " + umu + " is gone (" + recorded +
-                      "): start the game once from the manager, which fetches it");
+        throw messages::RunnerGone(candidate.prefix, "umu-run", umu, recorded, messages::kFetchUmuRemedy);
     }
     // Programs of the manager's line before umu-run are not known to hand
     // words on unchanged.
     std::wstring why;
-    if (!wrappers.empty()) why = L"the manager runs umu-run through programs not known to pass words on";
+    if (!wrappers.empty()) why = messages::kUmuBehindWrappers;
     LaunchRecipe recipe;
     const bool passes = wrappers.empty() && GamePassesOn(request, &why);
     recipe.arguments = wrappers;

@@ -53,8 +53,7 @@ LaunchRecipe LutrisLaunch::ByName(const LaunchRequest& request, EnvironmentPairs
     // Flathub's Lutris runs the umu inside its sandbox, which is not to be
     // reached from here.
     if (!umu && flatpak) {
-        RaiseUnusable("umu-run: command not found, needed for the Wine prefix " + candidate.prefix + " (" + recorded +
-                      "): install umu-launcher on this system, or start the game from Lutris");
+        throw messages::CommandNeededFor("umu-run", candidate.prefix, recorded, messages::kInstallUmuRemedy);
     }
     const auto [program, argv0] =
         umu ? *umu : std::make_pair(RequireOnPath("umu-run", candidate), std::string("umu-run"));
@@ -166,8 +165,7 @@ void ChooseRunner(LutrisLaunch& launch, LutrisInstallation& lutris, const std::s
     } else if (lutris.flatpak && (IsSystemWine(version) || named != std::end(kNamed))) {
         // Flathub's Lutris runs the Wine of its sandbox; another Wine would
         // update the prefix.
-        launch.unusable = "Wine prefix " + prefix + ": " + launch.recorded + " runs it with the Wine inside its " +
-                          "sandbox (" + version + "); choose one of Lutris' own Wine versions for the game";
+        launch.unusable = messages::WineInSandboxText(prefix, launch.recorded, version);
     } else if (IsSystemWine(version)) {
         // The Wine on PATH.
     } else if (named != std::end(kNamed)) {

@@ -13,10 +13,6 @@
 
 namespace platform {
 
-const char kRunnerGoneRemedy[] =
-    ": install it again in that manager or choose another one there for the game, or name a Wine with wine= "
-    "under [Wine] in settings.ini";
-
 namespace {
 
 // A manager's files are small; anything larger is not one of them.
@@ -112,21 +108,15 @@ std::string ManagerName(const PrefixCandidate& candidate) {
     return candidate.launch && candidate.launch->manager ? candidate.launch->manager->name : "";
 }
 
-[[noreturn]] void RaiseUnusable(const std::string& what) {
-    throw RuntimeError{kInvalidArgument, FromUtf8(what)};
-}
-
 void RequireRunner(const PrefixCandidate& candidate, const std::string& runner) {
     if (runner.empty() || FindProgramFile(runner)) return;
-    RaiseUnusable("Wine prefix " + candidate.prefix + ": its runner " + runner + " is gone (" + RecordedBy(candidate) +
-                  ")" + kRunnerGoneRemedy);
+    throw messages::RunnerGone(candidate.prefix, "runner", runner, RecordedBy(candidate), messages::kRunnerGoneRemedy);
 }
 
 std::string RequireOnPath(const std::string& name, const PrefixCandidate& candidate) {
     const std::optional<std::string> file = FindProgramFile(name);
     if (!file) {
-        RaiseUnusable(name + ": command not found, needed for the Wine prefix " + candidate.prefix + " (" +
-                      RecordedBy(candidate) + ")");
+        throw messages::CommandNeededFor(name, candidate.prefix, RecordedBy(candidate));
     }
     return *file;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/ManagerFiles.h"
+#include "platform/posix/PosixMessages.h"
 #include "platform/posix/PrefixManagers.h"
 
 namespace platform {
@@ -64,7 +65,6 @@ std::vector<SteamLibrary> SteamLibraries();
 std::string FirstSteamRoot();
 
 // Raises 5 with this text.
-[[noreturn]] void RaiseUnusable(const std::string& what);
 
 // The manager's runner, when it names one, is there: it is never replaced
 // by another Wine, which would update the prefix and lose the manager's
@@ -75,8 +75,6 @@ void RequireRunner(const PrefixCandidate& candidate, const std::string& runner);
 // the prefix.
 std::string RequireOnPath(const std::string& name, const PrefixCandidate& candidate);
 
-// What a player can do about a runner that is gone, after the message.
-extern const char kRunnerGoneRemedy[];
 
 // Whether the game's own stored command hands the link's words on in the
 // prefix: the one place a recipe asks it.

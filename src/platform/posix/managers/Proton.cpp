@@ -34,14 +34,14 @@ LaunchRecipe ProtonRecipe(const LaunchRequest& request, const ProtonRun& run, En
     const auto umu = UmuToRun(run.umu);
     // Never one that umu-run would fetch in its place.
     if (run.folder.empty() || !FindProgramFile(run.folder + "/proton")) {
-        RaiseUnusable("Wine prefix " + candidate.prefix + ": its Proton " +
-                      (run.folder.empty() ? std::string("(not recorded)") : run.folder) + " is gone (" +
-                      RecordedBy(candidate) + ")" + kRunnerGoneRemedy);
+        throw messages::RunnerGone(candidate.prefix, "Proton",
+                                   run.folder.empty() ? std::string("(not recorded)") : run.folder,
+                                   RecordedBy(candidate), messages::kRunnerGoneRemedy);
     }
     // umu-run and Proton's own script hand an argument list to Wine.
     std::wstring why;
     if (!umu && !KnownProton(run.folder)) {
-        why = L"'" + FromUtf8(run.folder) + L"' holds no Wine build of its own, as a Proton does";
+        why = messages::HoldsNoWineBuild(FromUtf8(run.folder));
     }
     LaunchRecipe recipe;
     const bool passes = why.empty() && GamePassesOn(request, &why);

@@ -27,7 +27,7 @@ LaunchRecipe WineRecipe(const LaunchRequest& request, const std::string& wine, E
     // a script of that name elsewhere may do anything.
     const auto knownWine = [&] {
         if (HostProgramFacts(found.file).system) return true;
-        why = L"'" + found.file + L"' is not the system's own Wine nor a Wine build's";
+        why = messages::NotOwnWine(found.file);
         return false;
     };
     const bool passes =
