@@ -192,7 +192,8 @@ TEST(Win32Messages, AreTheTextsAndCodesPlayersKnow) {
         EXPECT_EQ(c.failure.description, c.description);
     }
     EXPECT_STRNE(platform::messages::kNotAProgram.code, platform::messages::kStartRefused.code);
-    EXPECT_EQ(platform::messages::NotInstalled(L"not-available"), L"Not installed: its setting is \"not-available\" or missing.\r\n");
+    EXPECT_EQ(platform::messages::NotInstalled(L"not-available"),
+              L"Not installed: its setting is \"not-available\" or missing.\r\n");
     EXPECT_STREQ(platform::messages::kWhichIsNotThere, L", which is not there");
 }
 

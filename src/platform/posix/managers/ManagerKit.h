@@ -75,7 +75,6 @@ void RequireRunner(const PrefixCandidate& candidate, const std::string& runner);
 // the prefix.
 std::string RequireOnPath(const std::string& name, const PrefixCandidate& candidate);
 
-
 // Whether the game's own stored command hands the link's words on in the
 // prefix: the one place a recipe asks it.
 bool GamePassesOn(const LaunchRequest& request, std::wstring* why);
