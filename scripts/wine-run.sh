@@ -112,8 +112,10 @@ if ! { [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/nul
     exec setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
       3>"$state/display.ready" </dev/null >/dev/null 2>&1
   ) &
-  echo $! >"$state/xvfb.pid"
-  for _ in $(seq 200); do [ -s "$state/display.ready" ] && break; sleep 0.05; done
+  xvfb=$!
+  echo $xvfb >"$state/xvfb.pid"
+  # Until it says its display or ends: a busy machine may take long.
+  while [ ! -s "$state/display.ready" ] && kill -0 $xvfb 2>/dev/null; do sleep 0.05; done
   [ -s "$state/display.ready" ] || { echo "Xvfb did not start" >&2; exit 1; }
   echo ":$(tr -d '[:space:]' <"$state/display.ready")" >"$state/display"
 fi
