@@ -38,9 +38,11 @@ cached() {
 }
 
 echo "== 1. reprotest"
-# The control: an unsigned release, as reprotest lays out its builds.
+# The control: an unsigned release, laid out as reprotest keeps its builds,
+# with the umask, time zone and locale that reprotest gives its own control.
 unsigned=$work/control/source-root/dist
-if (cd "$clone" && cached scripts/release.sh) >"$work/control.log" 2>&1; then
+if (cd "$clone" && unset LC_ALL && export TZ=GMT+12 LANG=C.UTF-8 LANGUAGE=en_US:en && umask 0022 &&
+  cached scripts/release.sh) >"$work/control.log" 2>&1; then
   mkdir -p "$unsigned"
   cp -a "$clone/dist/." "$unsigned/"
 else
