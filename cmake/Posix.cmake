@@ -72,13 +72,20 @@ add_custom_command(
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/resources/draw_icon.py --png ${generated}/icons
   DEPENDS ${CMAKE_SOURCE_DIR}/resources/draw_icon.py
   COMMENT "Drawing the desktop icons")
+# The one place that says where players download the releases: the manual
+# page and the join page get it here (scripts/release.sh passes its
+# VO4_RELEASE_PAGE on); the package's tests hold the README to it.
+set(VO4_RELEASE_PAGE "https://vo4launcher.invalid/releases/" CACHE STRING
+  "The project's release page, where players download the release files")
+configure_file(packaging/linux/vo4launcher.1 ${generated}/vo4launcher.1 @ONLY)
+configure_file(web/join.html ${generated}/join.html @ONLY)
 # gzip -n: no name or time stamp inside, so the files are the same each time.
-foreach(doc IN ITEMS linux/vo4launcher.1 debian/changelog)
+foreach(doc IN ITEMS ${generated}/vo4launcher.1 ${CMAKE_SOURCE_DIR}/packaging/debian/changelog)
   get_filename_component(name ${doc} NAME)
   add_custom_command(
     OUTPUT ${generated}/${name}.gz
-    COMMAND sh -c "gzip -9nc \"$0\" >\"$1\"" ${CMAKE_SOURCE_DIR}/packaging/${doc} ${generated}/${name}.gz
-    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${doc}
+    COMMAND sh -c "gzip -9nc \"$0\" >\"$1\"" ${doc} ${generated}/${name}.gz
+    DEPENDS ${doc}
     VERBATIM)
 endforeach()
 add_custom_target(vo4_desktop_files ALL DEPENDS ${icon_files} ${generated}/vo4launcher.1.gz ${generated}/changelog.gz)

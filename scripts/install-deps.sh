@@ -29,9 +29,10 @@ package=(dpkg-dev lintian desktop-file-utils xdg-utils libglib2.0-bin man-db rpm
 browsers=(firefox-esr chromium xdotool xvfb imagemagick)
 # The dialogs in the real zenity, on a virtual display.
 dialogs=(zenity xdotool xvfb)
-# The release's own tests: reproducibility, signatures, the repository.
+# The release's own tests: reproducibility, signatures, the repository; a
+# compiler cache for their releases after the first (reprotest's use none).
 release_tests=(reprotest diffoscope-minimal faketime disorderfs fuse3 osslsigncode openssl gnupg apt-utils
-  python3-yaml createrepo-c dnf)
+  python3-yaml createrepo-c dnf ccache cpio)
 bench=(libbenchmark-dev hyperfine valgrind)
 # The join page's grammar, run beside the launcher's.
 grammar=(nodejs)

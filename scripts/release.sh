@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every release file of this commit into dist/, with their SHA256SUMS
-# (and the join page for server operators, web/join.html):
+# (and the join page for server operators, web/join.html as the build fills it in):
 #   VO4Launcher.exe, VO4Launcher-<version>-setup.exe, vo4launcher_<version>_<arch>.deb,
 #   vo4launcher-<version>-1.x86_64.rpm, vo4launcher-<version>-linux-x86_64.tar.gz
 # in fresh folders of its own, every option set here, never the developer's
@@ -14,6 +14,9 @@
 #   VO4_GPG_KEY                          dist/SHA256SUMS.asc, the RPM signed, and signed APT and RPM
 #                                        repositories in dist/apt/ and dist/rpm/
 #   VO4_RELEASE_URL                      winget manifests in dist/winget/ for files downloadable there
+# And the project's release page that the manual page and the join page name,
+# when not the build's own (VO4_RELEASE_PAGE in cmake/Posix.cmake):
+#   VO4_RELEASE_PAGE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,6 +59,9 @@ trap 'rm -rf "$work"' EXIT
 # Every option that changes what is built, set here whatever a cache holds.
 options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVO4_SANITIZE=OFF -DVO4_FUZZ=OFF -DVO4_BENCH=OFF
   -DVO4_WERROR=ON)
+# The POSIX builds' own: the files that name the release page.
+posix_options=()
+[ -n "${VO4_RELEASE_PAGE:-}" ] && posix_options=(-DVO4_RELEASE_PAGE="$VO4_RELEASE_PAGE")
 sign_option=(-DVO4_SIGN_SCRIPT=)
 if $signing; then
   sign_option=(-DVO4_SIGN_SCRIPT="$PWD/scripts/sign-exe.sh")
@@ -73,14 +79,14 @@ archive=vo4launcher-$version-linux-x86_64.tar.gz rpm=vo4launcher-$version-1.x86_
 echo "== $exe and $setup"
 cmake --build "$work/win32" --target installer -j "$(nproc)" >/dev/null
 echo "== $deb"
-cmake --preset deb -B "$work/deb" "${options[@]}" -DVO4_PACKAGE=ON >/dev/null
+cmake --preset deb -B "$work/deb" "${options[@]}" "${posix_options[@]}" -DVO4_PACKAGE=ON >/dev/null
 cmake --build "$work/deb" --target deb rpm -j "$(nproc)" >/dev/null
 mkdir "$work/deb-contents"
 dpkg-deb -x "$work/deb/$deb" "$work/deb-contents"
 scripts/check-elf.sh "$work/deb-contents/usr/bin/vo4launcher"
 echo "== $archive"
 # Static: it runs on any x86-64 Linux, whatever C library it has.
-cmake --preset deb -B "$work/archive" "${options[@]}" -DVO4_PACKAGE=ON -DVO4_STATIC=ON >/dev/null
+cmake --preset deb -B "$work/archive" "${options[@]}" "${posix_options[@]}" -DVO4_PACKAGE=ON -DVO4_STATIC=ON >/dev/null
 cmake --build "$work/archive" --target archive -j "$(nproc)" >/dev/null
 if LC_ALL=C readelf -d "$work/archive/vo4launcher" 2>/dev/null | grep -q NEEDED; then
   echo "release: the archive's program is not static" >&2
@@ -109,13 +115,14 @@ fi
 rm -rf dist
 mkdir dist
 # The join page for server operators links to exactly these files.
+join=$work/deb/generated/join.html
 for file in "$setup" "$deb" "$rpm" "$archive"; do
-  grep -q "href=\"$file\"" web/join.html || {
+  grep -q "href=\"$file\"" "$join" || {
     echo "release: web/join.html does not link to $file (change its file names with the version)" >&2
     exit 1
   }
 done
-cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" "$work/deb/$rpm" "$work/archive/$archive" web/join.html dist/
+cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" "$work/deb/$rpm" "$work/archive/$archive" "$join" dist/
 (cd dist && sha256sum -- "$exe" "$setup" "$deb" "$rpm" "$archive" join.html >SHA256SUMS)
 
 if [ -n "${VO4_GPG_KEY:-}" ]; then

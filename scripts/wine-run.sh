@@ -32,25 +32,28 @@ export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="msco
 # Wine's processes of this prefix (its wineserver, its services, its
 # programs: each runs wineserver or Wine's preloader), wherever Wine put the
 # server's socket: each carries the prefix in its environment. Never a
-# script that only has the variable set, such as our caller.
+# script that only has the variable set, such as our caller. Read without a
+# process for each of the machine's: one find for the programs, bash for
+# the rest (a busy machine's thousand made a stop take minutes).
 prefix_processes() { # [wineserver]
-  local pid exe theirs identity
-  identity=$(stat -L -c %d:%i "$prefix" 2>/dev/null) || identity=
-  for pid in $(pgrep -f "${1:-.}"); do
-    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+  local pid exe vars var theirs
+  while read -r pid exe; do
     case ${exe##*/} in
       wineserver | wineserver64) ;;
       wine-preloader | wine64-preloader | wine | wine64) [ -z "${1:-}" ] || continue ;;
       *) continue ;;
     esac
-    theirs=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | sed -n 's/^WINEPREFIX=//p')
+    mapfile -d '' vars 2>/dev/null <"$pid/environ" || continue
+    theirs=
+    for var in "${vars[@]}"; do
+      [[ $var == WINEPREFIX=* ]] && theirs=${var#WINEPREFIX=}
+    done
     [ -n "$theirs" ] || continue
     # The same folder, however it is written: the file system's identity.
-    if [ "$theirs" = "$prefix" ] ||
-      { [ -n "$identity" ] && [ "$(stat -L -c %d:%i "$theirs" 2>/dev/null)" = "$identity" ]; }; then
-      echo "$pid"
+    if [ "$theirs" = "$prefix" ] || [ "$theirs" -ef "$prefix" ]; then
+      echo "${pid#/proc/}"
     fi
-  done
+  done < <(find /proc/[0-9]*/exe -maxdepth 0 -lname '*/wine*' -printf '%h %l\n' 2>/dev/null)
   return 0
 }
 server_running() { [ -n "$(prefix_processes wineserver)" ]; }
@@ -112,8 +115,10 @@ if ! { [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/nul
     exec setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
       3>"$state/display.ready" </dev/null >/dev/null 2>&1
   ) &
-  echo $! >"$state/xvfb.pid"
-  for _ in $(seq 200); do [ -s "$state/display.ready" ] && break; sleep 0.05; done
+  xvfb=$!
+  echo $xvfb >"$state/xvfb.pid"
+  # Until it says its display or ends: a busy machine may take long.
+  while [ ! -s "$state/display.ready" ] && kill -0 $xvfb 2>/dev/null; do sleep 0.05; done
   [ -s "$state/display.ready" ] || { echo "Xvfb did not start" >&2; exit 1; }
   echo ":$(tr -d '[:space:]' <"$state/display.ready")" >"$state/display"
 fi

@@ -10,31 +10,57 @@
 #      time-stamp, the signed checksums, the APT repository, the signed RPM
 #      and its repository as dnf takes it, the winget manifests;
 #   3. what the release refuses or leaves behind: a dirty tree, an earlier
-#      version's files, a sanitizer build folder.
+#      version's files, a sanitizer build folder, another release page.
+# reprotest's control is the first release, built here; its varied build
+# runs beside the others. Those others take what the control compiled from
+# a compiler cache, as their point is what is signed, refused or left
+# behind: the varied build, which uses no cache, is what shows that the
+# compiler's output is the same each time.
 #   release-tests.sh WINE_PREFIX    a booted prefix (the win32 preset's)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 prefix=$(realpath "$1")
 work=$(mktemp -d)
-trap '"$top/scripts/wine-run.sh" --stop "$prefix" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+reprotest_group=
+trap '[ -z "$reprotest_group" ] || kill -- "-$reprotest_group" 2>/dev/null || true
+  "$top/scripts/wine-run.sh" --stop "$prefix" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
 . "$top/tests/check.sh"
+# Where the time goes, for whoever makes it shorter.
+started=$SECONDS
+took() { echo "   ($((SECONDS - started)) s since the start)"; }
 
 git clone -q "$top" "$work/clone at a path"
 clone=$work/clone\ at\ a\ path
+# The releases after the first compile only what changed since.
+cached() {
+  CCACHE_DIR=$work/ccache CCACHE_TEMPDIR=$work/ccache-tmp CMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
+}
 
 echo "== 1. reprotest"
-if (cd "$clone" && reprotest --verbosity 1 --store-dir "$work/reprotest" --min-cpus "$(nproc)" \
-  --vary=-user_group --vary=environment.variables+=TMPDIR=/dev/shm \
-  -s . 'scripts/release.sh' 'dist/*') >"$work/reprotest.log" 2>&1; then
-  ok "reprotest: the same bytes under every variation ($(grep -o 'vary [a-z_]*' "$work/reprotest.log" | sort -u |
-    sed 's/vary //' | tr '\n' ' '))"
-  sed -n 's/^\([0-9a-f]\{64\}\)  \.\/dist\/\(.*\)/  \1  \2/p' "$work/reprotest.log"
+# The control: an unsigned release, laid out as reprotest keeps its builds,
+# with the umask, time zone and locale that reprotest gives its own control.
+unsigned=$work/control/source-root/dist
+if (cd "$clone" && unset LC_ALL && export TZ=GMT+12 LANG=C.UTF-8 LANGUAGE=en_US:en && umask 0022 &&
+  cached scripts/release.sh) >"$work/control.log" 2>&1; then
+  mkdir -p "$unsigned"
+  cp -a "$clone/dist/." "$unsigned/"
 else
-  fail "reprotest"
-  grep -v 'setlocale\|^perl: \|^\s' "$work/reprotest.log" | tail -60
+  fail "an unsigned release"
+  tail -30 "$work/control.log"
 fi
-unsigned=$work/reprotest/control/source-root/dist
+took
+# The varied build, from a clone of its own, in a process group of its own
+# (set -m) so that an early end takes its build too; its result is below,
+# after 3.
+git clone -q "$top" "$work/reprotest clone"
+set -m
+(cd "$work/reprotest clone" && exec reprotest --verbosity 1 --store-dir "$work/reprotest" \
+  --control-build "$work/control" --min-cpus "$(nproc)" \
+  --vary=-user_group --vary=environment.variables+=TMPDIR=/dev/shm \
+  -s . 'scripts/release.sh' 'dist/*') >"$work/reprotest.log" 2>&1 &
+reprotest_group=$!
+set +m
 
 echo "== 2. a signed release"
 keys=$work/keys
@@ -65,10 +91,11 @@ signed_release() { # OUT_DIR [with a time-stamp]
   (cd "$clone" && VO4_SIGN_CERT="$keys/signer-chain.pem" VO4_SIGN_KEY="$keys/signer.key" \
     VO4_SIGN_TSA_CERT=${2:+$keys/tsa-chain.pem} VO4_SIGN_TSA_KEY=${2:+$keys/tsa.key} \
     VO4_GPG_KEY="$gpg_key" VO4_RELEASE_URL=https://downloads.vo4launcher.invalid/1.00 \
-    scripts/release.sh >"$work/release.log" 2>&1) || { tail -30 "$work/release.log"; return 1; }
+    cached scripts/release.sh >"$work/release.log" 2>&1) || { tail -30 "$work/release.log"; return 1; }
   rm -rf "$1"
   cp -a "$clone/dist" "$1"
 }
+took
 signed_release "$work/signed" || fail "a signed release"
 signed_release "$work/signed-again" || fail "a second signed release"
 signed_release "$work/stamped" stamp || fail "a signed and time-stamped release"
@@ -215,10 +242,11 @@ assert re.fullmatch(r"\d{4}-\d{2}-\d{2}", str(installer["ReleaseDate"]))
 assert locale["Publisher"] and locale["License"] == "MIT" and locale["ShortDescription"]
 PY
 
+took
 echo "== 3. what the release refuses or leaves behind"
 # A version bump, and a sanitizer configure of the developer's deb folder;
-# then a change left uncommitted: refused, then built with --allow-dirty
-# (one release build for the three).
+# then a change left uncommitted: refused, then built with --allow-dirty and
+# another release page (one release build for the four).
 (cd "$clone" && sed -i 's/^project(VO4Launcher VERSION 1\.0\.0\.0/project(VO4Launcher VERSION 1.1.0.0/' CMakeLists.txt &&
   sed -i 's/1\.00/1.01/g' web/join.html &&
   git -c user.name=t -c user.email=t@example.org commit -qam "version bump" &&
@@ -226,7 +254,8 @@ echo "== 3. what the release refuses or leaves behind"
 echo "# changed" >>"$clone/README.md"
 (cd "$clone" && scripts/release.sh) >"$work/dirty.log" 2>&1 && fail "a dirty tree is refused" ||
   { grep -q 'README.md' "$work/dirty.log" && ok "a dirty tree is refused, and the change named" || fail "the change is named"; }
-if (cd "$clone" && scripts/release.sh --allow-dirty) >"$work/bump.log" 2>&1; then
+elsewhere=https://elsewhere.vo4launcher.invalid/all-releases/
+if (cd "$clone" && VO4_RELEASE_PAGE=$elsewhere cached scripts/release.sh --allow-dirty) >"$work/bump.log" 2>&1; then
   grep -q 'NOT those of commit' "$work/bump.log" && ok "--allow-dirty builds, and says the files are not the commit's" ||
     fail "--allow-dirty"
 else
@@ -244,5 +273,36 @@ mkdir "$work/portable"
 tar -xzf "$clone/dist/vo4launcher-1.01-linux-x86_64.tar.gz" -C "$work/portable"
 expect "the portable archive's program is there and needs no library at all" \
   sh -c "p='$work/portable/vo4launcher-1.01/bin/vo4launcher'; test -x \"\$p\" && ! LC_ALL=C readelf -d \"\$p\" | grep -q NEEDED"
+
+# Every file of the release that names the release page: the manual page
+# in each package and in the archive, and the join page.
+mkdir "$work/rpm-contents"
+(cd "$work/rpm-contents" && rpm2cpio "$clone/dist/vo4launcher-1.01-1.x86_64.rpm" | cpio -idm --quiet) ||
+  fail "the RPM unpacks"
+names_release_page() { # PAGE OTHER FILE...
+  local page=$1 other=$2 file text
+  shift 2
+  for file in "$@"; do
+    case $file in *.gz) text=$(zcat "$file") ;; *) text=$(cat "$file") ;; esac
+    [[ $text == *"$page"* && $text != *"$other"* ]] || { echo "$file: not $page alone"; return 1; }
+  done
+}
+expect "VO4_RELEASE_PAGE given, the release's manual pages and its join page name that release page alone" \
+  names_release_page "$elsewhere" https://vo4launcher.invalid/releases/ "$clone/dist/join.html" \
+  "$work/bumped/usr/share/man/man1/vo4launcher.1.gz" "$work/rpm-contents/usr/share/man/man1/vo4launcher.1.gz" \
+  "$work/portable/vo4launcher-1.01/share/man/man1/vo4launcher.1.gz"
+took
+
+echo "== 1. reprotest: the varied build against the control"
+if wait "$reprotest_group"; then
+  ok "reprotest: the same bytes under every variation ($(grep -o 'vary [a-z_]*' "$work/reprotest.log" | sort -u |
+    sed 's/vary //' | tr '\n' ' '))"
+  sed -n 's/^\([0-9a-f]\{64\}\)  \.\/dist\/\(.*\)/  \1  \2/p' "$work/reprotest.log"
+else
+  fail "reprotest"
+  grep -v 'setlocale\|^perl: \|^\s' "$work/reprotest.log" | tail -60
+fi
+reprotest_group=
+took
 
 exit $((failures > 0))
