@@ -1,6 +1,7 @@
 #include "Messages.h"
 #include "mdlLauncher.h"
 #include "platform/Platform.h"
+#include "platform/PlatformMessages.h"
 #include "platform/StoredCommand.h"
 #include "platform/Text.h"
 #include "platform/WindowsCommandLine.h"
@@ -17,21 +18,21 @@ std::vector<std::wstring> GameArguments(const std::wstring& gamePath, const std:
     // Any web page can hand over a link: a host such as "-exec" must not
     // become one of the game's options, and blanks or quotes in the link must
     // not add arguments of their own.
-    if (!host.empty() && host.front() == L'-') platform::RaiseError(platform::kInvalidArgument);
+    if (!host.empty() && host.front() == L'-') platform::RaiseError(messages::kHostReadsAsOption);
     // A decoded %00 would end the line wherever a program reads it, and no
     // link that a browser sends holds another control character: one that
     // decoding gave is refused with it. So is a format character: a bidi
     // control or a zero-width one would make the host the game gets read as
     // another wherever it is shown.
     for (const std::wstring* text : {&host, &port, &password}) {
-        if (platform::HoldsControlOrFormatCharacter(*text)) platform::RaiseError(platform::kInvalidArgument);
+        if (platform::HoldsControlOrFormatCharacter(*text)) platform::RaiseError(messages::kControlCharacter);
     }
     std::vector<std::wstring> arguments = {L"-connect", host + L":" + port, L"-password=" + password};
     // Refused rather than cut short, password and all. The game's line is a
     // Windows command line on every build (on POSIX it may well reach Wine),
     // so Windows' limit holds everywhere, counted as Windows counts it.
     if (platform::GameLineLength(gamePath, arguments) > platform::kWindowsMaxLineLength) {
-        platform::RaiseError(platform::kInvalidArgument);
+        platform::RaiseError(platform::messages::kLineTooLong);
     }
     return arguments;
 }

@@ -25,6 +25,10 @@ inline constexpr wchar_t kGameGone[] =
     L"The Velvet Orbit 4 .exe file doesn't exist anymore\r\n"
     L"If you moved or renamed it, please re-install it using the installer";
 
+// Why a link is refused before anything starts (run-time error 5 each).
+inline constexpr platform::FailureReason kHostReadsAsOption{"host-reads-as-option", platform::kInvalidArgument};
+inline constexpr platform::FailureReason kControlCharacter{"control-character", platform::kInvalidArgument};
+
 // Any other failure of a start: its number and description.
 std::wstring RunTimeError(const platform::RuntimeError& failure);
 

@@ -570,22 +570,24 @@ TEST(LinkRoute, ARouteNotKnownToPassWordsOnTakesOnlySimpleTexts) {
 TEST(LinkRoute, ARouteNotKnownToPassWordsOnGetsNoLineLongerThanCmdRuns) {
     const std::wstring wrapper = LR"(C:\Games\VO4\start-vo4.bat)";
     const std::wstring head = wrapper + L" -connect h:1 -password=";
-    const std::wstring fits(platform::kCmdMaxLineLength - head.size(), L'p');
+    // cmd runs 8,191 characters, less the two quotes Windows adds for a
+    // batch file: written out, so that the limit itself is checked.
+    const std::wstring fits(8189 - head.size(), L'p');
     const auto arguments = [](const std::wstring& password) {
         return std::vector<std::wstring>{L"-connect", L"h:1", L"-password=" + password};
     };
     const std::wstring line = mdlLauncher::BuildGameCommandLine(wrapper, L"h", L"1", fits);
-    EXPECT_EQ(line.size(), platform::kCmdMaxLineLength);
+    EXPECT_EQ(line.size(), 8189u);
     EXPECT_EQ(platform::GameLineLength(wrapper, arguments(fits)), line.size());
     EXPECT_NO_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", fits}, wrapper, arguments(fits)));
     EXPECT_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", fits + L"p"}, wrapper, arguments(fits + L"p")),
                  platform::RuntimeError);
     // Counted with the two quotes that a program with a blank gets.
     const std::wstring blank = LR"(C:\Games\VO 4\start.bat)";
-    const std::wstring password(platform::kCmdMaxLineLength - blank.size() - 25, L'p');
+    const std::wstring password(8189 - blank.size() - 25, L'p');
     const std::wstring quoted = mdlLauncher::BuildGameCommandLine(blank, L"h", L"1", password);
-    ASSERT_EQ(quoted.size(), platform::kCmdMaxLineLength - 1);
-    EXPECT_EQ(platform::GameLineLength(blank, arguments(password)), platform::kCmdMaxLineLength + 1);
+    ASSERT_EQ(quoted.size(), 8188u);
+    EXPECT_EQ(platform::GameLineLength(blank, arguments(password)), 8190u);
     EXPECT_THROW(platform::RequireSafeForRoute(false, {L"h", L"1", L"p"}, blank, arguments(password)),
                  platform::RuntimeError);
     // A program that takes words as they are: Windows' own limit is far beyond.
@@ -602,6 +604,28 @@ TEST(GameCommandLine, NoLineLongerThanWindowsTakesIsBuiltOnAnyPlatform) {
     // Counted as quoted: one blank fewer, but two quotes more.
     EXPECT_THROW(mdlLauncher::BuildGameCommandLine(game, L"h", L"1", std::wstring(fits.size() - 1, L' ')),
                  platform::RuntimeError);
+}
+
+// Each refusal of a link's texts says which it is, beside its number 5.
+TEST(GameCommandLine, EachRefusalHasACodeOfItsOwn) {
+    const struct {
+        std::wstring host, password;
+        const char* code;
+    } cases[] = {
+        {L"-exec", L"", "host-reads-as-option"},
+        {L"h", L"a\nb", "control-character"},
+        {L"h\u202Eten.org", L"", "control-character"},
+        {L"h", std::wstring(40000, L'p'), "line-too-long"},
+    };
+    for (const auto& c : cases) {
+        try {
+            mdlLauncher::GameArguments(L"C:\\Games\\vo4.exe", c.host, L"1", c.password);
+            ADD_FAILURE() << c.code;
+        } catch (const platform::RuntimeError& error) {
+            EXPECT_EQ(error.number, 5);
+            EXPECT_STREQ(platform::CodeOf(error), c.code);
+        }
+    }
 }
 
 TEST(GameCommandLine, AControlCharacterIsRefusedWhereverItStands) {

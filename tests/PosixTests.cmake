@@ -89,6 +89,11 @@ endif()
 vo4_script_test(WinePrefix.ARealPrefixStartsTheWindowsGameWithTheLinksTexts "mingw-w64 and Wine"
   REQUIRES VO4_MINGW_CXX VO4_WINE COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/real-prefix.sh $<TARGET_FILE:vo4launcher> ${CMAKE_CURRENT_BINARY_DIR}/wine-pieces
   ${CMAKE_BINARY_DIR}/wineprefix ${CMAKE_SOURCE_DIR})
+# About sixty starts of Wine, one after another: some 90 s on a quiet
+# machine, several times that on a busy one.
+if(TEST WinePrefix.ARealPrefixStartsTheWindowsGameWithTheLinksTexts)
+  set_tests_properties(WinePrefix.ARealPrefixStartsTheWindowsGameWithTheLinksTexts PROPERTIES TIMEOUT 900)
+endif()
 
 # The dialogs in the real zenity on a display of the test's own.
 find_program(VO4_ZENITY zenity)

@@ -57,18 +57,28 @@ a {{ display: block; width: 100%; height: 100%; background: #336; }}
 </style></head><body><a id="link" href="{href}"></a><script>
 document.getElementById("link").addEventListener("click", () =>
   setTimeout(() => {{ location.href = "/?i={next}"; }}, 700));
+// Painted and taking input: two frames after the load.
+addEventListener("load", () => requestAnimationFrame(() => requestAnimationFrame(() =>
+  fetch("/ready?i={index}"))));
 </script></body></html>"""
 
 
 class Pages(http.server.BaseHTTPRequestHandler):
     served = []
+    ready = []
 
     def do_GET(self):
-        query = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+        url = urllib.parse.urlparse(self.path)
+        query = urllib.parse.parse_qs(url.query)
         index = int(query.get("i", ["0"])[0])
+        if url.path == "/ready":
+            self.send_response(204)
+            self.end_headers()
+            Pages.ready.append(index)
+            return
         body = b"<!doctype html><title>done</title>"
         if index < len(LINKS):
-            body = PAGE.format(href=html.escape(LINKS[index][0]), next=index + 1).encode()
+            body = PAGE.format(href=html.escape(LINKS[index][0]), index=index, next=index + 1).encode()
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
@@ -124,13 +134,22 @@ def main():
             if not loaded:
                 print(f"FAILED: the browser never loaded the page of link {index}")
                 return 1
-            time.sleep(1.0 if index == 0 else 0.4)  # painted and ready for input
-            subprocess.run(["xdotool", "mousemove", "512", "384", "click", "1"], env=env, check=True)
+            if not wait_for(lambda: index in Pages.ready, 60):
+                print(f"FAILED: the page of link {index} never said it was painted")
+                return 1
+            last = index + 1 == len(LINKS)
+            # The page moves on 0.7 s after a click reaches it: until it does,
+            # the click was lost (a busy display), and is given again. The
+            # last link's page may be left by the browser itself.
+            for attempt in range(1 if last else 3):
+                if attempt:
+                    print(f"the click on link {index} did not reach the page; once more")
+                subprocess.run(["xdotool", "mousemove", "512", "384", "click", "1"], env=env, check=True)
+                if wait_for(lambda: index + 1 in Pages.served, 2 if last else 30):
+                    break
             expect_start = password not in (REFUSED, NOTHING)
             got = wait_for(lambda: len(starts()) > len(seen_starts) if expect_start else
                            len(boxes()) > len(seen_boxes), 15 if password != NOTHING else 3)
-            # The page moves on after the click: by then any second start has shown.
-            wait_for(lambda: index + 1 in Pages.served, 15 if index + 1 < len(LINKS) else 2)
             handed = [n for n in os.listdir(records) if n.endswith(".arg") and n not in seen_handed]
             seen_handed += handed
             new_starts = [n for n in starts() if n not in seen_starts]
