@@ -126,13 +126,14 @@ export DISPLAY
 DISPLAY=$(cat "$state/display")
 
 # A slot is a copy of its booted prefix: booted first, under that prefix's
-# own lock, then copied whole (its registry saved when its boot ended).
+# own lock, then copied whole from the copy its boot left (no server of the
+# base writes there, as its own may be saving the registry meanwhile).
 if [ "$prefix" != "$base" ] && [ ! -f "$prefix/.booted" ]; then
   VO4_WINE_SLOT= "$0" "$base" cmd.exe /c exit 0 >/dev/null 2>&1
   exec 8>"$base.state/lock"
   flock 8
   rm -rf "$prefix.copy"
-  cp -a "$base" "$prefix.copy"
+  if [ -f "$base.seed/.booted" ]; then cp -a "$base.seed" "$prefix.copy"; else cp -a "$base" "$prefix.copy"; fi
   exec 8>&-
   # What a test made in the slot before (a drive it mounted) stays.
   mkdir -p "$prefix"
@@ -149,6 +150,11 @@ if [ ! -f "$state/session" ] || ! server_running; then
     detached -w wineboot -i
     detached -w wineserver -w || true
     touch "$prefix/.booted"
+    # Its slots' source, taken while no server of it runs.
+    if [ "$prefix" = "$base" ]; then
+      rm -rf "$prefix.seed"
+      cp -a "$prefix" "$prefix.seed"
+    fi
   fi
   detached -w wineserver -p || true
   detached -w wine cmd.exe /c exit
