@@ -127,4 +127,29 @@ TEST(WineRegistry, ExpandsWhatItKnowsAndLeavesTheRestAsWritten) {
     EXPECT_EQ(expanded.size(), platform::kMaxExpandedLength);
 }
 
+// Wine reads a value on into its next line only for hex data that ends in
+// "\": a key line after any other value is a key line. The answer is the
+// same whichever keys are asked for, as the key before may be one of them.
+TEST(WineRegistry, OnlyHexDataGoesOnIntoTheNextLine) {
+    const std::string other = "[Other] 1\n";
+    const struct {
+        std::string before;  // a value line of the key before ours
+        bool ours;           // whether our key line that follows is read as one
+    } cases[] = {
+        {"\"x\"=hex:01,02,\\\n", false},   {"\"x\"=hex(7):41,00,\\\n", false},
+        {"@=hex:01,\\\n  02,\\\n", false}, {"\"x\"=\"ends in a backslash\\\\\"\n", true},
+        {"\"x\"=str(i\\\n", true},         {"\"x\"=dword:00000001\\\n", true},
+        {"\"x\"=hex:01,zz,\\\n", true},    {"\"x\"=hex:01,02\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        const std::string text = kHead + other + c.before + kKey + "\"1.24\"=\"C:\\\\vo4.exe\"\n";
+        EXPECT_EQ(Lookup(text).has_value(), c.ours);
+        // Asked for together with the key before: the same answer.
+        const auto keys = platform::ReadRegistryKeys(text, {kBranch, L"Other"});
+        const auto found = keys.find(kBranch);
+        EXPECT_EQ(found != keys.end() && platform::FindRegistryValue(found->second, L"1.24") != nullptr, c.ours);
+    }
+}
+
 }  // namespace

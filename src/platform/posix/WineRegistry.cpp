@@ -125,6 +125,43 @@ bool ReadData(std::string_view line, std::size_t at, RegistryValue& value) {
     return true;
 }
 
+// Whether hex data from `at` on goes on in the next line, as Wine reads
+// it: only hex digits, commas and blanks up to a final "\".
+bool HexGoesOn(std::string_view line, std::size_t at) {
+    for (; at + 1 < line.size(); ++at) {
+        const char c = line[at];
+        if (HexValue(c) < 0 && c != ',' && c != ' ' && c != '\t') return false;
+    }
+    return at + 1 == line.size() && line[at] == '\\';
+}
+
+// Whether a value line's data goes on in the next line: Wine reads on only
+// for hex data ("hex:", "hex(N):"), whose line ends in "\"; any other value
+// ends with its line, whatever it ends in.
+bool ValueGoesOn(std::string_view line) {
+    if (line.empty() || line.back() != '\\') return false;
+    std::size_t at = 1;
+    std::wstring name;
+    if (line[0] == '"' && !ReadEscaped(line, at, '"', name)) return false;
+    if (line[0] != '"' && line[0] != '@') return false;
+    if (at >= line.size() || line[at] != '=') return false;
+    const std::string_view data = line.substr(at + 1);
+    std::size_t colon = 0;
+    if (StartsWith(data, "hex:")) {
+        colon = 3;
+    } else if (StartsWith(data, "hex(")) {
+        colon = data.find("):", 4);
+        if (colon == std::string_view::npos) return false;
+        for (std::size_t i = 4; i < colon; ++i) {
+            if (HexValue(data[i]) < 0) return false;
+        }
+        ++colon;
+    } else {
+        return false;
+    }
+    return HexGoesOn(line, at + 1 + colon + 1);
+}
+
 // A key line's name as written, up to its closing "]"; `plain` tells
 // whether it holds no escape but "\\\\" (so that it can be compared as it
 // stands). False when the line has no closing "]".
@@ -193,6 +230,21 @@ bool AsWritten(const std::wstring& path, WrittenPath& written) {
     return true;
 }
 
+// Where the lines that end in "\\" just before the line at `lineStart`
+// begin: that line's own start when the line before it does not end so.
+std::size_t ValueChainStart(std::string_view text, std::size_t lineStart) {
+    const auto endsInBackslash = [&](std::size_t lineEnd) {  // the "\n" ending the line before
+        std::size_t last = lineEnd;
+        if (last > 0 && text[last - 1] == '\r') --last;
+        return last > 0 && text[last - 1] == '\\';
+    };
+    while (lineStart > 0 && endsInBackslash(lineStart - 1)) {
+        const std::size_t before = text.rfind('\n', lineStart - 2 < lineStart ? lineStart - 2 : 0);
+        lineStart = before == std::string_view::npos ? 0 : before + 1;
+    }
+    return lineStart;
+}
+
 }  // namespace
 
 KeyLineFilter::KeyLineFilter(const std::vector<std::wstring>& keyPaths) {
@@ -241,13 +293,12 @@ std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(std::string_
 
         // A value line that ends in "\" goes on (hex data does): the lines
         // after it are part of it, whatever they hold.
-        const bool endsInBackslash = !line.empty() && line.back() == '\\';
         if (continued) {
-            continued = endsInBackslash;
+            continued = HexGoesOn(line, 0);
             continue;
         }
         if (line.empty()) continue;
-        continued = endsInBackslash && (line[0] == '"' || line[0] == '@');
+        continued = ValueGoesOn(line);
 
         if (line[0] == '[') {
             // Wine writes each key once: past the last one wanted, the rest
@@ -269,12 +320,14 @@ std::map<std::wstring, std::vector<RegistryValue>> ReadRegistryKeys(std::string_
                 const auto match = wanted.find(AsciiUpper(name));
                 if (match != wanted.end()) current = &found[match->second];
             }
-            // Not wanted: on to the next key line. No line of a value
-            // begins with "[" (a continued one begins with blanks).
+            // Not wanted: on to the next key line. A line that begins with
+            // "[" may still be a hex value's next line: then its value is
+            // read from its first line, as for a key that is wanted, so that
+            // the answer never depends on which keys are asked for.
             if (current == nullptr) {
                 std::size_t next = end;
                 while ((next = text.find('[', next)) != std::string_view::npos && text[next - 1] != '\n') ++next;
-                start = next == std::string_view::npos ? text.size() : next;
+                start = next == std::string_view::npos ? text.size() : std::max(ValueChainStart(text, next), end + 1);
             }
             continue;
         }
