@@ -159,7 +159,9 @@ std::wstring ValueText(const SourcePrefix& prefix, const RegistryValue& value) {
 }  // namespace
 
 void KeepSourceForThisRun() {
+    // The next read chooses, as the files are now; every later one keeps it.
     Cache().keep = true;
+    Cache().chosen = false;
 }
 
 const SettingsSource& SourceFor(const std::wstring& application, const std::wstring& section) {
