@@ -47,6 +47,9 @@ target_link_options(vo4launcher PRIVATE
 # vo4_runtime), and no compiler banner left in the file.
 target_compile_definitions(vo4_runtime PUBLIC $<$<CONFIG:Release>:_FORTIFY_SOURCE=2>)
 target_compile_options(vo4_runtime PUBLIC $<$<CONFIG:Release>:-fstack-protector-strong>)
+# One thread only: its function-local statics need no lock, and the lock's
+# futex call would be one more symbol bound at every start.
+target_compile_options(vo4_runtime PUBLIC $<$<CONFIG:Release>:-fno-threadsafe-statics>)
 add_custom_command(TARGET vo4launcher POST_BUILD
   COMMAND $<$<CONFIG:Release>:${CMAKE_OBJCOPY}> $<$<CONFIG:Release>:--remove-section=.comment>
     $<$<CONFIG:Release>:$<TARGET_FILE:vo4launcher>>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "GameStartOf.h"
 #include "platform/Platform.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/SettingsSource.h"
 #include "posix/TestSupport.h"
 
 namespace {
@@ -107,6 +109,33 @@ TEST(PosixSettings, FindsTheFileLikeOtherDesktopProgramsAndNeverFailsWithoutIt) 
     ScopedEnv noHome("HOME", std::nullopt);
     ScopedEnv noXdg("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.23", L"d"), L"d");
+}
+
+TEST(PosixSettings, ARunKeepsItsFirstChoiceForEveryReadAndTheStart) {
+    TempDir config;
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
+    const std::string file = config / "VO4Launcher/settings.ini";
+    WriteFile(file, "[Settings]\n1.23=not-available\n1.24=/a\n");
+    // The program's own run, in a process of its own: the choice it keeps
+    // must not reach the other tests.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::KeepSourceForThisRun();
+        bool same = platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24") == L"/a";
+        WriteFile(file, "[Settings]\n1.23=/other/game\n1.24=/b/longer\n");
+        same = same && platform::GetSetting(L"VO4Launcher", L"Settings", L"1.23") == L"not-available" &&
+               platform::ReadStoredCommand(L"VO4Launcher", L"Settings", L"1.24").text == L"/a";
+        unlink(file.c_str());
+        same = same && platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24", L"d") == L"/a";
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a read after the first chose again";
+    // Outside such a run a changed file is read again.
+    WriteFile(file, "[Settings]\n1.24=/c\n");
+    EXPECT_EQ(platform::GetSetting(L"VO4Launcher", L"Settings", L"1.24", L"d"), L"/c");
 }
 
 TEST(PosixSettings, AnythingButARegularFileOfSaneSizeIsNoFile) {

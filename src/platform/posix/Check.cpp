@@ -5,12 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "mdlLauncher.h"
@@ -272,8 +270,9 @@ void AskPermissionStore(LinksCheck& links) {
         at = close == std::string::npos ? close : close + 1;
         if (words.size() < 2) continue;
         choice.choice = words[0];
-        choice.count = std::atoi(words[1].c_str());
-        if (words.size() > 2 && !Trim(words[2]).empty()) choice.threshold = std::atoi(words[2].c_str());
+        choice.count = static_cast<int>(std::strtol(words[1].c_str(), nullptr, 10));
+        if (words.size() > 2 && !Trim(words[2]).empty())
+            choice.threshold = static_cast<int>(std::strtol(words[2].c_str(), nullptr, 10));
         links.portalChoices.push_back(choice);
     }
     if (dataAt != std::string::npos) {
@@ -364,11 +363,11 @@ std::vector<std::string> MimeappsPaths() {
         std::string name;
         for (const char* c = current;; ++c) {
             if (*c == ':' || *c == '\0') {
-                if (!name.empty()) desktops.push_back(name);
+                if (!name.empty()) desktops.push_back(AsciiLower(name));
                 name.clear();
                 if (*c == '\0') break;
             } else {
-                name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+                name += *c;
             }
         }
     }
@@ -597,8 +596,7 @@ std::string RealFile(const std::string& path) {
 // sees the old bytes or the new ones.
 std::string Replace(const std::string& file, const std::string& bytes, mode_t mode) {
     const std::string folder = file.substr(0, file.rfind('/'));
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    MakeFolders(folder);
     std::string temporary = folder + "/.vo4launcher-XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return folder + ": " + std::strerror(errno);

@@ -146,6 +146,14 @@ std::string FileIdentity(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? IdentityOf(info) : std::string();
 }
 
+void MakeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string above = folder.substr(0, slash);
+        if (!above.empty() && !IsFolder(above)) mkdir(above.c_str(), 0777);
+        if (slash == std::string::npos) return;
+    }
+}
+
 bool IsFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -62,6 +62,10 @@ std::vector<std::string> FolderEntries(const std::string& folder, const std::str
 // Whether the path names a regular file (or a link to one).
 bool IsRegularFile(const std::string& path);
 
+// Makes the folder and those above it that are missing, as `mkdir -p`
+// does; a failure shows when the folder is used.
+void MakeFolders(const std::string& folder);
+
 // What tells one folder from another however it is written or reached
 // (device and inode); empty when there is none.
 std::string FolderIdentity(const std::string& path);

@@ -17,6 +17,7 @@
 #include "platform/posix/Check.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/PrefixManagers.h"
+#include "platform/posix/SettingsSource.h"
 
 namespace {
 
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
     }
     if (help) return Print(Help().c_str());
     if (version) return Print("vo4launcher (VO4 Launcher) " VO4_VERSION_TEXT "\n");
+    // One process is one run: its reads and its start take one choice of
+    // settings.
+    platform::KeepSourceForThisRun();
     if (check || repair) {
         if (operands.size() > 1) return UsageError(std::string(repair ? "--repair" : "--check") + " takes no link");
         if (check && repair) return UsageError("--check and --repair go one at a time");

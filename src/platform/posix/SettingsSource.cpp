@@ -19,6 +19,9 @@ namespace platform {
 namespace {
 
 struct Cached {
+    bool keep = false;    // the whole run keeps the choice
+    bool chosen = false;  // a choice was made
+    std::wstring application, section;
     std::string inputs;  // what chose the candidates: variables, settings.ini
     std::vector<PrefixCandidate> candidates;
     std::string registries;  // the candidates' registry files, as they were
@@ -155,7 +158,17 @@ std::wstring ValueText(const SourcePrefix& prefix, const RegistryValue& value) {
 
 }  // namespace
 
+void KeepSourceForThisRun() {
+    // The next read chooses, as the files are now; every later one keeps it.
+    Cache().keep = true;
+    Cache().chosen = false;
+}
+
 const SettingsSource& SourceFor(const std::wstring& application, const std::wstring& section) {
+    Cached& cached = Cache();
+    if (cached.keep && cached.chosen && cached.application == application && cached.section == section) {
+        return cached.source;
+    }
     // What the choice depends on, cheaply: a changed file or variable
     // chooses again, an unchanged one keeps the choice of this run.
     const std::string iniPath = SettingsFilePath(application);
@@ -165,7 +178,6 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
         const char* value = Environment(name);
         inputs += std::string(value != nullptr ? value : "") + '\n';
     }
-    Cached& cached = Cache();
     std::wstring iniText;
     const bool haveIni = ReadSettingsText(iniPath, iniText);
     bool named = false;
@@ -191,6 +203,9 @@ const SettingsSource& SourceFor(const std::wstring& application, const std::wstr
         cached.inputs = inputs;
         cached.registries = registries;
     }
+    cached.chosen = true;
+    cached.application = application;
+    cached.section = section;
     return cached.source;
 }
 

@@ -43,6 +43,11 @@ struct SettingsSource {
 // start while the files and variables that chose it stay the same.
 const SettingsSource& SourceFor(const std::wstring& application, const std::wstring& section);
 
+// From here on, the source first chosen is this process's answer for every
+// read and the start, and nothing is looked at again: the program is one run
+// (a click, a check), whose reads must agree.
+void KeepSourceForThisRun();
+
 // A key's value from the prefixes, and the prefix it came from (its place
 // in source.prefixes).
 struct PrefixValue {

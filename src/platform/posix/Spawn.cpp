@@ -224,9 +224,11 @@ int RunAndWait(const std::vector<std::string>& arguments, std::string* standardE
         if (into == nullptr) return -1;
         int fd = memfd_create("capture", MFD_CLOEXEC);
         if (fd < 0) {
-            std::FILE* file = std::tmpfile();
-            fd = file != nullptr ? dup(fileno(file)) : -1;
-            if (file != nullptr) std::fclose(file);
+            // An unnamed file where the system keeps its temporary ones, as
+            // tmpfile() makes it.
+            std::string name = P_tmpdir "/vo4launcher-XXXXXX";
+            fd = mkstemp(name.data());
+            if (fd >= 0) unlink(name.c_str());
         }
         return fd;
     };
