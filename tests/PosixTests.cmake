@@ -10,7 +10,7 @@ target_compile_definitions(vo4_posix_test_support PRIVATE
 add_executable(posix_standin_game posix/StandInGame.cpp)
 target_link_libraries(posix_standin_game PRIVATE vo4_warnings)
 
-add_executable(posix_platform_tests posix/PosixPlatformTests.cpp posix/WineRegistryTests.cpp
+add_executable(posix_platform_tests posix/PosixPlatformTests.cpp posix/SpawnTests.cpp posix/WineRegistryTests.cpp
   posix/WinePrefixTests.cpp posix/ManagerFilesTests.cpp posix/ProgramFactsTests.cpp posix/PosixMessagesTests.cpp)
 target_link_libraries(posix_platform_tests PRIVATE vo4_logic vo4_platform vo4_runtime vo4_posix_test_support GTest::gtest_main)
 target_compile_definitions(posix_platform_tests PRIVATE
@@ -26,7 +26,8 @@ target_compile_definitions(posix_check_tests PRIVATE GAME_STANDIN="$<TARGET_FILE
 add_dependencies(posix_check_tests posix_standin_game)
 gtest_discover_tests(posix_check_tests DISCOVERY_MODE PRE_TEST)
 
-add_executable(end_to_end_tests posix/EndToEndTests.cpp posix/PrefixManagerTests.cpp posix/managers/LutrisTests.cpp
+add_executable(end_to_end_tests posix/EndToEndTests.cpp posix/SettingsSourceTests.cpp posix/CheckTests.cpp
+  posix/PrefixManagerTests.cpp posix/managers/LutrisTests.cpp
   posix/managers/BottlesTests.cpp posix/managers/HeroicTests.cpp posix/managers/SteamTests.cpp
   posix/managers/FaugusLauncherTests.cpp posix/managers/PlayOnLinuxTests.cpp)
 # The messages' texts, which the tests share with the logic (only the text

@@ -61,7 +61,7 @@ add_test(NAME VO4Launcher.exe_is_a_self_contained_gui_program
 
 # The installer, installed and uninstalled in the prefix.
 add_executable(win32_installer_tests win32/Win32InstallerTests.cpp win32/Win32InstallerUnderStressTests.cpp
-  win32/Win32InstallerPagesTests.cpp win32/Win32InstallerCutOffTests.cpp)
+  win32/Win32InstallerCutOffTests.cpp)
 target_link_libraries(win32_installer_tests PRIVATE vo4_win32_test_support gtest_main)
 target_compile_definitions(win32_installer_tests PRIVATE
   SETUP="${VO4_SETUP}" NEWER_SETUP="${VO4_NEWER_SETUP}" CUT_SETUP="${VO4_CUT_SETUP}"

@@ -439,21 +439,31 @@ std::string PortalRemedy(const LinksCheck& links) {
            "org.mozilla.firefox for a Flatpak or snap.firefox for a Snap)\n";
 }
 
-}  // namespace
-
-LinksCheck CheckLinks() {
-    LinksCheck links;
-    links.xdgMimeDefault = XdgMimeDefault();
-    const GioAnswer gio = AskGio();
-    links.gioAsked = gio.asked;
-    links.gioDefault = gio.defaultId;
-    links.gioRecommended = gio.recommended.empty() ? gio.registered : gio.recommended;
-    std::string storedId;
-    links.storedChoice = StoredChoice(&storedId, &links.unreadableList);
-    // This program is known by its file, however an Exec line spells it.
-    const std::string self = FolderIdentity("/proc/self/exe");
-    // Each desktop id's first file: what GIO loads for it, whatever it claims.
+// Each desktop id's first file: what GIO loads for it, whatever it claims;
+// and this program, known by its file, however an Exec line spells it.
+struct DesktopIds {
     std::vector<std::pair<std::string, std::string>> first;
+    std::string self;
+
+    std::string PathOf(const std::string& id) const {
+        for (const auto& [found, path] : first) {
+            if (found == id) return path;
+        }
+        return std::string();
+    }
+    bool Ours(const std::string& id) const {
+        const std::string path = PathOf(id);
+        if (path.empty() || self.empty()) return false;
+        const std::string program = ExecProgram(KeyOf(FileText(path), L"Desktop Entry", L"Exec"));
+        const std::optional<std::string> file = program.empty() ? std::nullopt : FindProgramFile(program);
+        return file && IsRunnable(*file) && FolderIdentity(*file) == self;
+    }
+};
+
+// Every desktop file that claims vo4 links, in the order the desktop looks.
+DesktopIds ReadClaimants(LinksCheck& links) {
+    DesktopIds ids;
+    ids.self = FolderIdentity("/proc/self/exe");
     std::vector<std::string> seen;
     for (const std::string& folder : ApplicationFolders()) {
         std::vector<std::pair<std::string, std::string>> files;
@@ -463,7 +473,7 @@ LinksCheck CheckLinks() {
             const bool hidden = KeyOf(entry, L"Desktop Entry", L"Hidden") == "true";
             const bool shadowed = std::find(seen.begin(), seen.end(), id) != seen.end();
             seen.push_back(id);
-            if (!shadowed) first.emplace_back(id, path);
+            if (!shadowed) ids.first.emplace_back(id, path);
             if (hidden || !ListHas(KeyOf(entry, L"Desktop Entry", L"MimeType"), kScheme)) continue;
             LinkClaimant claimant;
             claimant.id = id;
@@ -473,35 +483,25 @@ LinksCheck CheckLinks() {
             const std::optional<std::string> file = program.empty() ? std::nullopt : FindProgramFile(program);
             claimant.program = file ? *file : program;
             claimant.programThere = file && IsRunnable(*file);
-            claimant.ours = claimant.programThere && !self.empty() && FolderIdentity(*file) == self;
+            claimant.ours = claimant.programThere && !ids.self.empty() && FolderIdentity(*file) == ids.self;
             links.claimants.push_back(std::move(claimant));
         }
     }
-    const auto pathOf = [&](const std::string& id) {
-        for (const auto& [found, path] : first) {
-            if (found == id) return path;
-        }
-        return std::string();
-    };
-    const auto idOurs = [&](const std::string& id) {
-        const std::string path = pathOf(id);
-        if (path.empty() || self.empty()) return false;
-        const std::string program = ExecProgram(KeyOf(FileText(path), L"Desktop Entry", L"Exec"));
-        const std::optional<std::string> file = program.empty() ? std::nullopt : FindProgramFile(program);
-        return file && IsRunnable(*file) && FolderIdentity(*file) == self;
-    };
-    links.gioDefaultPath = pathOf(links.gioDefault);
-    links.gioDefaultOurs = idOurs(links.gioDefault);
-    links.xdgMimeDefaultOurs = idOurs(links.xdgMimeDefault);
-    std::size_t shown = 0;
-    for (const LinkClaimant& claimant : links.claimants) shown += claimant.shadowed ? 0 : 1;
+    return ids;
+}
 
-    // The portal (open-uri.c): for vo4, no scheme of its own list, it starts
-    // a handler without asking only when GIO recommends exactly one (then the
-    // default, else that one) or when the sandboxed app's latest choice
-    // reached its threshold; never with always-ask.
+// Which handlers the portal's remembered choices start without asking.
+struct Remembered {
+    bool ours = false, other = false;
+};
+
+// The portal (open-uri.c): for vo4, no scheme of its own list, it starts
+// a handler without asking only when GIO recommends exactly one (then the
+// default, else that one) or when the sandboxed app's latest choice
+// reached its threshold; never with always-ask.
+Remembered AskPortal(LinksCheck& links, const DesktopIds& ids) {
     AskPermissionStore(links);
-    const auto exists = [&](const std::string& app) { return !app.empty() && !pathOf(app + ".desktop").empty(); };
+    const auto exists = [&](const std::string& app) { return !app.empty() && !ids.PathOf(app + ".desktop").empty(); };
     const auto withoutSuffix = [](std::string id) {
         return EndsWith(id, ".desktop") ? id.substr(0, id.size() - 8) : id;
     };
@@ -518,26 +518,37 @@ LinksCheck CheckLinks() {
         links.portal = "asks";
     }
     links.portalWouldAsk = links.portal == "asks";
-    bool rememberedOurs = false, rememberedOther = false;
+    Remembered remembered;
     for (PortalChoice& choice : links.portalChoices) {
         const bool known = exists(choice.choice);
         choice.opens = links.gioAsked && !links.portalAlwaysAsk && choice.threshold != INT_MAX &&
                        (choices == 1 || (known && choice.count >= choice.threshold));
         if (!choice.opens) continue;
         const std::string opened = known ? choice.choice : onlyOne;
-        (idOurs(opened + ".desktop") ? rememberedOurs : rememberedOther) = true;
+        (ids.Ours(opened + ".desktop") ? remembered.ours : remembered.other) = true;
     }
-    // Every answer there is must be ours; without gio, the stored choice,
-    // else the only claimant.
+    return remembered;
+}
+
+// Every answer there is must be ours; without gio, the stored choice,
+// else the only claimant.
+bool ReachesUs(const LinksCheck& links, const DesktopIds& ids, const std::string& storedId,
+               const Remembered& remembered) {
+    std::size_t shown = 0;
+    for (const LinkClaimant& claimant : links.claimants) shown += claimant.shadowed ? 0 : 1;
     const bool xdgMimeOurs = links.xdgMimeDefault.empty() || links.xdgMimeDefaultOurs;
     std::string onlyClaimant;
     for (const LinkClaimant& claimant : links.claimants) {
         if (!claimant.shadowed && shown == 1) onlyClaimant = claimant.id;
     }
-    const bool gioOurs = links.gioAsked ? links.gioDefaultOurs : idOurs(storedId.empty() ? onlyClaimant : storedId);
+    const bool gioOurs = links.gioAsked ? links.gioDefaultOurs : ids.Ours(storedId.empty() ? onlyClaimant : storedId);
     const bool portalOurs =
-        links.portal == "unknown" || (links.portal == "opens" ? idOurs(links.portalOpens) : rememberedOurs);
-    links.reachUs = xdgMimeOurs && gioOurs && portalOurs && !rememberedOther;
+        links.portal == "unknown" || (links.portal == "opens" ? ids.Ours(links.portalOpens) : remembered.ours);
+    return xdgMimeOurs && gioOurs && portalOurs && !remembered.other;
+}
+
+// The user's data folder, when it has a blank and holds our desktop file.
+std::string XdgMimeMisses(const LinksCheck& links) {
     const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share");
     const bool oursInData = std::any_of(links.claimants.begin(), links.claimants.end(), [&](const LinkClaimant& c) {
         // The same folder by identity, however either path is spelt.
@@ -545,7 +556,27 @@ LinksCheck CheckLinks() {
         return c.id == kOurs && !c.shadowed && !applications.empty() &&
                FolderIdentity(c.path.substr(0, c.path.find_last_of('/'))) == applications;
     });
-    if (data.find(' ') != std::string::npos && oursInData) links.xdgMimeMisses = data;
+    return data.find(' ') != std::string::npos && oursInData ? data : std::string();
+}
+
+}  // namespace
+
+LinksCheck CheckLinks() {
+    LinksCheck links;
+    links.xdgMimeDefault = XdgMimeDefault();
+    const GioAnswer gio = AskGio();
+    links.gioAsked = gio.asked;
+    links.gioDefault = gio.defaultId;
+    links.gioRecommended = gio.recommended.empty() ? gio.registered : gio.recommended;
+    std::string storedId;
+    links.storedChoice = StoredChoice(&storedId, &links.unreadableList);
+    const DesktopIds ids = ReadClaimants(links);
+    links.gioDefaultPath = ids.PathOf(links.gioDefault);
+    links.gioDefaultOurs = ids.Ours(links.gioDefault);
+    links.xdgMimeDefaultOurs = ids.Ours(links.xdgMimeDefault);
+    const Remembered remembered = AskPortal(links, ids);
+    links.reachUs = ReachesUs(links, ids, storedId, remembered);
+    links.xdgMimeMisses = XdgMimeMisses(links);
     return links;
 }
 
@@ -618,6 +649,172 @@ std::string Replace(const std::string& file, const std::string& bytes, mode_t mo
     return std::string();
 }
 
+// The user's own lists, first first, each as read.
+std::vector<MimeappsList> UserLists(const std::string& config, const std::string& data) {
+    std::vector<MimeappsList> lists;
+    for (const std::string& path : MimeappsPaths()) {
+        if (path.rfind(config + "/", 0) == 0 || path.rfind(data, 0) == 0) lists.push_back(ReadMimeapps(path));
+    }
+    return lists;
+}
+
+// The list that gets ours: the first of the settings folder that chooses a
+// default for vo4, else the settings folder's mimeapps.list.
+std::size_t TargetList(const std::vector<MimeappsList>& lists, const std::string& config) {
+    std::size_t target = lists.size();
+    for (std::size_t i = 0; i < lists.size() && target == lists.size(); ++i) {
+        if (lists[i].path.rfind(config + "/", 0) == 0 && lists[i].problem.empty() &&
+            lists[i].Find("Default Applications", kScheme) != nullptr) {
+            target = i;
+        }
+    }
+    if (target == lists.size()) {
+        target = std::find_if(lists.begin(), lists.end(),
+                              [&](const MimeappsList& l) { return l.path == config + "/mimeapps.list"; }) -
+                 lists.begin();
+    }
+    return target;
+}
+
+// Each change as a place in the bytes read, what goes and what comes.
+struct Edit {
+    std::size_t at, length;
+    std::string text;
+};
+
+// Where a key line's value begins.
+std::size_t ValueAt(const MimeappsList& list, const ListLine& line) {
+    return list.bytes.find('=', line.begin) + 1;
+}
+
+// A list's removal of ours taken back, and said so.
+void TakeBackRemoval(const MimeappsList& list, std::vector<Edit>& edits, std::string& said) {
+    const ListLine* removed = list.Find("Removed Associations", kScheme);
+    if (removed != nullptr && ListHas(removed->value, kOurs)) {
+        const std::string rest = Without(removed->value, kOurs);
+        if (rest.empty()) {
+            edits.push_back({removed->begin, removed->next - removed->begin, ""});
+        } else {
+            edits.push_back({ValueAt(list, *removed), removed->end - ValueAt(list, *removed), rest});
+        }
+        said += "In " + list.path + ", [Removed Associations] no longer removes " + kOurs + ".\n";
+    }
+}
+
+// Ours first in the list's default for vo4, its line made where there is none.
+void MakeOursTheDefault(const MimeappsList& list, std::vector<Edit>& edits) {
+    const std::string eol = LineEnding(list.bytes);
+    const std::string entry = std::string(kScheme) + "=" + kOurs + ";";
+    const ListLine* chosen = list.Find("Default Applications", kScheme);
+    const ListLine* header = nullptr;
+    for (const ListLine& line : list.lines) {
+        if (line.isGroup && line.group == "Default Applications") header = &line;
+    }
+    if (chosen != nullptr) {
+        if (Trim(chosen->value.substr(0, chosen->value.find(';'))) != kOurs) {
+            edits.push_back({ValueAt(list, *chosen), chosen->end - ValueAt(list, *chosen), OursFirst(chosen->value)});
+        }
+    } else if (header != nullptr && header->next == header->end) {
+        edits.push_back({header->end, 0, eol + entry});  // the header ends the file
+    } else if (header != nullptr) {
+        edits.push_back({header->next, 0, entry + eol});
+    } else {
+        const bool ended = list.bytes.empty() || list.bytes.back() == '\n';
+        edits.push_back({list.bytes.size(), 0, (ended ? "" : eol) + "[Default Applications]" + eol + entry + eol});
+    }
+}
+
+// A list's new bytes, and what a repair says of them once read back.
+struct Change {
+    std::size_t list;
+    std::string bytes, said;
+};
+
+// The changes to the lists; why none can be made, when a list in the way
+// cannot be read.
+std::string PlanChanges(const std::vector<MimeappsList>& lists, std::size_t target, std::vector<Change>& changes) {
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const MimeappsList& list = lists[i];
+        if (!list.there && i != target) continue;
+        if (!list.problem.empty() || (list.there && !list.readable)) {
+            if (i == target || list.Find("Removed Associations", kScheme) != nullptr || !list.readable) {
+                return list.path + ": " + (list.problem.empty() ? "cannot be read" : list.problem) +
+                       "; nothing changed.\n";
+            }
+            continue;
+        }
+        std::vector<Edit> edits;
+        std::string said;
+        TakeBackRemoval(list, edits, said);
+        if (i == target) MakeOursTheDefault(list, edits);
+        // From the last place up, so that every earlier place stays where it was.
+        std::sort(edits.begin(), edits.end(), [](const Edit& x, const Edit& y) { return x.at > y.at; });
+        std::string bytes = list.bytes;
+        for (const Edit& edit : edits) bytes.replace(edit.at, edit.length, edit.text);
+        if (bytes != list.bytes) changes.push_back({i, bytes, said});
+    }
+    return std::string();
+}
+
+// Every file to write is writable, or none is written: why not, if not.
+std::string NotWritable(const std::vector<MimeappsList>& lists, const std::vector<Change>& changes) {
+    for (const Change& change : changes) {
+        const std::string file = RealFile(lists[change.list].path);
+        struct stat info {};
+        // A list made read-only was made so on purpose, whoever runs this.
+        if (stat(file.c_str(), &info) == 0 && ((info.st_mode & S_IWUSR) == 0 || access(file.c_str(), W_OK) != 0)) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+            return file + " is not writable (mode " + mode + "), so nothing changed; make it writable (chmod u+w '" +
+                   file + "') and run --repair again, or edit it yourself.\n";
+        }
+    }
+    return std::string();
+}
+
+// Writes each change; says what each list now holds, as read back.
+std::string WriteChanges(const std::vector<MimeappsList>& lists, const std::vector<Change>& changes) {
+    std::string said;
+    for (const Change& change : changes) {
+        const MimeappsList& list = lists[change.list];
+        const std::string file = RealFile(list.path);
+        struct stat info {};
+        const mode_t mode = stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0644;
+        const std::string failed = Replace(file, change.bytes, mode);
+        if (!failed.empty()) {
+            said += "Could not write " + failed + "; it is as it was.\n";
+            continue;
+        }
+        // Said only as read back.
+        const MimeappsList now = ReadMimeapps(list.path);
+        const ListLine* was = list.Find("Default Applications", kScheme);
+        const ListLine* is = now.Find("Default Applications", kScheme);
+        if (is != nullptr && (was == nullptr || was->value != is->value)) {
+            said += "In " + list.path + (file != list.path ? " (" + file + ")" : std::string()) +
+                    ", the default for vo4:// links: " + (was == nullptr ? "(none)" : was->value) + " -> " + is->value +
+                    "\n";
+        }
+        const ListLine* removed = now.Find("Removed Associations", kScheme);
+        if (!change.said.empty() && (removed == nullptr || !ListHas(removed->value, kOurs))) said += change.said;
+    }
+    return said;
+}
+
+// GIO knows a desktop file in the user's folder from that folder's database.
+std::string UpdateDesktopDatabase(const LinkClaimant& ours, const std::string& data) {
+    const std::string applications = data.substr(0, data.size() - 1);
+    if (ours.path.rfind(data, 0) == 0 && FindProgramFile("update-desktop-database")) {
+        std::string cacheBefore, cacheAfter;
+        ReadRegularFile(applications + "/mimeinfo.cache", cacheBefore, kMaxListBytes);
+        if (RunAndWait({"update-desktop-database", "-q", applications}) == 0 &&
+            ReadRegularFile(applications + "/mimeinfo.cache", cacheAfter, kMaxListBytes) == FileRead::kRead &&
+            cacheAfter != cacheBefore) {
+            return "Updated the desktop database of " + applications + ".\n";
+        }
+    }
+    return std::string();
+}
+
 }  // namespace
 
 RepairResult RepairLinks() {
@@ -641,132 +838,14 @@ RepairResult RepairLinks() {
     }
     // The user's own lists, first first: the one that wins gets ours; any
     // that removes ours from the scheme stops.
-    std::vector<MimeappsList> lists;
     const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share") + "/applications/";
-    for (const std::string& path : MimeappsPaths()) {
-        if (path.rfind(config + "/", 0) == 0 || path.rfind(data, 0) == 0) lists.push_back(ReadMimeapps(path));
-    }
-    std::size_t target = lists.size();
-    for (std::size_t i = 0; i < lists.size() && target == lists.size(); ++i) {
-        if (lists[i].path.rfind(config + "/", 0) == 0 && lists[i].problem.empty() &&
-            lists[i].Find("Default Applications", kScheme) != nullptr) {
-            target = i;
-        }
-    }
-    if (target == lists.size()) {
-        target = std::find_if(lists.begin(), lists.end(),
-                              [&](const MimeappsList& l) { return l.path == config + "/mimeapps.list"; }) -
-                 lists.begin();
-    }
-    struct Change {
-        std::size_t list;
-        std::string bytes, said;
-    };
+    const std::vector<MimeappsList> lists = UserLists(config, data);
     std::vector<Change> changes;
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        const MimeappsList& list = lists[i];
-        if (!list.there && i != target) continue;
-        if (!list.problem.empty() || (list.there && !list.readable)) {
-            if (i == target || list.Find("Removed Associations", kScheme) != nullptr || !list.readable) {
-                result.said = list.path + ": " + (list.problem.empty() ? "cannot be read" : list.problem) +
-                              "; nothing changed.\n";
-                return result;
-            }
-            continue;
-        }
-        // Each change as a place in the bytes read, what goes and what comes.
-        struct Edit {
-            std::size_t at, length;
-            std::string text;
-        };
-        std::vector<Edit> edits;
-        std::string said;
-        const auto valueAt = [&](const ListLine& line) { return list.bytes.find('=', line.begin) + 1; };
-        const ListLine* removed = list.Find("Removed Associations", kScheme);
-        if (removed != nullptr && ListHas(removed->value, kOurs)) {
-            const std::string rest = Without(removed->value, kOurs);
-            if (rest.empty()) {
-                edits.push_back({removed->begin, removed->next - removed->begin, ""});
-            } else {
-                edits.push_back({valueAt(*removed), removed->end - valueAt(*removed), rest});
-            }
-            said += "In " + list.path + ", [Removed Associations] no longer removes " + kOurs + ".\n";
-        }
-        if (i == target) {
-            const std::string eol = LineEnding(list.bytes);
-            const std::string entry = std::string(kScheme) + "=" + kOurs + ";";
-            const ListLine* chosen = list.Find("Default Applications", kScheme);
-            const ListLine* header = nullptr;
-            for (const ListLine& line : list.lines) {
-                if (line.isGroup && line.group == "Default Applications") header = &line;
-            }
-            if (chosen != nullptr) {
-                if (Trim(chosen->value.substr(0, chosen->value.find(';'))) != kOurs) {
-                    edits.push_back({valueAt(*chosen), chosen->end - valueAt(*chosen), OursFirst(chosen->value)});
-                }
-            } else if (header != nullptr && header->next == header->end) {
-                edits.push_back({header->end, 0, eol + entry});  // the header ends the file
-            } else if (header != nullptr) {
-                edits.push_back({header->next, 0, entry + eol});
-            } else {
-                const bool ended = list.bytes.empty() || list.bytes.back() == '\n';
-                edits.push_back(
-                    {list.bytes.size(), 0, (ended ? "" : eol) + "[Default Applications]" + eol + entry + eol});
-            }
-        }
-        // From the last place up, so that every earlier place stays where it was.
-        std::sort(edits.begin(), edits.end(), [](const Edit& x, const Edit& y) { return x.at > y.at; });
-        std::string bytes = list.bytes;
-        for (const Edit& edit : edits) bytes.replace(edit.at, edit.length, edit.text);
-        if (bytes != list.bytes) changes.push_back({i, bytes, said});
-    }
-    // Every file to write is writable, or none is written.
-    for (const Change& change : changes) {
-        const std::string file = RealFile(lists[change.list].path);
-        struct stat info {};
-        // A list made read-only was made so on purpose, whoever runs this.
-        if (stat(file.c_str(), &info) == 0 && ((info.st_mode & S_IWUSR) == 0 || access(file.c_str(), W_OK) != 0)) {
-            char mode[8];
-            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-            result.said = file + " is not writable (mode " + mode +
-                          "), so nothing changed; make it writable (chmod u+w '" + file +
-                          "') and run --repair again, or edit it yourself.\n";
-            return result;
-        }
-    }
-    for (const Change& change : changes) {
-        const MimeappsList& list = lists[change.list];
-        const std::string file = RealFile(list.path);
-        struct stat info {};
-        const mode_t mode = stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0644;
-        const std::string failed = Replace(file, change.bytes, mode);
-        if (!failed.empty()) {
-            result.said += "Could not write " + failed + "; it is as it was.\n";
-            continue;
-        }
-        // Said only as read back.
-        const MimeappsList now = ReadMimeapps(list.path);
-        const ListLine* was = list.Find("Default Applications", kScheme);
-        const ListLine* is = now.Find("Default Applications", kScheme);
-        if (is != nullptr && (was == nullptr || was->value != is->value)) {
-            result.said += "In " + list.path + (file != list.path ? " (" + file + ")" : std::string()) +
-                           ", the default for vo4:// links: " + (was == nullptr ? "(none)" : was->value) + " -> " +
-                           is->value + "\n";
-        }
-        const ListLine* removed = now.Find("Removed Associations", kScheme);
-        if (!change.said.empty() && (removed == nullptr || !ListHas(removed->value, kOurs))) result.said += change.said;
-    }
-    // GIO knows a desktop file in the user's folder from that folder's database.
-    const std::string applications = data.substr(0, data.size() - 1);
-    if (ours->path.rfind(data, 0) == 0 && FindProgramFile("update-desktop-database")) {
-        std::string cacheBefore, cacheAfter;
-        ReadRegularFile(applications + "/mimeinfo.cache", cacheBefore, kMaxListBytes);
-        if (RunAndWait({"update-desktop-database", "-q", applications}) == 0 &&
-            ReadRegularFile(applications + "/mimeinfo.cache", cacheAfter, kMaxListBytes) == FileRead::kRead &&
-            cacheAfter != cacheBefore) {
-            result.said += "Updated the desktop database of " + applications + ".\n";
-        }
-    }
+    result.said = PlanChanges(lists, TargetList(lists, config), changes);
+    if (result.said.empty()) result.said = NotWritable(lists, changes);
+    if (!result.said.empty()) return result;
+    result.said += WriteChanges(lists, changes);
+    result.said += UpdateDesktopDatabase(*ours, data);
     if (result.said.empty())
         result.said = "Nothing to do: vo4launcher.desktop is already the default for vo4:// links.\n";
     const LinksCheck after = CheckLinks();
