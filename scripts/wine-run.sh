@@ -27,7 +27,9 @@ if ! $stop && [ -n "${VO4_WINE_SLOT:-}" ]; then
   prefix=$base-$VO4_WINE_SLOT
 fi
 state="$prefix.state"
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The menu builder off: it would copy each shortcut a program makes into the
+# user's own menus and desktop.
+export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 # Wine's processes of this prefix (its wineserver, its services, its
 # programs: each runs wineserver or Wine's preloader), wherever Wine put the

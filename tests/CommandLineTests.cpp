@@ -321,6 +321,9 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         {Start::kSpawn, LR"(env -S "wine C:\\Games\\VO4\\run.bat -windowed")", false},
         {Start::kSpawn, LR"(env --split-string="wine C:\\Games\\VO4\\vo4.exe")", false},
         {Start::kSpawn, LR"(env -i wine C:\Games\VO4\vo4.exe)", false},
+        // A PATH of env's own: the name is found there, not where we look.
+        {Start::kSpawn, LR"(env PATH=/opt/other/bin wine C:\Games\VO4\vo4.exe)", false},
+        {Start::kSpawn, LR"(env PATH=/opt/other/bin /opt/vo4/vo4)", true},
         {Start::kSpawn, LR"(sh -c "cd /tmp && exec wine C:/Games/VO4/run.bat \"$@\"" vo4)", false},
         {Start::kSpawn, LR"(bash -c "wine C:/Games/VO4/run.bat \"$@\"" vo4)", false},
         {Start::kSpawn, LR"(gamemoderun sh -c "wine C:\Games\VO4\vo4.exe")", false},

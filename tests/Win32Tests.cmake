@@ -59,6 +59,11 @@ vo4_wine_suite(win32_end_to_end_tests check FILTER "-Win32EndToEnd.*")
 add_test(NAME VO4Launcher.exe_is_a_self_contained_gui_program
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-exe.sh $<TARGET_FILE:VO4Launcher>)
 
+# The tests' prefixes keep Wine's menu builder off: nothing of theirs goes
+# into the user's own menus (a fresh prefix of its own, and a home of its own).
+add_test(NAME WineRun.TheMenuBuilderWritesNothingOutsideThePrefix
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/menu-builder-off.sh ${VO4_SETUP})
+
 # The installer, installed and uninstalled in the prefix.
 add_executable(win32_installer_tests win32/Win32InstallerTests.cpp win32/Win32InstallerUnderStressTests.cpp
   win32/Win32InstallerCutOffTests.cpp)

@@ -438,13 +438,17 @@ bool MangohudOptions(const std::vector<std::wstring>& words, std::size_t& at, st
 // NAME=value words only: -S and --split-string would split a text into
 // words of their own.
 bool EnvOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring& prefix) {
+    bool pathSet = false;
     for (; at < words.size(); ++at) {
         const std::size_t equals = AssignmentAt(words[at]);
         if (equals == std::wstring::npos) break;
         if (words[at].compare(0, equals, L"WINEPREFIX") == 0) prefix = words[at].substr(equals + 1);
+        if (words[at].compare(0, equals, L"PATH") == 0) pathSet = true;
     }
     TakeOption(words, at, {L"--"});
-    return true;
+    // env looks a bare name up on the PATH it sets, not on ours: which file
+    // it starts is not known here.
+    return !pathSet || (at < words.size() && words[at].find_first_of(L"/\\") != std::wstring::npos);
 }
 
 bool NiceOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring&) {

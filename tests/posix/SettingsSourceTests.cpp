@@ -233,7 +233,8 @@ TEST_F(WinePrefix, ItsSettingsLinesSayWhichPrefixAndRunnerAndNameThemWhenTheyCan
         std::string ini;
         std::string message;  // empty: the game starts
         // The check's code for it, beside the number ("" for none); a runner
-        // that may not be run is one the check says would not start.
+        // that may not be run is one the check says would not start, with
+        // the number and code of what a click reports for it.
         std::string code = "";
     } cases[] = {
         // An empty or blank wine= is the default runner.
@@ -251,7 +252,10 @@ TEST_F(WinePrefix, ItsSettingsLinesSayWhichPrefixAndRunnerAndNameThemWhenTheyCan
         {"[Wine]\nwine=" + other / "a folder" + "\n", error5 + other / "a folder" + ": Is a directory\n",
          "not-a-program"},
         {"[Wine]\nwine=" + other / "not-executable" + "\n",
-         posixtest::FailureHead(70) + other / "not-executable" + ": Permission denied\n"},
+         posixtest::FailureHead(70) + other / "not-executable" + ": Permission denied\n", "not-runnable"},
+        // The game's own file, not executable: the click names no file.
+        {"[Settings]\n1.24=" + other / "not-executable" + "\n", posixtest::FailureHead(70) + "Permission denied\n",
+         "permission-denied"},
         {"[Wine]\nwine=\"" + other / "gone/wine" + "\" --x\n",
          error5 + other / "gone/wine" + ": No such file or directory\n", "program-missing"},
         {"[Wine]\nwine=vo4-wine-nowhere\n", error5 + "vo4-wine-nowhere: command not found\n", "command-not-found"},
@@ -268,7 +272,11 @@ TEST_F(WinePrefix, ItsSettingsLinesSayWhichPrefixAndRunnerAndNameThemWhenTheyCan
         unlink(record_.c_str());
         const nlohmann::json v124 = nlohmann::json::parse(Open("--json").standardOutput).at("versions").at(1);
         EXPECT_EQ(v124.at("errorCode"), c.code);
-        if (!c.code.empty()) {
+        if (!c.code.empty() && v124.at("reason") == "not-runnable") {
+            EXPECT_EQ(v124.at("wouldStart"), false);
+            EXPECT_EQ(posixtest::FailureHead(v124.at("error").get<int>()),
+                      c.message.substr(0, posixtest::FailureHead(70).size()));
+        } else if (!c.code.empty()) {
             EXPECT_EQ(v124.at("reason"), "run-time-error");
             EXPECT_EQ(
                 posixtest::FailureHead(v124.at("error").get<int>()) + v124.at("problem").get<std::string>() + "\n",

@@ -86,6 +86,10 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
         if (!check.plan.runnable) {
             check.reason = "not-runnable";
             check.problem = messages::MayNotBeRun(check.plan.program);
+            // What the click reports for it, by the start's own rule.
+            const RuntimeError refusal = NotRunnable(check.plan.program, check.plan.throughRunner);
+            check.error = refusal.number;
+            check.errorCode = CodeOf(refusal);
         }
     } catch (...) {
         const RuntimeError error = CurrentError();

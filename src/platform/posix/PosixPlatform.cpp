@@ -108,6 +108,8 @@ StartPlan PlanFromPrefix(const GameStart& start, const SettingsSource& source) {
     plan.environment.insert(plan.environment.end(), source.environment.begin(), source.environment.end());
     // The game's environment names its prefix; ours is left as it is.
     plan.throughRunner = true;
+    // A runner that may not be run gets nothing, as on the plain route.
+    plan.runnable = IsRunnable(plan.program);
     plan.passesLinkWordsOn = recipe.passesLinkWordsOn;
     plan.whyOnlySimpleTexts = std::move(recipe.whyOnlySimpleTexts);
     return plan;

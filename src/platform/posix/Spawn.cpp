@@ -133,6 +133,10 @@ bool IsRunnable(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
 }
 
+RuntimeError NotRunnable(const std::string& program, bool named) {
+    return named ? messages::SystemSays(messages::kNotRunnable, program, EACCES) : StandardError(kPermissionDenied);
+}
+
 std::optional<std::wstring> FindPosixFile(const std::wstring& name) {
     const std::optional<std::string> file = FindProgramFile(ToUtf8(name));
     return file ? std::optional<std::wstring>(FromUtf8(*file)) : std::nullopt;
@@ -208,8 +212,7 @@ void StartDetached(const std::string& program, const std::vector<std::string>& a
         case EACCES:
             if (stat(program.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
                 throw messages::SystemSays(messages::kNotAProgram, program, EISDIR);
-            if (named) throw messages::SystemSays(messages::kNotRunnable, program, error);
-            RaiseError(kPermissionDenied);
+            throw NotRunnable(program, named);
         default: break;
     }
     throw messages::SystemSays(error == ENOEXEC ? messages::kNotAProgram : messages::kSpawnFailed, "", error);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/RuntimeError.h"
 #include "platform/StoredCommand.h"
 
 namespace platform {
@@ -20,6 +21,10 @@ std::optional<std::string> FindProgramFile(const std::string& name);
 
 // Whether this user may run the file (it is there and executable).
 bool IsRunnable(const std::string& path);
+
+// What a start of a file this user may not run raises: 70, naming the file
+// when `named` (a runner in front of the game).
+RuntimeError NotRunnable(const std::string& program, bool named);
 
 // The same, for the shared resolver.
 std::optional<std::wstring> FindPosixFile(const std::wstring& name);

@@ -2,6 +2,8 @@
 // PrefixManagerFixture.h).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "posix/PrefixManagerFixture.h"
 #include "posix/ShownText.h"
 
@@ -39,6 +41,13 @@ TEST_F(PrefixManagers, FaugusLauncherThroughItsOwnUmu) {
     EXPECT_EQ(Variable("GAMEID"), "umu-12345");
     EXPECT_EQ(Variable("PROTONFIXES_DISABLE"), "(unset)");
     EXPECT_EQ(Variable("PROTON_EAC_RUNTIME"), share + "/components/eac");
+    // The check names its manager as its documentation does.
+    const nlohmann::json v124 =
+        nlohmann::json::parse(Open({{"XDG_DATA_DIRS", dir_ / "no-system"}}, "--json").standardOutput)
+            .at("versions")
+            .at(1);
+    EXPECT_EQ(v124.at("route"), "prefix");
+    EXPECT_EQ(v124.at("manager"), "Faugus Launcher");
     // No Proton named: umu-run's own; no protonfix: protonfixes off.
     games(game + R"("runner": "", "protonfix": "", "sdl_enabled": true})");
     EXPECT_EQ(Open().standardError, "");
