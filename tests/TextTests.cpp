@@ -110,7 +110,10 @@ TEST(HoldsControlOrFormatCharacter, EachRangeOfCategoryCfAndNothingBesideIt) {
     EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(std::wstring(L"a\0b", 3)));
     EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(L"\x1F"));
     EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(L"\x7F"));
-    EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(L" ~\u0080\u00a0\U0001F3AE"));
+    for (const wchar_t* c1 : {L"h\u0080x", L"h\u0085x", L"h\u009Fx"}) {
+        EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(c1));
+    }
+    EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(L" ~\u00a0\u00ff\U0001F3AE"));
     EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(L""));
 }
 

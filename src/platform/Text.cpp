@@ -41,7 +41,8 @@ constexpr char32_t kFormatCharacters[][2] = {
 };
 
 bool IsControlOrFormat(char32_t c) {
-    if (c < 0x20 || c == 0x7F) return true;
+    // The controls: C0, DEL and C1 (NEL among them, a line end to some).
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
     for (const auto& range : kFormatCharacters) {
         if (c >= range[0] && c <= range[1]) return true;
     }
