@@ -117,6 +117,45 @@ TEST_F(Win32Installer, TheRepairWritesBackExactlyWhatTheSetupWrote) {
     }
 }
 
+// A repair whose write fails after another program's key was kept (a key
+// made volatile takes no lasting subkey, though the check before the keep
+// finds it writable): that program's vo4 goes back as it was, and the box
+// says only what holds, never that the key is kept to give back.
+TEST_F(Win32Installer, ARepairWhoseWriteFailsPutsVo4BackAndPromisesNothing) {
+    ASSERT_EQ(Install(), 0u);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+    const std::wstring other = L"\"" + game_ + L"\" \"%1\"";
+    for (const std::wstring& key :
+         {kClassKey, kClassKey + L"\\shell", kClassKey + L"\\shell\\open", kClassKey + L"\\shell\\open\\command"}) {
+        HKEY handle = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                  nullptr, &handle, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(handle);
+    }
+    SetText(kClassKey, nullptr, L"URL:Other Protocol");
+    SetText(kClassKey + L"\\shell\\open\\command", nullptr, other);
+    std::map<std::wstring, std::wstring> before, after;
+    Snapshot(HKEY_CURRENT_USER, kClassKey, before);
+
+    const wintest::Outcome repaired = wintest::RunAndWatch(L"\"" + exe_ + L"\" /check", true, IDYES);
+    ASSERT_EQ(repaired.boxes.size(), 2u);
+    EXPECT_TRUE(repaired.boxes[0].asksYesOrNo);
+    EXPECT_EQ(repaired.exitCode, 1u);
+    EXPECT_EQ(repaired.boxes[1].text,
+              L"The registry could not be written, so vo4 was put back as it was: vo4:// "
+              L"links still do not reach this program.");
+    Snapshot(HKEY_CURRENT_USER, kClassKey, after);
+    EXPECT_EQ(after, before);
+
+    // The uninstall leaves that program's key alone.
+    Uninstall();
+    after.clear();
+    Snapshot(HKEY_CURRENT_USER, kClassKey, after);
+    EXPECT_EQ(after, before);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+}
+
 // The setup and /check's repair take vo4 over by the same steps: from the
 // same registry (a first program's key kept, a second program's vo4 now,
 // with odd values), each keeps exactly the same, the second's key whole.
