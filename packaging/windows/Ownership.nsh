@@ -275,42 +275,186 @@ FunctionEnd
   !endif
 !macroend
 
-; 1 when a vo4-style command starts FOLDER's program: our text for it, or
-; a quoted program that is that very file.
+; The file NAME stands for, as the launcher's FindWindowsFile finds it: a
+; name without a path on the search path, any other as it stands; a folder
+; is none. "" when there is none.
+!macro FIND_WINDOWS_FILE UN
+Function ${UN}FindWindowsFile
+  Exch $0
+  Push $1
+  Push $2
+  StrCpy $1 0
+  ${Do}
+    StrCpy $2 $0 1 $1
+    ${If} $2 == ""
+      ${ExitDo}
+    ${EndIf}
+    ${If} $2 == "\"
+    ${OrIf} $2 == "/"
+    ${OrIf} $2 == ":"
+      StrCpy $1 -1
+      ${ExitDo}
+    ${EndIf}
+    IntOp $1 $1 + 1
+  ${Loop}
+  ${If} $1 <> -1
+    System::Call 'kernel32::SearchPathW(p 0, w r0, p 0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
+    StrCpy $0 ""
+    ${If} $2 > 0
+    ${AndIf} $2 < ${NSIS_MAX_STRLEN}
+      StrCpy $0 $1
+    ${EndIf}
+  ${EndIf}
+  ${If} $0 != ""
+    System::Call 'kernel32::GetFileAttributesW(w r0) i .r2'
+    IntOp $1 $2 & 0x10
+    ${If} $2 = -1
+    ${OrIf} $1 <> 0
+      StrCpy $0 ""
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro FIND_WINDOWS_FILE ""
+!insertmacro FIND_WINDOWS_FILE "un."
+
+; The file one candidate name of a command stands for: without an
+; extension, with ".exe" first, then as it stands. "" when none.
+!macro FIND_PROGRAM_NAME UN
+Function ${UN}FindProgramName
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $3 ""
+  ${If} $0 != ""
+    ; An extension is a dot in the file's own part of the name.
+    StrLen $1 $0
+    StrCpy $2 0
+    ${Do}
+      IntOp $1 $1 - 1
+      ${If} $1 < 0
+        ${ExitDo}
+      ${EndIf}
+      StrCpy $3 $0 1 $1
+      ${If} $3 == "\"
+      ${OrIf} $3 == "/"
+      ${OrIf} $3 == ":"
+        ${ExitDo}
+      ${EndIf}
+      ${If} $3 == "."
+        StrCpy $2 1
+        ${ExitDo}
+      ${EndIf}
+    ${Loop}
+    StrCpy $3 ""
+    ${If} $2 = 0
+      Push "$0.exe"
+      Call ${UN}FindWindowsFile
+      Pop $3
+    ${EndIf}
+    ${If} $3 == ""
+      Push $0
+      Call ${UN}FindWindowsFile
+      Pop $3
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $3
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro FIND_PROGRAM_NAME ""
+!insertmacro FIND_PROGRAM_NAME "un."
+
+; The program a stored command starts, as CreateProcessW picks it, by the
+; launcher's own rule (ResolveStoredCommand, StoredCommand.h): a quoted name
+; as it stands; unquoted, the whole text when it names a file, else each
+; blank in turn, shortest first. "" when none is there.
+!macro COMMAND_PROGRAM UN
+Function ${UN}CommandProgram
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $3 ""
+  StrCpy $1 $0 1
+  ${If} $1 == '"'
+    StrCpy $0 $0 "" 1
+    ; The program is up to the closing quote.
+    StrCpy $2 0
+    ${Do}
+      StrCpy $1 $0 1 $2
+      ${If} $1 == '"'
+      ${OrIf} $1 == ""
+        ${ExitDo}
+      ${EndIf}
+      IntOp $2 $2 + 1
+    ${Loop}
+    StrCpy $0 $0 $2
+    Push $0
+    Call ${UN}FindProgramName
+    Pop $3
+  ${Else}
+    Push $0
+    Call ${UN}FindProgramName
+    Pop $3
+    StrCpy $2 0
+    ${DoWhile} $3 == ""
+      StrCpy $1 $0 1 $2
+      ${If} $1 == ""
+        ${ExitDo}
+      ${EndIf}
+      ${If} $1 == " "
+      ${OrIf} $1 == "$\t"
+        StrCpy $1 $0 $2
+        Push $1
+        Call ${UN}FindProgramName
+        Pop $3
+      ${EndIf}
+      IntOp $2 $2 + 1
+    ${Loop}
+  ${EndIf}
+  StrCpy $0 $3
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro COMMAND_PROGRAM ""
+!insertmacro COMMAND_PROGRAM "un."
+
+; 1 when a vo4-style command starts FOLDER's program: our text for it (the
+; uninstall asks once the program is gone), or a command whose program, as
+; the launcher's /check finds it (CommandProgram), is that very file.
 !macro IS_OUR_COMMAND UN
 Function ${UN}IsOurCommand
   Exch $1   ; FOLDER
   Exch
   Exch $0   ; COMMAND
   Push $2
-  Push $3
   !insertmacro OUR_COMMAND $2 $1
   ${If} $0 == $2
     StrCpy $0 1
   ${Else}
-    StrCpy $2 $0 1
-    StrCpy $3 0
-    ${If} $2 == '"'
-      StrCpy $0 $0 "" 1
-      ; The program is up to the closing quote.
-      StrCpy $2 0
-      ${Do}
-        StrCpy $3 $0 1 $2
-        ${If} $3 == '"'
-        ${OrIf} $3 == ""
-          ${ExitDo}
-        ${EndIf}
-        IntOp $2 $2 + 1
-      ${Loop}
-      StrCpy $0 $0 $2
+    Push $0
+    Call ${UN}CommandProgram
+    Pop $0
+    StrCpy $2 0
+    ${If} $0 != ""
       Push $0
       Push "$1\${APP}.exe"
       Call ${UN}SameFile
-      Pop $3
+      Pop $2
     ${EndIf}
-    StrCpy $0 $3
+    StrCpy $0 $2
   ${EndIf}
-  Pop $3
   Pop $2
   Exch $0
   Exch
