@@ -5,25 +5,196 @@
 ; OUR_FILES, the one list of our files, in the order they are swapped in
 ; (the marker last), and OUR_COMMAND, the one text of our vo4 command, come
 ; from OurInstall.cmake. Each file has its number and what says it is ours:
-; the version resource's InternalName, or for the marker its contents.
+; the version resource's InternalName, or for the marker its own check.
 ; While a run swaps it in, each also exists as FILE.new and FILE.old.
+
+; The marker proves itself: its last line is the SHA-256 of every byte
+; before it (so its size too is fixed by what it holds), and it names the
+; identity of the folder it was written for (FileId). Nothing else records
+; it: the install's entry goes before the files, and a run may be cut
+; between any two steps. A marker copied into another folder, written by
+; hand or changed proves nothing.
+!define MARKER_CHECK "Check"
+; "Check=", 64 hex digits and CR LF, in UTF-16.
+!define MARKER_CHECK_BYTES 144
+!define MARKER_MAX_BYTES 4096
+
+; The SHA-256 of LENGTH bytes at ADDRESS, in hex; "" when Windows has none.
+!macro SHA256_OF UN
+Function ${UN}Sha256Of
+  Exch $1   ; LENGTH
+  Exch
+  Exch $0   ; ADDRESS
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  StrCpy $6 ""
+  ; PROV_RSA_AES, CRYPT_VERIFYCONTEXT; CALG_SHA_256; HP_HASHVAL.
+  System::Call 'advapi32::CryptAcquireContextW(*p .r2, p 0, p 0, i 24, i 0xF0000000) i .r4'
+  ${If} $4 <> 0
+    System::Call 'advapi32::CryptCreateHash(p r2, i 0x800C, p 0, i 0, *p .r3) i .r4'
+    ${If} $4 <> 0
+      System::Call 'advapi32::CryptHashData(p r3, p r0, i r1, i 0) i .r4'
+      ${If} $4 <> 0
+        System::Alloc 32
+        Pop $5
+        System::Call 'advapi32::CryptGetHashParam(p r3, i 2, p r5, *i 32, i 0) i .r4'
+        ${If} $4 <> 0
+          StrCpy $1 0
+          ${Do}
+            IntPtrOp $0 $5 + $1
+            System::Call '*$0(&i1 .r4)'
+            IntOp $4 $4 & 0xFF
+            IntFmt $4 "%02x" $4
+            StrCpy $6 "$6$4"
+            IntOp $1 $1 + 1
+          ${LoopUntil} $1 >= 32
+        ${EndIf}
+        System::Free $5
+      ${EndIf}
+      System::Call 'advapi32::CryptDestroyHash(p r3)'
+    ${EndIf}
+    System::Call 'advapi32::CryptReleaseContext(p r2, i 0)'
+  ${EndIf}
+  StrCpy $0 $6
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Exch $0
+  Exch
+  Pop $1
+FunctionEnd
+!macroend
+!insertmacro SHA256_OF ""
+!insertmacro SHA256_OF "un."
+
+; The SHA-256 of a marker FILE's bytes before its check line, in hex; ""
+; when it cannot be read or is no marker's size.
+!macro MARKER_DIGEST UN
+Function ${UN}MarkerDigest
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $4 ""
+  ; GENERIC_READ, any sharing, OPEN_EXISTING.
+  System::Call 'kernel32::CreateFileW(w r0, i 0x80000000, i 7, p 0, i 3, i 0, p 0) i .r1'
+  ${If} $1 <> -1
+    System::Call 'kernel32::GetFileSize(i r1, p 0) i .r2'
+    ${If} $2 > ${MARKER_CHECK_BYTES}
+    ${AndIf} $2 <= ${MARKER_MAX_BYTES}
+      System::Alloc ${MARKER_MAX_BYTES}
+      Pop $0
+      System::Call 'kernel32::ReadFile(i r1, p r0, i r2, *i .r3, p 0) i .r4'
+      ${If} $4 <> 0
+      ${AndIf} $3 = $2
+        IntOp $2 $2 - ${MARKER_CHECK_BYTES}
+        Push $0
+        Push $2
+        Call ${UN}Sha256Of
+        Pop $4
+      ${Else}
+        StrCpy $4 ""
+      ${EndIf}
+      System::Free $0
+    ${EndIf}
+    System::Call 'kernel32::CloseHandle(i r1)'
+  ${EndIf}
+  StrCpy $0 $4
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro MARKER_DIGEST ""
+!insertmacro MARKER_DIGEST "un."
+
+; TEXT as a marker holds it, with its check line after it.
+Function MarkerText
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  ; The bytes as written: UTF-16, after its byte-order mark.
+  StrLen $1 $0
+  IntOp $2 $1 * 2
+  IntOp $2 $2 + 2
+  ; Room for a terminating NUL, which is not hashed.
+  IntOp $1 $1 + 1
+  IntOp $3 $2 + 2
+  System::Alloc $3
+  Pop $3
+  System::Call '*$3(&i2 0xFEFF, &w$1 r0)'
+  Push $3
+  Push $2
+  Call Sha256Of
+  Pop $1
+  System::Free $3
+  StrCpy $0 "$0${MARKER_CHECK}=$1$\r$\n"
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; 1 when FILE (a marker, or its .new or .old) is one our setup wrote for
+; FOLDER, by its check and the folder's identity; else 0.
+!macro IS_OUR_MARKER UN
+Function ${UN}IsOurMarker
+  Exch $1   ; FOLDER
+  Exch
+  Exch $0   ; FILE
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $3 0
+  Push $0
+  Call ${UN}MarkerDigest
+  Pop $2
+  ClearErrors
+  ReadINIStr $4 $0 "${APP}" "${MARKER_CHECK}"
+  ${If} $2 != ""
+  ${AndIf} $4 == $2
+    ; The check covers every line before it, so these are as written.
+    ReadINIStr $4 $0 "${APP}" "Version"
+    ReadINIStr $2 $0 "${APP}" "Folder"
+    Push $1
+    Call ${UN}FileId
+    Pop $1
+    ${If} $4 != ""
+    ${AndIf} $1 != ""
+    ${AndIf} $1 == $2
+      StrCpy $3 1
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  StrCpy $0 $3
+  Pop $4
+  Pop $3
+  Pop $2
+  Exch $0
+  Exch
+  Pop $1
+FunctionEnd
+!macroend
+!insertmacro IS_OUR_MARKER ""
+!insertmacro IS_OUR_MARKER "un."
 
 ; 1 when a folder holds our install by its marker, else 0.
 !macro HOLDS_MARKER UN
 Function ${UN}HoldsMarker
   Exch $0
-  Push $1
-  StrCpy $1 0
-  ${If} ${FileExists} "$0\${MARKER}"
-    ClearErrors
-    ReadINIStr $0 "$0\${MARKER}" "${APP}" "Version"
-    ${IfNot} ${Errors}
-    ${AndIf} $0 != ""
-      StrCpy $1 1
-    ${EndIf}
-  ${EndIf}
-  StrCpy $0 $1
-  Pop $1
+  Push "$0\${MARKER}"
+  Push $0
+  Call ${UN}IsOurMarker
+  Pop $0
   Exch $0
 FunctionEnd
 !macroend
@@ -82,19 +253,16 @@ FunctionEnd
 !insertmacro IS_OUR_SETUP_FILE "un."
 
 ; VAR set to 1 when the file PATH is ours as IDENTITY (OUR_FILES) says: by
-; its version resource, or for the marker by what it holds; else 0. A
-; journal or a name alone never makes a file ours.
+; its version resource, or for the marker by its own check for the folder
+; it is in (IsOurMarker); else 0. A journal or a name alone never makes a
+; file ours.
 !macro IS_OUR_FILE UN PATH IDENTITY VAR
   !if "${IDENTITY}" == "marker"
-    ClearErrors
-    ReadINIStr ${VAR} "${PATH}" "${APP}" "Version"
-    ${If} ${Errors}
-    ${OrIf} ${VAR} == ""
-      StrCpy ${VAR} 0
-    ${Else}
-      StrCpy ${VAR} 1
-    ${EndIf}
-    ClearErrors
+    Push "${PATH}"
+    ${GetParent} "${PATH}" ${VAR}
+    Push ${VAR}
+    Call ${UN}IsOurMarker
+    Pop ${VAR}
   !else
     Push "${PATH}"
     Call ${UN}InternalName
@@ -107,42 +275,186 @@ FunctionEnd
   !endif
 !macroend
 
-; 1 when a vo4-style command starts FOLDER's program: our text for it, or
-; a quoted program that is that very file.
+; The file NAME stands for, as the launcher's FindWindowsFile finds it: a
+; name without a path on the search path, any other as it stands; a folder
+; is none. "" when there is none.
+!macro FIND_WINDOWS_FILE UN
+Function ${UN}FindWindowsFile
+  Exch $0
+  Push $1
+  Push $2
+  StrCpy $1 0
+  ${Do}
+    StrCpy $2 $0 1 $1
+    ${If} $2 == ""
+      ${ExitDo}
+    ${EndIf}
+    ${If} $2 == "\"
+    ${OrIf} $2 == "/"
+    ${OrIf} $2 == ":"
+      StrCpy $1 -1
+      ${ExitDo}
+    ${EndIf}
+    IntOp $1 $1 + 1
+  ${Loop}
+  ${If} $1 <> -1
+    System::Call 'kernel32::SearchPathW(p 0, w r0, p 0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
+    StrCpy $0 ""
+    ${If} $2 > 0
+    ${AndIf} $2 < ${NSIS_MAX_STRLEN}
+      StrCpy $0 $1
+    ${EndIf}
+  ${EndIf}
+  ${If} $0 != ""
+    System::Call 'kernel32::GetFileAttributesW(w r0) i .r2'
+    IntOp $1 $2 & 0x10
+    ${If} $2 = -1
+    ${OrIf} $1 <> 0
+      StrCpy $0 ""
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro FIND_WINDOWS_FILE ""
+!insertmacro FIND_WINDOWS_FILE "un."
+
+; The file one candidate name of a command stands for: without an
+; extension, with ".exe" first, then as it stands. "" when none.
+!macro FIND_PROGRAM_NAME UN
+Function ${UN}FindProgramName
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $3 ""
+  ${If} $0 != ""
+    ; An extension is a dot in the file's own part of the name.
+    StrLen $1 $0
+    StrCpy $2 0
+    ${Do}
+      IntOp $1 $1 - 1
+      ${If} $1 < 0
+        ${ExitDo}
+      ${EndIf}
+      StrCpy $3 $0 1 $1
+      ${If} $3 == "\"
+      ${OrIf} $3 == "/"
+      ${OrIf} $3 == ":"
+        ${ExitDo}
+      ${EndIf}
+      ${If} $3 == "."
+        StrCpy $2 1
+        ${ExitDo}
+      ${EndIf}
+    ${Loop}
+    StrCpy $3 ""
+    ${If} $2 = 0
+      Push "$0.exe"
+      Call ${UN}FindWindowsFile
+      Pop $3
+    ${EndIf}
+    ${If} $3 == ""
+      Push $0
+      Call ${UN}FindWindowsFile
+      Pop $3
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $3
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro FIND_PROGRAM_NAME ""
+!insertmacro FIND_PROGRAM_NAME "un."
+
+; The program a stored command starts, as CreateProcessW picks it, by the
+; launcher's own rule (ResolveStoredCommand, StoredCommand.h): a quoted name
+; as it stands; unquoted, the whole text when it names a file, else each
+; blank in turn, shortest first. "" when none is there.
+!macro COMMAND_PROGRAM UN
+Function ${UN}CommandProgram
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $3 ""
+  StrCpy $1 $0 1
+  ${If} $1 == '"'
+    StrCpy $0 $0 "" 1
+    ; The program is up to the closing quote.
+    StrCpy $2 0
+    ${Do}
+      StrCpy $1 $0 1 $2
+      ${If} $1 == '"'
+      ${OrIf} $1 == ""
+        ${ExitDo}
+      ${EndIf}
+      IntOp $2 $2 + 1
+    ${Loop}
+    StrCpy $0 $0 $2
+    Push $0
+    Call ${UN}FindProgramName
+    Pop $3
+  ${Else}
+    Push $0
+    Call ${UN}FindProgramName
+    Pop $3
+    StrCpy $2 0
+    ${DoWhile} $3 == ""
+      StrCpy $1 $0 1 $2
+      ${If} $1 == ""
+        ${ExitDo}
+      ${EndIf}
+      ${If} $1 == " "
+      ${OrIf} $1 == "$\t"
+        StrCpy $1 $0 $2
+        Push $1
+        Call ${UN}FindProgramName
+        Pop $3
+      ${EndIf}
+      IntOp $2 $2 + 1
+    ${Loop}
+  ${EndIf}
+  StrCpy $0 $3
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro COMMAND_PROGRAM ""
+!insertmacro COMMAND_PROGRAM "un."
+
+; 1 when a vo4-style command starts FOLDER's program: our text for it (the
+; uninstall asks once the program is gone), or a command whose program, as
+; the launcher's /check finds it (CommandProgram), is that very file.
 !macro IS_OUR_COMMAND UN
 Function ${UN}IsOurCommand
   Exch $1   ; FOLDER
   Exch
   Exch $0   ; COMMAND
   Push $2
-  Push $3
   !insertmacro OUR_COMMAND $2 $1
   ${If} $0 == $2
     StrCpy $0 1
   ${Else}
-    StrCpy $2 $0 1
-    StrCpy $3 0
-    ${If} $2 == '"'
-      StrCpy $0 $0 "" 1
-      ; The program is up to the closing quote.
-      StrCpy $2 0
-      ${Do}
-        StrCpy $3 $0 1 $2
-        ${If} $3 == '"'
-        ${OrIf} $3 == ""
-          ${ExitDo}
-        ${EndIf}
-        IntOp $2 $2 + 1
-      ${Loop}
-      StrCpy $0 $0 $2
+    Push $0
+    Call ${UN}CommandProgram
+    Pop $0
+    StrCpy $2 0
+    ${If} $0 != ""
       Push $0
       Push "$1\${APP}.exe"
       Call ${UN}SameFile
-      Pop $3
+      Pop $2
     ${EndIf}
-    StrCpy $0 $3
+    StrCpy $0 $2
   ${EndIf}
-  Pop $3
   Pop $2
   Exch $0
   Exch

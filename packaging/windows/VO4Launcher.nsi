@@ -324,15 +324,23 @@ FunctionEnd
   !if "${SOURCE}" == "uninstaller"
     WriteUninstaller "$INSTDIR\${NAME}.new"
   !else if "${SOURCE}" == "marker"
+    Push $INSTDIR
+    Call FileId
+    Pop $1
+    ; Its check last, over all that is written before it (IsOurMarker).
+    Push "[${APP}]$\r$\nVersion=${VERSION_TEXT}$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\nFolder=$1$\r$\n"
+    Call MarkerText
+    Pop $1
     FileOpen $0 "$INSTDIR\${NAME}.new" w
-    FileWriteUTF16LE /BOM $0 "[${APP}]$\r$\nVersion=${VERSION_TEXT}$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\n"
+    FileWriteUTF16LE /BOM $0 $1
     FileClose $0
     !insertmacro CHECKED "$INSTDIR\${NAME} could not be written."
     ; A full disk can leave a short file without an error.
-    ClearErrors
-    ReadINIStr $0 "$INSTDIR\${NAME}.new" "${APP}" "MadeFolders"
-    ReadINIStr $0 "$INSTDIR\${NAME}.new" "${APP}" "Version"
-    ${If} $0 != "${VERSION_TEXT}"
+    Push "$INSTDIR\${NAME}.new"
+    Push $INSTDIR
+    Call IsOurMarker
+    Pop $0
+    ${If} $0 != 1
       SetErrors
     ${EndIf}
   !else

@@ -6,6 +6,7 @@
 // After windows.h.
 #include <shellapi.h>
 
+#include <cwctype>
 #include <map>
 #include <optional>
 #include <string>
@@ -115,6 +116,87 @@ TEST_F(Win32Installer, TheRepairWritesBackExactlyWhatTheSetupWrote) {
         Uninstall();
         EXPECT_FALSE(wintest::FileExists(folder_));
     }
+}
+
+// "Is this command ours" answered by the setup (what it keeps when it takes
+// vo4 over: nothing of ours) and by the installed program's /check ("It
+// starts this program."), for the same table of commands: both alike.
+TEST_F(Win32Installer, TheSetupAndTheCheckTakeTheSameCommandsForOurs) {
+    const std::wstring copy = LocalAppData() + L"\\VO4 command copy";
+    CreateDirectoryW(copy.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(wintest::WindowsPath(LAUNCHER).c_str(), (copy + L"\\VO4Launcher.exe").c_str(), FALSE));
+    std::wstring upper = exe_;
+    for (wchar_t& c : upper) c = towupper(c);
+    const struct {
+        const char* what;
+        std::wstring command;
+        bool ours;
+    } cases[] = {
+        {"the install's own", L"\"" + exe_ + L"\" \"%1\"", true},
+        {"in another case", L"\"" + upper + L"\" \"%1\"", true},
+        {"the link unquoted", L"\"" + exe_ + L"\" %1", true},
+        {"the program unquoted", exe_ + L" \"%1\"", true},
+        {"without its extension", L"\"" + exe_.substr(0, exe_.size() - 4) + L"\" \"%1\"", true},
+        {"a copy in another folder", L"\"" + copy + L"\\VO4Launcher.exe\" \"%1\"", false},
+        {"another program's", L"\"" + game_ + L"\" \"%1\"", false},
+    };
+    ASSERT_EQ(exe_.find(L' '), std::wstring::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Install(), 0u);
+        RegDeleteTreeW(HKEY_CURRENT_USER, (kUninstallKey + L"\\PreviousVo4").c_str());
+        SetText(kClassKey + L"\\shell\\open\\command", nullptr, c.command);
+        const wintest::Outcome checked = wintest::RunAndWatch(L"\"" + exe_ + L"\" /check", true, IDNO);
+        ASSERT_FALSE(checked.boxes.empty());
+        const bool checkSaysOurs =
+            checked.boxes[0].text.find(c.command + L"\r\n    It starts this program.") != std::wstring::npos;
+        ASSERT_EQ(Install(), 0u);
+        const bool setupKept = ReadText(kUninstallKey + L"\\PreviousVo4\\shell\\open\\command", nullptr) == c.command;
+        EXPECT_EQ(checkSaysOurs, c.ours) << checked.boxes[0].text;
+        EXPECT_EQ(!setupKept, c.ours);
+        Uninstall();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+    }
+    RemoveTree(copy);
+}
+
+// A repair whose write fails after another program's key was kept (a key
+// made volatile takes no lasting subkey, though the check before the keep
+// finds it writable): that program's vo4 goes back as it was, and the box
+// says only what holds, never that the key is kept to give back.
+TEST_F(Win32Installer, ARepairWhoseWriteFailsPutsVo4BackAndPromisesNothing) {
+    ASSERT_EQ(Install(), 0u);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
+    const std::wstring other = L"\"" + game_ + L"\" \"%1\"";
+    for (const std::wstring& key :
+         {kClassKey, kClassKey + L"\\shell", kClassKey + L"\\shell\\open", kClassKey + L"\\shell\\open\\command"}) {
+        HKEY handle = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                  nullptr, &handle, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(handle);
+    }
+    SetText(kClassKey, nullptr, L"URL:Other Protocol");
+    SetText(kClassKey + L"\\shell\\open\\command", nullptr, other);
+    std::map<std::wstring, std::wstring> before, after;
+    Snapshot(HKEY_CURRENT_USER, kClassKey, before);
+
+    const wintest::Outcome repaired = wintest::RunAndWatch(L"\"" + exe_ + L"\" /check", true, IDYES);
+    ASSERT_EQ(repaired.boxes.size(), 2u);
+    EXPECT_TRUE(repaired.boxes[0].asksYesOrNo);
+    EXPECT_EQ(repaired.exitCode, 1u);
+    EXPECT_EQ(repaired.boxes[1].text,
+              L"The registry could not be written, so vo4 was put back as it was: vo4:// "
+              L"links still do not reach this program.");
+    Snapshot(HKEY_CURRENT_USER, kClassKey, after);
+    EXPECT_EQ(after, before);
+
+    // The uninstall leaves that program's key alone.
+    Uninstall();
+    after.clear();
+    Snapshot(HKEY_CURRENT_USER, kClassKey, after);
+    EXPECT_EQ(after, before);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey.c_str());
 }
 
 // The setup and /check's repair take vo4 over by the same steps: from the

@@ -382,6 +382,87 @@ TEST_F(Win32InstallerUnderStress, OnlyOurFilesGoAndOnlyFromAFolderThatIsOurs) {
     for (const std::wstring& name : planted) DeleteFileW((L"C:\\" + name).c_str());
 }
 
+// A file's bytes, and bytes written as a file.
+std::string BytesOf(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        bytes.append(buffer, got);
+    }
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return bytes;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// Text as UTF-16 bytes, as the marker holds it.
+std::string Utf16(const std::wstring& text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+}
+
+// A marker is ours only by its own check and the folder it was written for:
+// one copied from an install into a folder of the player's, one written by
+// hand as the earlier releases wrote theirs, one with a byte more, prove
+// nothing, and the setup refuses the folder, changing nothing.
+TEST_F(Win32InstallerUnderStress, AMarkerCopiedWrittenByHandOrChangedIsNoProof) {
+    // The install stays, so that no new folder can take its folder's number.
+    ASSERT_EQ(Install(), 0u);
+    const std::string real = BytesOf(folder_ + L"\\VO4Launcher.install");
+    const std::wstring players = root_ + L"\\Players Things";
+    const std::string byHand =
+        "\xff\xfe" + Utf16(L"[VO4Launcher]\r\nVersion=1.00\r\nCreatedFolder=1\r\nMadeFolders=" + players + L"\r\n");
+    const struct {
+        const char* what;
+        std::string marker;
+    } cases[] = {{"copied from an install", real}, {"written by hand", byHand}, {"a byte more", real + " "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreateDirectoryW(players.c_str(), nullptr);
+        WriteText(players + L"\\save.txt", "the player's own");
+        WriteBytes(players + L"\\VO4Launcher.install", c.marker);
+        std::map<std::wstring, ULONGLONG> before, after;
+        ListTree(players, before);
+        EXPECT_EQ(Install(L"/S /D=" + players), 2u);
+        ListTree(players, after);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(ReadText(kUninstallKey, L"InstallLocation"), folder_);
+        EXPECT_EQ(ReadText(kClassKey + L"\\shell\\open\\command", nullptr), L"\"" + exe_ + L"\" \"%1\"");
+        RemoveTree(players);
+    }
+}
+
+// The uninstaller asks the same proof of the marker before it takes the
+// folder for one it made: a marker edited to say so is not believed, and the
+// player's folder stays.
+TEST_F(Win32InstallerUnderStress, AnEditedMarkerMakesNoFolderOursToRemove) {
+    const std::wstring players = root_ + L"\\Players Empty";
+    CreateDirectoryW(players.c_str(), nullptr);
+    ASSERT_EQ(Install(L"/S /D=" + players), 0u);
+    const std::wstring marker = players + L"\\VO4Launcher.install";
+    std::string bytes = BytesOf(marker);
+    const size_t at = bytes.find(Utf16(L"CreatedFolder=0"));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, Utf16(L"CreatedFolder=1").size(), Utf16(L"CreatedFolder=1"));
+    WriteBytes(marker, bytes);
+    Uninstall();
+    EXPECT_TRUE(NothingRegistered());
+    EXPECT_FALSE(wintest::FileExists(players + L"\\VO4Launcher.exe"));
+    EXPECT_TRUE(wintest::FileExists(players));
+    RemoveTree(players);
+
+    // Unedited, the same marker is believed: a folder the install made goes.
+    ASSERT_EQ(Install(L"/S /D=" + players), 0u);
+    Uninstall();
+    EXPECT_FALSE(wintest::FileExists(players));
+}
+
 // Every spelling of a drive's root is that root, an empty one too (the
 // small drive, where the tests have it): refused as one.
 TEST_F(Win32InstallerUnderStress, ADriveRootIsRefusedHoweverDWritesIt) {

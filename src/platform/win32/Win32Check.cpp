@@ -259,6 +259,22 @@ bool KeepWhatHoldsVo4() {
     return true;
 }
 
+// vo4 as it was before the repair took it over: the copy just kept, whole,
+// or no key when there was none.
+bool PutVo4Back(bool othersKey) {
+    const LSTATUS gone = RegDeleteTreeW(HKEY_CURRENT_USER, kSchemeKey);
+    if (gone != ERROR_SUCCESS && gone != ERROR_FILE_NOT_FOUND) return false;
+    if (!othersKey) return true;
+    HKEY from = nullptr, to = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, install::kKeptVo4Key, 0, KEY_READ, &from) != ERROR_SUCCESS) return false;
+    const bool copied = RegCreateKeyExW(HKEY_CURRENT_USER, kSchemeKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to,
+                                        nullptr) == ERROR_SUCCESS &&
+                        RegCopyTreeW(from, nullptr, to) == ERROR_SUCCESS;
+    if (to != nullptr) RegCloseKey(to);
+    RegCloseKey(from);
+    return copied;
+}
+
 // The key that refuses a write to `key`: itself, or the nearest one there
 // above it, in which it would be made; empty: none.
 std::wstring RefusedKey(std::wstring key) {
@@ -298,17 +314,11 @@ std::wstring Repair(const Links& before, bool& reachUs) {
                    L", so vo4:// links still do not reach ", it, L"."});
         return said;
     }
-    if (!ours) {
-        const bool othersKey = KeyExists(kSchemeKey);
-        if (!KeepWhatHoldsVo4()) {
-            Add(said, {L"The vo4 key of ", before.user.program,
-                       L" could not be kept, so nothing was changed: the registry could not be written."});
-            return said;
-        }
-        if (othersKey) {
-            Add(said, {L"Kept the vo4 key of ", before.user.program,
-                       L", to give back when VO4 Launcher is uninstalled.\r\n"});
-        }
+    const bool othersKey = !ours && KeyExists(kSchemeKey);
+    if (!ours && !KeepWhatHoldsVo4()) {
+        Add(said, {L"The vo4 key of ", before.user.program,
+                   L" could not be kept, so nothing was changed: the registry could not be written."});
+        return said;
     }
     bool written = true;
     for (const install::Value& value : install::kValues) {
@@ -318,8 +328,26 @@ std::wstring Repair(const Links& before, bool& reachUs) {
     }
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     if (!written) {
-        Add(said, {L"The registry could not be written: vo4:// links may still not reach ", it, L"."});
+        // A write can fail after the check above: another program's key
+        // half overwritten would be given back by no one, so it goes back
+        // as it was, and only what holds is said.
+        if (!ours && PutVo4Back(othersKey)) {
+            Add(said, {L"The registry could not be written, so vo4 was put back as it was: vo4:// links still do "
+                       L"not reach ",
+                       it, L"."});
+        } else if (!ours) {
+            Add(said, {L"The registry could not be written, and vo4 could not be put back as it was: vo4:// links "
+                       L"may still not reach ",
+                       it, L"."});
+        } else {
+            Add(said, {L"The registry could not be written: vo4:// links may still not reach ", it, L"."});
+        }
         return said;
+    }
+    // Said once it holds: what is kept is given back only while vo4 is ours.
+    if (othersKey) {
+        Add(said,
+            {L"Kept the vo4 key of ", before.user.program, L", to give back when VO4 Launcher is uninstalled.\r\n"});
     }
     Add(said, {L"Your vo4 command is now ", command, L".\r\n"});
     const Links after = CheckLinks();
