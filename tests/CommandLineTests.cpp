@@ -632,10 +632,11 @@ TEST(GameCommandLine, EachRefusalHasACodeOfItsOwn) {
 }
 
 TEST(GameCommandLine, AControlCharacterIsRefusedWhereverItStands) {
-    // NUL, the rest of C0 and DEL: what %00 to %1F and %7F decode to.
+    // NUL, the rest of C0, DEL and C1: what %00 to %1F, %7F and %C2%80 to
+    // %C2%9F decode to.
     std::wstring controls(1, L'\0');
     for (wchar_t c = 1; c < 0x20; ++c) controls += c;
-    controls += wchar_t{0x7F};
+    for (wchar_t c = 0x7F; c <= 0x9F; ++c) controls += c;
     for (const wchar_t c : controls) {
         for (int which = 0; which < 3; ++which) {
             const std::wstring text = std::wstring(L"a") + c + L"b";
@@ -649,7 +650,7 @@ TEST(GameCommandLine, AControlCharacterIsRefusedWhereverItStands) {
         }
     }
     // The characters just past them are any password's.
-    EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(L"/games/vo4", L"h", L"1", L" ~\u0080\u00a0"));
+    EXPECT_NO_THROW(mdlLauncher::BuildGameCommandLine(L"/games/vo4", L"h", L"1", L" ~\u00a0\u00ff"));
 }
 
 TEST(GameCommandLine, AFormatCharacterIsRefusedWhereverItStands) {

@@ -73,8 +73,8 @@ REFUSED = [
     ("vo4://h a/1.24", "No browser"), ("vo4://h<a/1.24", "No browser"), ("vo4://h|a/1.24", "No browser"),
     ("vo4://h\\a/1.24", "No browser"), ("vo4://h%20a/1.24", "server's name"), ("vo4://h%3Ca/1.24", "server's name"),
     ("vo4://h%E2%80%AE/1.24", "invisible"), ("vo4://\u202eh/1.24", "invisible"), ("vo4://h\u200b/1.24", "invisible"),
-    ("vo4://\u2066h/1.24", "invisible"), ("vo4://h\ufeff/1.24", "invisible"), ("vo4://h\u0085/1.24", "server's name"),
-    ("vo4://h%C2%85/1.24", "server's name"), ("vo4://h%E2%82x/1.24", "server's name"), ("vo4://:5/1.24", "No browser"),
+    ("vo4://\u2066h/1.24", "invisible"), ("vo4://h\ufeff/1.24", "invisible"), ("vo4://h\u0085/1.24", "invisible"),
+    ("vo4://h%C2%85/1.24", "invisible"), ("vo4://h%E2%82x/1.24", "server's name"), ("vo4://:5/1.24", "No browser"),
     ("vo4://h/1.2\n3", "line break"), ("vo4://h/1.2\t4", "line break"), ("vo4://h\r/1.24", "line break"),
     ("vo4://" + "a" * 40000 + "/1.24", "longer"), ("vo4://" + "p" * 33000 + "@h:2302/1.24", "longer"),
     ("vo4://p@h/1.24", None),  # offered: the control case below
