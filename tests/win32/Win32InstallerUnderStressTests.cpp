@@ -37,6 +37,7 @@ TEST_F(Win32InstallerUnderStress, AFolderItCannotUseFailsWithStatusTwoAndRegiste
         foreign,                                   // not empty, and not ours
         root_ + L"\\" + std::wstring(190, L'x'),   // too long a name
         root_ + L"\\" + std::wstring(1100, L'y'),  // longer than the installer's strings
+        L"\\\\localhost\\c$\\Games\\VO4",          // a network path: the setup installs to a drive
     };
     std::map<std::wstring, ULONGLONG> before, after;
     ListTree(root_, before);
