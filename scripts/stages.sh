@@ -5,9 +5,19 @@
 #                              and the processor time (user and system) of
 #                              what it ran, which says what it takes on
 #                              fewer cores
-#   stages_end                 names every stage that failed; status 1 if any
+#   stage_beside TITLE COMMAND...
+#                              runs one as stage does, in the background,
+#                              beside the stages that follow; its log is kept
+#                              and shown whole when it is waited for
+#   stages_wait                waits for those, shows each one's log and
+#                              counts its failure as stage does
+#   stages_end                 waits for any still running, names every stage
+#                              that failed; status 1 if any
 stages_failed=()
 stages_times=$(mktemp)
+stages_beside_pids=()
+stages_beside_logs=()
+stages_beside_titles=()
 # The processor seconds, user and system, of this shell's finished children,
 # into stages_cpu_now: times runs in this shell, as a subshell's count starts
 # at nothing.
@@ -37,7 +47,36 @@ stage() {
     stages_failed+=("$title")
   fi
 }
+stage_beside() {
+  local log
+  log=$(mktemp)
+  echo "== started, beside what follows: $1"
+  # A times file of its own, as this shell's runs at the same time; its own
+  # failures alone, told by its status.
+  (
+    stages_failed=()
+    stages_times=$(mktemp)
+    stage "$@"
+    rm -f "$stages_times"
+    [ ${#stages_failed[@]} -eq 0 ]
+  ) </dev/null >"$log" 2>&1 &
+  stages_beside_pids+=($!)
+  stages_beside_logs+=("$log")
+  stages_beside_titles+=("$1")
+}
+stages_wait() {
+  local i
+  for i in "${!stages_beside_pids[@]}"; do
+    wait "${stages_beside_pids[i]}" || stages_failed+=("${stages_beside_titles[i]}")
+    cat "${stages_beside_logs[i]}"
+    rm -f "${stages_beside_logs[i]}"
+  done
+  stages_beside_pids=()
+  stages_beside_logs=()
+  stages_beside_titles=()
+}
 stages_end() {
+  stages_wait
   rm -f "$stages_times"
   if [ ${#stages_failed[@]} -gt 0 ]; then
     printf '== %d stage(s) failed:\n' "${#stages_failed[@]}"
