@@ -18,28 +18,28 @@ stages_times=$(mktemp)
 stages_beside_pids=()
 stages_beside_logs=()
 stages_beside_titles=()
-# The processor seconds, user and system, of this shell's finished children,
-# into stages_cpu_now: times runs in this shell, as a subshell's count starts
-# at nothing.
-stages_cpu() {
-  local own user sys t
-  times >"$stages_times"
+# The command runs in a subshell, whose count of its children's processor
+# time starts at nothing and which says that count when the command ends:
+# this shell's own count also takes in a stage beside it that ended
+# meanwhile. Into stages_cpu, in seconds, user and system.
+stages_run() {
+  local own user sys t status=0
+  ("$@"; s=$?; times >"$stages_times"; exit $s) || status=$?
   { read -r own; read -r user sys; } <"$stages_times"
-  stages_cpu_now=0
+  stages_cpu=0
   for t in "$user" "$sys"; do
     [[ $t =~ ^([0-9]+)m([0-9]+)\.([0-9]{3})s$ ]] || continue
-    stages_cpu_now=$((stages_cpu_now + 10#${BASH_REMATCH[1]} * 60 + 10#${BASH_REMATCH[2]}))
+    stages_cpu=$((stages_cpu + 10#${BASH_REMATCH[1]} * 60 + 10#${BASH_REMATCH[2]}))
   done
+  return $status
 }
 stage() {
   local title=$1 start=$SECONDS status=0 cpu
   shift
   echo "== $title"
-  stages_cpu
-  cpu=$stages_cpu_now
-  "$@" || status=$?
-  stages_cpu
-  cpu=$((stages_cpu_now - cpu))
+  : >"$stages_times"
+  stages_run "$@" || status=$?
+  cpu=$stages_cpu
   if [ "$status" -eq 0 ]; then
     echo "== passed in $((SECONDS - start)) s (processor $cpu s): $title"
   else
