@@ -13,15 +13,22 @@ scripts/install-deps.sh all || exit
 trap 'scripts/wine-run.sh --stop build/win32/wineprefix' EXIT
 
 stage "POSIX build (sanitizers on)" cmake --workflow --preset linux
+# The Windows and the Debian stages mostly wait (on Wine, browsers, desktop
+# sessions) and leave a core idle: a stage that shares no folder, prefix or
+# display with one runs beside it, niced, so that what the waiting stage
+# runs gets a core when it needs one.
+stage_beside "Fuzzing, about 30 seconds for each target" nice -n 10 scripts/fuzz.sh 30
 stage "Windows program and installer, tested under Wine" cmake --workflow --preset win32
-stage "Debian package, tested as a desktop takes it" cmake --workflow --preset deb
-stage "Fuzzing, about 30 seconds for each target" scripts/fuzz.sh 30
-# They install into the Windows stage's prefix.
+stages_wait
+# They install into the Windows stage's prefix, which the Debian stage does
+# not touch.
 if [ -e build/win32/wineprefix/.booted ]; then
-  stage "Release files: reprotest, signatures, the APT repository, winget" \
-    tests/release/release-tests.sh build/win32/wineprefix
+  stage_beside "Release files: reprotest, signatures, the APT repository, winget" \
+    nice -n 10 tests/release/release-tests.sh build/win32/wineprefix
 else
   stage "Release files: no booted Wine prefix from the Windows stage" false
 fi
+stage "Debian package, tested as a desktop takes it" cmake --workflow --preset deb
+stages_wait
 
 stages_end

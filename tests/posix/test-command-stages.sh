@@ -19,4 +19,33 @@ check "a failed stage's status is named" "$(echo "$out" | grep -c 'FAILED (statu
 out=$(bash -c '. "$1/scripts/stages.sh"; stage "only" true; stages_end' x "$source_dir" 2>&1)
 check "all passed: status 0" "$?" 0
 check "all passed: said so" "$(echo "$out" | tail -1)" "== every stage passed"
+# A stage beside others: it runs while the next one does, and its log comes
+# whole when it is waited for, though both wrote at the same time (each
+# waits for the other's line, up to a minute).
+meet=$(mktemp -d)
+trap 'rm -rf "$meet"' EXIT
+upto='for _ in $(seq 600); do [ -e "$0/$1" ] && exit 0; sleep 0.1; done; exit 1'
+out=$(bash -c '. "$1/scripts/stages.sh"
+  stage_beside "aside" sh -c "echo one; touch \"\$0/one\"; sh -c \"\$1\" \"\$0\" ran && echo two; exit 4" "$2" "$3"
+  stage "meanwhile" sh -c "sh -c \"\$1\" \"\$0\" one && echo ran && touch \"\$0/ran\"" "$2" "$3"
+  stages_wait
+  stage "after" true
+  stages_end' x "$source_dir" "$meet" "$upto" 2>&1)
+check "a stage beside others that failed fails the command" "$?" 1
+check "the stage beside others ran with the next, its log whole" \
+  "$(echo "$out" | grep -v '^== passed in\|^== FAILED' | sed 's/ after [0-9]* s//')" \
+  $'== started, beside what follows: aside\n== meanwhile\nran\n== aside\none\ntwo\n== after\n== 1 stage(s) failed:\n   aside'
+check "the stage beside others has its status named" "$(echo "$out" | grep -c 'FAILED (status 4) .*: aside$')" 1
+# A stage's processor time is its own, though one beside it ended while it
+# ran (work there until its own count, in clock ticks, says 1.5 s; here a
+# wait until that one is gone).
+busy='ticks=$(getconf CLK_TCK); until (($(cut -d" " -f14 /proc/$$/stat) * 2 >= ticks * 3)); do for _ in {1..10000}; do :; done; done'
+out=$(bash -c '. "$1/scripts/stages.sh"
+  stage_beside "busy" bash -c "$2"
+  stage "idle" sh -c "for _ in \$(seq 600); do kill -0 \$0 2>/dev/null || exit 0; sleep 0.1; done; exit 1" \
+    "${stages_beside_pids[0]}"
+  stages_end' x "$source_dir" "$busy" 2>&1)
+check "the one beside ended first" "$(echo "$out" | grep -c '^== passed in .*: idle$')" 1
+check "the one beside took its processor time" "$(echo "$out" | grep -c '(processor [1-9][0-9]* s): busy$')" 1
+check "the other's processor time is its own" "$(echo "$out" | grep -c '(processor 0 s): idle$')" 1
 exit $((failures > 0))
