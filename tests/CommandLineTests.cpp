@@ -324,6 +324,11 @@ TEST(LinkRoute, OnlyChainsOfProgramsThatPassWordsOnReachTheGameWithAnyText) {
         // A PATH of env's own: the name is found there, not where we look.
         {Start::kSpawn, LR"(env PATH=/opt/other/bin wine C:\Games\VO4\vo4.exe)", false},
         {Start::kSpawn, LR"(env PATH=/opt/other/bin /opt/vo4/vo4)", true},
+        // and so does each wrapper after it, and a program after PATH= words.
+        {Start::kSpawn, LR"(env PATH=/opt/other/bin /usr/bin/gamemoderun wine C:\Games\VO4\vo4.exe)", false},
+        {Start::kSpawn, LR"(env PATH=/opt/other/bin /usr/bin/gamemoderun /usr/bin/wine C:\Games\VO4\vo4.exe)", true},
+        {Start::kSpawn, LR"(PATH=/opt/other/bin gamemoderun wine C:\Games\VO4\vo4.exe)", false},
+        {Start::kSpawn, LR"(PATH=/opt/other/bin /opt/vo4/vo4)", true},
         {Start::kSpawn, LR"(sh -c "cd /tmp && exec wine C:/Games/VO4/run.bat \"$@\"" vo4)", false},
         {Start::kSpawn, LR"(bash -c "wine C:/Games/VO4/run.bat \"$@\"" vo4)", false},
         {Start::kSpawn, LR"(gamemoderun sh -c "wine C:\Games\VO4\vo4.exe")", false},

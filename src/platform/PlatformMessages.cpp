@@ -66,4 +66,8 @@ std::wstring GivenAnUnknownOption(const std::wstring& wrapper) {
     return Named(wrapper, {L" is given an option not known to pass words on"});
 }
 
+std::wstring FoundOnAPathItSets(const std::wstring& name) {
+    return Named(name, {L" is looked up on a PATH the stored command sets"});
+}
+
 }  // namespace platform::messages

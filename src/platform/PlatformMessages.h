@@ -46,6 +46,8 @@ std::wstring RunsAScriptBeside(const std::wstring& file, const std::wstring& scr
 // Wine build's".
 std::wstring NamedLikeButNotOwn(const std::wstring& file, bool wine);
 std::wstring GivenAnUnknownOption(const std::wstring& wrapper);
+// "'x' is looked up on a PATH the stored command sets".
+std::wstring FoundOnAPathItSets(const std::wstring& name);
 inline constexpr wchar_t kWineGivenNoProgram[] = L"Wine is given no program";
 inline constexpr wchar_t kWineStartGivenMore[] =
     L"Wine's start is given something other than its options, /unix and the game";

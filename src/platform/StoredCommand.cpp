@@ -421,37 +421,42 @@ bool IsNumber(const std::wstring& text) {
     return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
 }
 
+// What the chain's programs inherit from the words before them: the Wine
+// prefix named, and whether PATH was set (each wrapper looks its next
+// program up on the PATH it was given, not on ours).
+struct ChainState {
+    std::wstring prefix;
+    bool pathSet = false;
+};
+
 // Each wrapper's options, stepped over from `at`; false for an option it
 // does not list. Each of these wrappers execs the program after its
 // options with its arguments as they are.
-using SkipOptions = bool (*)(const std::vector<std::wstring>& words, std::size_t& at, std::wstring& prefix);
+using SkipOptions = bool (*)(const std::vector<std::wstring>& words, std::size_t& at, ChainState& state);
 
-bool NoOptions(const std::vector<std::wstring>&, std::size_t&, std::wstring&) {
+bool NoOptions(const std::vector<std::wstring>&, std::size_t&, ChainState&) {
     return true;
 }
 
-bool MangohudOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring&) {
+bool MangohudOptions(const std::vector<std::wstring>& words, std::size_t& at, ChainState&) {
     TakeOption(words, at, {L"--dlsym"});
     return true;
 }
 
 // NAME=value words only: -S and --split-string would split a text into
 // words of their own.
-bool EnvOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring& prefix) {
-    bool pathSet = false;
+bool EnvOptions(const std::vector<std::wstring>& words, std::size_t& at, ChainState& state) {
     for (; at < words.size(); ++at) {
         const std::size_t equals = AssignmentAt(words[at]);
         if (equals == std::wstring::npos) break;
-        if (words[at].compare(0, equals, L"WINEPREFIX") == 0) prefix = words[at].substr(equals + 1);
-        if (words[at].compare(0, equals, L"PATH") == 0) pathSet = true;
+        if (words[at].compare(0, equals, L"WINEPREFIX") == 0) state.prefix = words[at].substr(equals + 1);
+        if (words[at].compare(0, equals, L"PATH") == 0) state.pathSet = true;
     }
     TakeOption(words, at, {L"--"});
-    // env looks a bare name up on the PATH it sets, not on ours: which file
-    // it starts is not known here.
-    return !pathSet || (at < words.size() && words[at].find_first_of(L"/\\") != std::wstring::npos);
+    return true;
 }
 
-bool NiceOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring&) {
+bool NiceOptions(const std::vector<std::wstring>& words, std::size_t& at, ChainState&) {
     if (TakeOption(words, at, {L"-n", L"--adjustment"})) {
         if (at >= words.size()) return false;
         ++at;
@@ -464,7 +469,7 @@ bool NiceOptions(const std::vector<std::wstring>& words, std::size_t& at, std::w
     return true;
 }
 
-bool TasksetOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring&) {
+bool TasksetOptions(const std::vector<std::wstring>& words, std::size_t& at, ChainState&) {
     while (TakeOption(words, at, {L"-a", L"--all-tasks", L"-c", L"--cpu-list", L"-ac", L"-ca"})) {
     }
     if (at >= words.size() || words[at].empty() || words[at][0] == L'-') return false;
@@ -472,7 +477,7 @@ bool TasksetOptions(const std::vector<std::wstring>& words, std::size_t& at, std
     return true;
 }
 
-bool IoniceOptions(const std::vector<std::wstring>& words, std::size_t& at, std::wstring&) {
+bool IoniceOptions(const std::vector<std::wstring>& words, std::size_t& at, ChainState&) {
     for (;;) {
         if (TakeOption(words, at, {L"-t", L"--ignore"})) continue;
         if (TakeOption(words, at, {L"-c", L"-n", L"--class", L"--classdata"})) {
@@ -615,9 +620,10 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& f
         case LinkRouteProbe::Start::kSpawn: break;
     }
     std::wstring command;
-    std::wstring prefix;
+    ChainState state;
     for (const auto& [name, value] : LeadingEnvironment(storedCommand, command)) {
-        if (name == L"WINEPREFIX") prefix = value;
+        if (name == L"WINEPREFIX") state.prefix = value;
+        if (name == L"PATH") state.pathSet = true;
     }
     const std::vector<std::wstring> words = WordsOf(first.arguments);
     std::wstring written = first.written, file = first.file;
@@ -633,16 +639,21 @@ bool PassesLinkWordsOn(const std::wstring& storedCommand, const StoredProgram& f
         if (named && !probe.facts(file).system) {
             return reason.No(messages::NamedLikeButNotOwn(file, IsWine(written)));
         }
-        if (IsWine(written)) return WineStartsTheGame(words, at, prefix, probe, reason);
+        if (IsWine(written)) return WineStartsTheGame(words, at, state.prefix, probe, reason);
         if (wrapper == nullptr) {
             return IsGame(written, file, probe.facts(file), FileKind::kElf, words, at, probe.exists, reason);
         }
         // An option the table does not list is never a program's name.
-        if (!wrapper->skipOptions(words, at, prefix) || at >= words.size() || words[at].empty() ||
+        if (!wrapper->skipOptions(words, at, state) || at >= words.size() || words[at].empty() ||
             words[at][0] == L'-') {
             return reason.No(messages::GivenAnUnknownOption(written));
         }
         written = words[at++];
+        // A bare name on a PATH the command sets: which file that is, is not
+        // known here.
+        if (state.pathSet && written.find_first_of(L"/\\") == std::wstring::npos) {
+            return reason.No(messages::FoundOnAPathItSets(written));
+        }
         const std::optional<std::wstring> next = probe.find(written);
         if (!next || next->empty()) return reason.No(messages::NotThere(written));
         file = *next;
