@@ -85,3 +85,11 @@ set_tests_properties(Win32Installer.SmallDriveDown PROPERTIES FIXTURES_CLEANUP s
   ENVIRONMENT VO4_WINE_SLOT=installer RESOURCE_LOCK wine-installer)
 vo4_wine_suite(win32_installer_tests installer FILTER "-Win32InstallerCutOff.*" PROPERTIES FIXTURES_REQUIRED small_drive)
 vo4_wine_suite(win32_installer_tests cut-off FILTER "Win32InstallerCutOff.*")
+# The power cut during an uninstall: Wine's server killed, so that the
+# registry loses what it had not saved while the files stay. Driven from
+# outside the prefix, in a slot of its own.
+add_test(NAME Win32InstallerPowerCut.AnUninstallCutByThePowerIsFinishedByTheNextRunOfEither
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/win32/power-cut.py
+    ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${VO4_WINEPREFIX} ${VO4_CUT_SETUP})
+set_tests_properties(Win32InstallerPowerCut.AnUninstallCutByThePowerIsFinishedByTheNextRunOfEither PROPERTIES
+  ENVIRONMENT VO4_WINE_SLOT=power-cut RESOURCE_LOCK wine-power-cut TIMEOUT 900)
