@@ -12,13 +12,15 @@ scripts/install-deps.sh all || exit
 # The prefix's display and wineserver stay up between tests; end them here.
 trap 'scripts/wine-run.sh --stop build/win32/wineprefix' EXIT
 
-stage "POSIX build (sanitizers on)" cmake --workflow --preset linux
 # The Windows and the Debian stages mostly wait (on Wine, browsers, desktop
-# sessions) and leave a core idle: a stage that shares no folder, prefix or
-# display with one runs beside it, niced, so that what the waiting stage
-# runs gets a core when it needs one.
+# sessions) and leave the cores idle, while the POSIX and the release
+# stages keep them busy: each waiting stage runs beside a busy one that
+# shares no folder, prefix or display with it. The fuzzing, niced, takes
+# what is left, so that what a waiting stage runs gets a core when it
+# needs one.
+stage_beside "Windows program and installer, tested under Wine" cmake --workflow --preset win32
 stage_beside "Fuzzing, about 30 seconds for each target" nice -n 10 scripts/fuzz.sh 30
-stage "Windows program and installer, tested under Wine" cmake --workflow --preset win32
+stage "POSIX build (sanitizers on)" cmake --workflow --preset linux
 stages_wait
 # They install into the Windows stage's prefix, which the Debian stage does
 # not touch.

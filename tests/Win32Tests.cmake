@@ -52,7 +52,11 @@ function(vo4_wine_suite target slot)
     PROPERTIES ENVIRONMENT VO4_WINE_SLOT=${slot} RESOURCE_LOCK wine-${slot} ${suite_PROPERTIES})
 endfunction()
 vo4_wine_suite(win32_platform_tests platform)
-vo4_wine_suite(win32_end_to_end_tests end-to-end FILTER "Win32EndToEnd.*")
+# The two longest cases in a slot of their own, so that no suite holds the
+# rest up.
+set(long_end_to_end "Win32EndToEnd.WinesOwnProgramsScriptsAndInterpretersAreNeverTheGame:Win32EndToEnd.AFormThatMayReadTheLinkAgainGetsOnlySimpleTexts")
+vo4_wine_suite(win32_end_to_end_tests end-to-end FILTER "Win32EndToEnd.*-${long_end_to_end}")
+vo4_wine_suite(win32_end_to_end_tests end-to-end-long FILTER "${long_end_to_end}")
 vo4_wine_suite(win32_end_to_end_tests check FILTER "-Win32EndToEnd.*")
 
 # The file itself: what it imports, its kind and its size.
@@ -83,8 +87,14 @@ set_tests_properties(Win32Installer.SmallDriveUp PROPERTIES FIXTURES_SETUP small
   ENVIRONMENT VO4_WINE_SLOT=installer RESOURCE_LOCK wine-installer)
 set_tests_properties(Win32Installer.SmallDriveDown PROPERTIES FIXTURES_CLEANUP small_drive
   ENVIRONMENT VO4_WINE_SLOT=installer RESOURCE_LOCK wine-installer)
-vo4_wine_suite(win32_installer_tests installer FILTER "-Win32InstallerCutOff.*" PROPERTIES FIXTURES_REQUIRED small_drive)
-vo4_wine_suite(win32_installer_tests cut-off FILTER "Win32InstallerCutOff.*")
+# The cases on the small drive in its slot, with the longest others; the
+# rest of each suite in slots of their own, side by side.
+set(on_small_drive "Win32Installer.*:Win32InstallerUnderStress.ADriveRootIsRefusedHoweverDWritesIt:Win32InstallerUnderStress.OnAFullDiskNothingIsLeftAndAnUpgradeLeavesTheEarlierInstall:Win32InstallerUnderStress.DIsTakenAsWrittenOrRefusedWithAMessage:Win32InstallerUnderStress.FoldersComeOutRightUnderParallelLoad")
+vo4_wine_suite(win32_installer_tests installer FILTER "${on_small_drive}" PROPERTIES FIXTURES_REQUIRED small_drive)
+vo4_wine_suite(win32_installer_tests stress FILTER "Win32InstallerUnderStress.*-${on_small_drive}")
+set(cut_off_upgrades "Win32InstallerCutOff.AnUpgradeOrADowngradeCutAnywhereIsRepairedByTheNextRun:Win32InstallerCutOff.AnUninstallCutAnywhereIsFinishedByTheNextRunOfEither:Win32InstallerCutOff.AJournalNamesOnlyWhatARunProvesIsOurs:Win32InstallerCutOff.TheHandlerGivenBackIsTheOneHeldWhenWeTookItOver")
+vo4_wine_suite(win32_installer_tests cut-off FILTER "Win32InstallerCutOff.*-${cut_off_upgrades}")
+vo4_wine_suite(win32_installer_tests cut-off-upgrades FILTER "${cut_off_upgrades}")
 # The power cut during an uninstall: Wine's server killed, so that the
 # registry loses what it had not saved while the files stay. Driven from
 # outside the prefix, in a slot of its own.

@@ -38,12 +38,12 @@ check "the stage beside others ran with the next, its log whole" \
 check "the stage beside others has its status named" "$(echo "$out" | grep -c 'FAILED (status 4) .*: aside$')" 1
 # A stage's processor time is its own, though one beside it ended while it
 # ran (work there until its own count, in clock ticks, says 1.5 s; here a
-# wait until that one is gone).
+# wait until that one is gone, which costs no processor time however long
+# a busy machine makes it: a loop of sleeps did).
 busy='ticks=$(getconf CLK_TCK); until (($(cut -d" " -f14 /proc/$$/stat) * 2 >= ticks * 3)); do for _ in {1..10000}; do :; done; done'
 out=$(bash -c '. "$1/scripts/stages.sh"
   stage_beside "busy" bash -c "$2"
-  stage "idle" sh -c "for _ in \$(seq 600); do kill -0 \$0 2>/dev/null || exit 0; sleep 0.1; done; exit 1" \
-    "${stages_beside_pids[0]}"
+  stage "idle" timeout 600 tail --pid="${stages_beside_pids[0]}" -f /dev/null
   stages_end' x "$source_dir" "$busy" 2>&1)
 check "the one beside ended first" "$(echo "$out" | grep -c '^== passed in .*: idle$')" 1
 check "the one beside took its processor time" "$(echo "$out" | grep -c '(processor [1-9][0-9]* s): busy$')" 1
