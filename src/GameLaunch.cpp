@@ -23,8 +23,11 @@ std::vector<std::wstring> GameArguments(const std::wstring& gamePath, const std:
     // link that a browser sends holds another control character: one that
     // decoding gave is refused with it. So is a format character: a bidi
     // control or a zero-width one would make the host the game gets read as
-    // another wherever it is shown.
-    for (const std::wstring* text : {&host, &port, &password}) {
+    // another wherever it is shown; so would any character that may show
+    // nothing in a host (a password may well hold an emoji's variation
+    // selector).
+    if (platform::HoldsInvisibleCharacter(host)) platform::RaiseError(messages::kControlCharacter);
+    for (const std::wstring* text : {&port, &password}) {
         if (platform::HoldsControlOrFormatCharacter(*text)) platform::RaiseError(messages::kControlCharacter);
     }
     std::vector<std::wstring> arguments = {L"-connect", host + L":" + port, L"-password=" + password};

@@ -675,6 +675,26 @@ TEST(GameCommandLine, AFormatCharacterIsRefusedWhereverItStands) {
     }
 }
 
+// A character that may show nothing (a variation selector, a Hangul filler,
+// the combining grapheme joiner) makes a host read as another, and is
+// refused there; a password keeps any it holds, as an emoji's does.
+TEST(GameCommandLine, AHostHoldsNoCharacterThatMayShowNothing) {
+    for (const std::wstring c : {L"\u034F", L"\uFE0F", L"\U000E0101", L"\u115F", L"\u3164", L"\uFFA0", L"\u180B"}) {
+        try {
+            mdlLauncher::GameArguments(L"/games/vo4", L"pla" + c + L"y.example.net", L"1", L"p");
+            ADD_FAILURE() << "a host with " << testing::PrintToString(platform::ToUtf8(c));
+        } catch (const platform::RuntimeError& error) {
+            EXPECT_EQ(error.number, 5);
+            EXPECT_STREQ(platform::CodeOf(error), "control-character");
+        }
+        EXPECT_NO_THROW(mdlLauncher::GameArguments(L"/games/vo4", L"h", L"1", L"\u2764" + c)) << platform::ToUtf8(c);
+    }
+    // Letters of any script, and what shows: a braille blank, a combining
+    // overlay.
+    EXPECT_NO_THROW(mdlLauncher::GameArguments(L"/games/vo4", L"\u0440\u04CF\u0430\u0443.\u6E38\u620F.net", L"1", L""));
+    EXPECT_NO_THROW(mdlLauncher::GameArguments(L"/games/vo4", L"a\u2800b\u0338c", L"1", L""));
+}
+
 TEST(GameCommandLine, TheLineIsCountedInUtf16UnitsOnEveryBuild) {
     // A character outside the Basic Multilingual Plane is two units.
     EXPECT_EQ(platform::Utf16Length(L"a\U0001F600\u00e9"), 4u);

@@ -117,4 +117,38 @@ TEST(HoldsControlOrFormatCharacter, EachRangeOfCategoryCfAndNothingBesideIt) {
     EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(L""));
 }
 
+TEST(HoldsInvisibleCharacter, EachRangeOfDefaultIgnorableAndNothingBesideIt) {
+    // Default_Ignorable_Code_Point's runs as Unicode has them; the join
+    // page's grammar test asks each end of Node.js' own of the program.
+    const char32_t ranges[][2] = {
+        {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x3164, 0x3164},
+        {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xE0000, 0xE0FFF}, {0x200B, 0x200F},
+    };
+    const auto text = [](char32_t c) {
+        std::wstring around = L"a";
+        if (sizeof(wchar_t) == 2 && c > 0xFFFF) {
+            around += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            around += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            around += static_cast<wchar_t>(c);
+        }
+        return around + L"b";
+    };
+    for (const auto& range : ranges) {
+        for (const char32_t c : {range[0], range[1]}) {
+            EXPECT_TRUE(platform::HoldsInvisibleCharacter(text(c))) << std::hex << static_cast<unsigned>(c);
+        }
+        for (const char32_t c : {range[0] - 1, range[1] + 1}) {
+            EXPECT_FALSE(platform::HoldsInvisibleCharacter(text(c))) << std::hex << static_cast<unsigned>(c);
+        }
+    }
+    // Every control and format character too; the Cf test alone keeps
+    // what only this one takes.
+    EXPECT_TRUE(platform::HoldsInvisibleCharacter(L"a\uFEFFb"));
+    EXPECT_TRUE(platform::HoldsInvisibleCharacter(L"a\u0085b"));
+    EXPECT_TRUE(platform::HoldsInvisibleCharacter(L"a\u0600b"));
+    EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(L"a\u034F\uFE0F\u3164b"));
+    EXPECT_FALSE(platform::HoldsInvisibleCharacter(L"pla\u0443.\u2800\u0338\U0001F3AE"));
+}
+
 }  // namespace

@@ -40,17 +40,32 @@ constexpr char32_t kFormatCharacters[][2] = {
     {0xE0020, 0xE007F},
 };
 
-bool IsControlOrFormat(char32_t c) {
-    // The controls: C0, DEL and C1 (NEL among them, a line end to some).
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
-    for (const auto& range : kFormatCharacters) {
+// Default_Ignorable_Code_Point as Unicode 17.0 has it: what a text shows
+// nothing of where it is not understood, Cf's invisible ones and more
+// (variation selectors, fillers, the combining grapheme joiner).
+constexpr char32_t kDefaultIgnorable[][2] = {
+    {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},
+    {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+    {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+template <std::size_t N>
+bool InRanges(char32_t c, const char32_t (&ranges)[N][2]) {
+    for (const auto& range : ranges) {
         if (c >= range[0] && c <= range[1]) return true;
     }
     return false;
 }
-}  // namespace
 
-bool HoldsControlOrFormatCharacter(const std::wstring& text) {
+bool IsControlOrFormat(char32_t c) {
+    // The controls: C0, DEL and C1 (NEL among them, a line end to some).
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || InRanges(c, kFormatCharacters);
+}
+
+// Whether any character of the text is one the test takes; a UTF-16
+// surrogate pair counts as the character it stands for.
+template <typename Test>
+bool HoldsCharacter(const std::wstring& text, Test test) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = static_cast<char32_t>(text[i]);
         // Only UTF-16 holds pairs; where wchar_t is a code point, none comes
@@ -62,9 +77,18 @@ bool HoldsControlOrFormatCharacter(const std::wstring& text) {
                 ++i;
             }
         }
-        if (IsControlOrFormat(c)) return true;
+        if (test(c)) return true;
     }
     return false;
+}
+}  // namespace
+
+bool HoldsControlOrFormatCharacter(const std::wstring& text) {
+    return HoldsCharacter(text, IsControlOrFormat);
+}
+
+bool HoldsInvisibleCharacter(const std::wstring& text) {
+    return HoldsCharacter(text, [](char32_t c) { return IsControlOrFormat(c) || InRanges(c, kDefaultIgnorable); });
 }
 
 std::wstring AsciiLower(std::wstring text) {

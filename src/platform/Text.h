@@ -36,6 +36,12 @@ std::wstring PercentDecode(const std::wstring& text);
 // surrogate pair counts as the character it stands for.
 bool HoldsControlOrFormatCharacter(const std::wstring& text);
 
+// The same, or a character Unicode says a text may show nothing of
+// (Default_Ignorable_Code_Point: variation selectors, Hangul fillers, the
+// combining grapheme joiner besides Cf's): for a host, which must read as
+// it is shown.
+bool HoldsInvisibleCharacter(const std::wstring& text);
+
 // The number in decimal, as "Run-Time Error" messages write it.
 std::wstring DecimalText(long long number);
 

@@ -9,7 +9,7 @@ the stand-in game. The page's versions are the launcher's own, as its
 `--check --json` lists them, and a link naming each is read alike; the
 page's grammar must name the server and version that the game then gets,
 and call "no vo4 link" exactly the links the launcher refuses; every format character (Unicode's category Cf, as Node.js knows it)
-is refused by both. Then what the page shows: the link goes through the URL
+in a host is refused by both, and so is every character that may show nothing (Default_Ignorable_Code_Point). Then what the page shows: the link goes through the URL
 parser (Node.js', the one the standard describes, as the browsers' own) and
 the grammar; a link the page offers must give the game what the page shows
 when the launcher gets the link as the parser hands it over, and the links
@@ -93,11 +93,17 @@ vm.runInContext(script + "\nthis.parseLink = parseLink; this.readLink = readLink
                  context);
 const ask = JSON.parse(fs.readFileSync(0, "utf8"));
 const formats = [];
-for (let c = 0; c <= 0x10ffff; c++) if (/\p{Cf}/u.test(String.fromCodePoint(c))) formats.push(c);
+const ignorable = [];
+for (let c = 0; c <= 0x10ffff; c++) {
+  const character = String.fromCodePoint(c);
+  if (/\p{Cf}/u.test(character)) formats.push(c);
+  if (/\p{Default_Ignorable_Code_Point}/u.test(character)) ignorable.push(c);
+}
 process.stdout.write(JSON.stringify({
   parsed: ask.parse.map((link) => context.parseLink(link)),
   read: ask.read.map((link) => context.readLink(link)),
   formats,
+  ignorable,
   versions: context.VERSIONS.map((v) => v.key),
 }));
 """
@@ -171,11 +177,16 @@ def main():
     # characters, and would start the game.
     check("another scheme is no vo4 link to the page", answers["parsed"][-1] is None)
 
-    # Every format character, in the host: refused by both. The characters
-    # just beside each run of them are taken by both.
-    formats = answers["formats"]
-    beside = sorted({c + d for c in formats for d in (-1, 1)} - set(formats))
-    probe = [(c, True) for c in formats] + [(c, False) for c in beside if not 0x80 <= c < 0xA0]
+    # Every format character, in the host, and each end of every run of the
+    # characters Unicode says may show nothing (Default_Ignorable_Code_Point,
+    # some 4,000): refused by both. The characters just beside each run of
+    # either are taken by both.
+    formats, ignorable = answers["formats"], set(answers["ignorable"])
+    invisible = set(formats) | ignorable
+    ends = sorted(c for c in ignorable if c - 1 not in ignorable or c + 1 not in ignorable)
+    beside = sorted({c + d for c in invisible for d in (-1, 1)} - invisible)
+    probe = ([(c, True) for c in sorted(set(formats) | set(ends))] +
+             [(c, False) for c in beside if not 0x80 <= c < 0xA0])
     links = ["vo4://h" + urllib.parse.quote(chr(c), safe="") + "x/1.24" for c, _ in probe]
     parsed = json.loads(subprocess.run([node, "-e", EVALUATE, page], input=json.dumps({"parse": links, "read": []}),
                                        capture_output=True, text=True, check=True).stdout)["parsed"]
@@ -185,8 +196,9 @@ def main():
         if (shown is None) != refused or (got is None) != refused:
             wrong.append(f"U+{c:04X}: page {'refuses' if shown is None else 'takes'}, "
                          f"launcher {'refuses' if got is None else 'takes'}")
-    check(f"the {len(formats)} format characters in a host are refused by both, the {len(probe) - len(formats)} "
-          "beside them taken by both" + "".join("\n  " + w for w in wrong), not wrong)
+    refused = sum(1 for _, r in probe if r)
+    check(f"the {refused} format and default-ignorable characters in a host are refused by both, the "
+          f"{len(probe) - refused} beside them taken by both" + "".join("\n  " + w for w in wrong), not wrong)
 
     results = answers["read"]
     for (link, server, version), result in zip(OFFERED, results):
