@@ -94,13 +94,19 @@ Function ${UN}WriteJournal
   Push $2
   Push $3
   Push $4
+  Push $5
+  Push $6
   Call ${UN}JournalPath
   Pop $2
   ClearErrors
   StrCpy $4 0
   ${If} $2 != ""
   ${AndIfNot} ${FileExists} "$2\*.*"
-    FileOpen $3 $2 w
+    ; Written beside, read back as a later run would read it, then put in
+    ; place at once: a write that fails (a full disk) leaves no file of its
+    ; own, and no journal there before is cut short. $4: written so far.
+    StrCpy $5 "$2.new"
+    FileOpen $3 $5 w
     ${IfNot} ${Errors}
       FileWriteUTF16LE /BOM $3 "[Run]$\r$\nKind=$0$\r$\nFolder=$1$\r$\nCreatedFolder=$CreatedFolder$\r$\nMadeFolders=$MadeFolders$\r$\nComplete=1$\r$\n"
       System::Call 'kernel32::FlushFileBuffers(p r3) i .r4'
@@ -108,13 +114,18 @@ Function ${UN}WriteJournal
     ${EndIf}
     ClearErrors
     ${If} $4 <> 0
-      ReadINIStr $3 $2 "Run" "Complete"
-      ReadINIStr $4 $2 "Run" "Folder"
+      ReadINIStr $3 $5 "Run" "Complete"
+      ReadINIStr $6 $5 "Run" "Folder"
       ${If} $3 != 1
-      ${OrIf} $4 != $1
+      ${OrIf} $6 != $1
         StrCpy $4 0
       ${EndIf}
     ${EndIf}
+    ${If} $4 <> 0
+      ; MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
+      System::Call 'kernel32::MoveFileExW(w r5, w r2, i 9) i .r4'
+    ${EndIf}
+    Delete $5
   ${EndIf}
   ClearErrors
   ${If} $4 == 0
@@ -125,6 +136,8 @@ Function ${UN}WriteJournal
   StrCpy $JournalFolder $1
   StrCpy $JournalCreated $CreatedFolder
   StrCpy $JournalMade $MadeFolders
+  Pop $6
+  Pop $5
   Pop $4
   Pop $3
   Pop $2
@@ -152,14 +165,41 @@ FunctionEnd
 !insertmacro END_JOURNAL "un."
 
 ; An uninstall cut off: what it had left is done now, for the folder its
-; journal names (a setup, or another uninstall, finishes it first).
+; journal names (a setup, or another uninstall, finishes it first). What
+; the journal names is a hint: files go only from a folder that our marker
+; proves an install of ours (the marker goes last: while any of our files
+; is left there, so is it) or that our entry names, never a copy of our
+; program the player keeps elsewhere; otherwise only the empty folders the
+; install made.
 !macro FINISH_CUT_UNINSTALL UN
 Function ${UN}FinishCutUninstall
+  Push $0
+  Push $1
   Push $JournalFolder
   Call ${UN}Unregister
   Push $JournalFolder
-  Call ${UN}RemoveOurFiles
+  Call ${UN}HoldsMarker
+  Pop $0
+  ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 = 0
+  ${AndIf} $1 != ""
+    Push $JournalFolder
+    Push $1
+    Call ${UN}SameFile
+    Pop $0
+  ${EndIf}
+  ${If} $0 = 1
+    Push $JournalFolder
+    Call ${UN}RemoveOurFiles
+  ${ElseIf} $JournalCreated = 1
+    Push $JournalFolder
+    Push $JournalMade
+    Call ${UN}RemoveMadeFolders
+  ${EndIf}
+  ClearErrors
   Call ${UN}EndJournal
+  Pop $1
+  Pop $0
 FunctionEnd
 !macroend
 !insertmacro FINISH_CUT_UNINSTALL ""

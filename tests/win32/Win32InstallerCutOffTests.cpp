@@ -267,6 +267,51 @@ TEST_F(Win32InstallerCutOff, AJournalNamesOnlyWhatARunProvesIsOurs) {
     EXPECT_EQ(HashOf(portable + L"\\VO4Launcher.exe"), HashOf(launcher_));
     Uninstall();
 
+    // A cut uninstall's journal naming folders that hold the player's own
+    // copies of our program: alone, beside our uninstaller and a marker
+    // copied from the install (which proves nothing there), in a drive root,
+    // a known folder and the Windows folder. A run that goes ahead deletes
+    // none of them; only a folder our marker proves, or our entry names,
+    // loses files.
+    ASSERT_EQ(RunSetup(setup_), 0u);
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    PWSTR savedGames = nullptr;
+    ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_SavedGames, KF_FLAG_CREATE, nullptr, &savedGames), S_OK);
+    const std::wstring copiesIn[] = {root_ + L"\\Copy", root_ + L"\\Tools", std::wstring(windows, 3), windows,
+                                     savedGames};
+    CoTaskMemFree(savedGames);
+    for (const std::wstring& copies : copiesIn) {
+        SCOPED_TRACE(testing::PrintToString(copies));
+        CreateDirectoryW(copies.c_str(), nullptr);
+        const std::wstring copy = copies + L"\\VO4Launcher.exe";
+        ASSERT_TRUE(CopyFileW(launcher_.c_str(), copy.c_str(), FALSE));
+        const bool withOthers = copies == root_ + L"\\Tools";
+        const ULONGLONG ourUninstaller = HashOf(uninstaller_);
+        if (withOthers) {
+            ASSERT_TRUE(CopyFileW(uninstaller_.c_str(), (copies + L"\\VO4Launcher-uninstall.exe").c_str(), FALSE));
+            ASSERT_TRUE(CopyFileW((folder_ + L"\\VO4Launcher.install").c_str(),
+                                  (copies + L"\\VO4Launcher.install").c_str(), FALSE));
+        }
+        WriteJournal("uninstall", copies);
+        ASSERT_EQ(RunSetup(newer_), 0u);
+        EXPECT_EQ(HashOf(copy), HashOf(launcher_));
+        if (withOthers) {
+            EXPECT_EQ(HashOf(copies + L"\\VO4Launcher-uninstall.exe"), ourUninstaller);
+            EXPECT_TRUE(wintest::FileExists(copies + L"\\VO4Launcher.install"));
+        }
+        // The uninstaller that finds the same journal, in place and the
+        // usual way.
+        WriteJournal("uninstall", copies);
+        EXPECT_EQ(UninstallInPlace(folder_), 0u);
+        EXPECT_EQ(HashOf(copy), HashOf(launcher_));
+        DeleteFileW(copy.c_str());
+        DeleteFileW((copies + L"\\VO4Launcher-uninstall.exe").c_str());
+        DeleteFileW((copies + L"\\VO4Launcher.install").c_str());
+        ASSERT_EQ(RunSetup(setup_), 0u);
+    }
+    Uninstall();
+
     // Folders Windows knows as the user's or the system's, empty: a journal
     // saying that a run made one never removes it.
     const GUID known[] = {FOLDERID_Documents, FOLDERID_SavedGames, FOLDERID_Fonts, FOLDERID_Music};

@@ -738,6 +738,37 @@ TEST_F(Win32InstallerUnderStress, OnAFullDiskNothingIsLeftAndAnUpgradeLeavesTheE
     EXPECT_FALSE(wintest::FileExists(L"T:\\VO4"));
 }
 
+// A journal that a full disk will not take: the run stops with 2 before its
+// first change, leaves no file of its own where the journal goes, and a
+// file there before (a journal cut short) stays byte for byte.
+TEST_F(Win32InstallerUnderStress, AJournalAFullDiskWillNotTakeLeavesNoFileAndKeepsTheOneBefore) {
+    ULARGE_INTEGER total{};
+    if (!GetDiskFreeSpaceExW(L"T:\\", nullptr, &total, nullptr) || total.QuadPart > (4u << 20))
+        GTEST_SKIP() << "no small drive T: here (mounting its tmpfs needs root)";
+    const std::wstring local = L"T:\\Local", journal = local + L"\\VO4Launcher-setup.journal";
+    const std::wstring elsewhere = root_ + L"\\VO4";
+    CreateDirectoryW(local.c_str(), nullptr);
+    {
+        ScopedLocalAppData onTheFullDrive(local);
+        for (const bool fileBefore : {false, true}) {
+            SCOPED_TRACE(fileBefore);
+            if (fileBefore) WriteText(journal, "[Run]\r\nKind=install\r\n");
+            std::map<std::wstring, ULONGLONG> before, after;
+            {
+                FilledDrive full(0);
+                ListTree(local, before);
+                EXPECT_EQ(Install(L"/S /D=" + elsewhere), 2u);
+                ListTree(local, after);
+            }
+            EXPECT_EQ(after, before);
+            EXPECT_FALSE(wintest::FileExists(elsewhere));
+            EXPECT_TRUE(NothingRegistered());
+        }
+    }
+    DeleteFileW(journal.c_str());
+    RemoveDirectoryW(local.c_str());
+}
+
 TEST_F(Win32InstallerUnderStress, RunInPlaceTheUninstallerStaysWithItsMarkerAndALaterRunEndsIt) {
     ASSERT_EQ(Install(), 0u);
     EXPECT_EQ(UninstallInPlace(folder_), 0u);
