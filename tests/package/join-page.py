@@ -5,10 +5,11 @@
 
 The page is served as a site serves it, by an HTTP server on 127.0.0.1 that
 logs every request it gets. With the package's handler registered, Join
-(and ?auto, on load) starts the stand-in game with the link's values
-decoded; without one, the
-page offers the download of this VERSION for the browser's system once its
-wait is over; a
+starts the stand-in game with the link's values decoded, and ?auto does on
+load when the server's own page sent the player there (sent by another
+site's, the page waits for a press and says why); with or without one, the
+page offers its help and the download of this VERSION for the browser's
+system once its wait is over; a
 fragment that is no vo4 link says so and opens nothing; without scripts the
 page still shows its downloads. The server's log never holds the password,
 nor any part of the fragment. Screenshots of each state (the fallback as at
@@ -17,7 +18,8 @@ nor any part of the fragment. Screenshots of each state (the fallback as at
 What the page shows is what the browser hands over: a page of the test's
 own opens the join page and changes its fragment link by link, reading what
 it shows; the links a browser would change or refuse, or the launcher could
-not take, offer no Join; a look-alike host is shown beside its xn-- form;
+not take, offer no Join; a host outside ASCII is shown beside its xn--
+form; Join pressed the moment the link changed does nothing and says so;
 after the last change Join opens the last link. Framed by another site's
 page, even with ?auto, the page opens nothing and offers itself on its own,
 where Space on Join starts the game. The focus ring on Join and Download
@@ -52,6 +54,9 @@ SYSTEMS = [
      "Mobile/15E148 Safari/604.1", None),
     ("Mozilla/5.0 (Macintosh; Intel Mac OS X 14.7; rv:133.0) Gecko/20100101 Firefox/133.0", None),
     ("Mozilla/5.0 (X11; Linux aarch64; rv:133.0) Gecko/20100101 Firefox/133.0", None),
+    # Chromium's own words on aarch64, where a user agent set on its
+    # command line leaves its hints on the processor empty.
+    ("Mozilla/5.0 (X11; Linux aarch64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0 Safari/537.36", None),
 ]
 
 
@@ -63,6 +68,7 @@ OPENER = """<!doctype html><meta charset="utf-8"><title>Opener ready</title>
 <script>
 "use strict";
 const steps = STEPS;
+const soon = SOON;
 document.getElementById("go").addEventListener("click", async () => {
   document.title = "Opener running";
   const page = window.open("join.html#" + steps[0]);
@@ -70,20 +76,31 @@ document.getElementById("go").addEventListener("click", async () => {
   const settled = () => new Promise((resolve) => {
     const poll = () => {
       const d = page.document;
-      if (d && d.readyState === "complete" && d.getElementById("status") && d.title.endsWith("VO4 Launcher")) resolve();
+      // A link it offers: once Join counts, not while it is getting ready.
+      if (d && d.readyState === "complete" && d.getElementById("status") && d.title.endsWith("VO4 Launcher") &&
+          !d.title.startsWith("Getting ready")) resolve();
       else setTimeout(poll, 20);
     };
     poll();
   });
   const shown = [];
   for (let i = 0; i < steps.length; i++) {
+    let pressed = "";
     if (i > 0) {
       page.document.title = "changing";
+      // Join pressed the moment the link changes, after the page's own
+      // reading of the change: a press meant for the link before.
+      if (soon.includes(i)) {
+        page.addEventListener("hashchange", () => {
+          page.document.getElementById("join").click();
+          pressed = page.document.getElementById("status").textContent;
+        }, { once: true });
+      }
       page.location.hash = steps[i];
     }
     await settled();
     const d = page.document;
-    shown.push({ title: d.title, join: !d.getElementById("join").hidden,
+    shown.push({ title: d.title, join: !d.getElementById("join").hidden, pressed,
                  server: d.getElementById("server").hidden ? "" : d.getElementById("server").textContent });
   }
   await fetch("/report", { method: "POST", body: JSON.stringify(shown) });
@@ -193,6 +210,10 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Site)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     origin = f"http://127.0.0.1:{port}"
+    # Another site, on an origin of its own.
+    other_site = http.server.ThreadingHTTPServer(("127.0.0.2", free_port()), Site)
+    threading.Thread(target=other_site.serve_forever, daemon=True).start()
+    other_origin = f"http://127.0.0.2:{other_site.server_address[1]}"
     if shots:
         os.makedirs(shots, exist_ok=True)
     failures = 0
@@ -244,19 +265,43 @@ def main():
         check("Join starts the game with the link's values decoded",
               len(starts) == 1 and session.read(starts[0])[-3:] == want,
               [session.read(n) for n in starts] + [session.read(n) for n in session.records_ending(".box")])
+        # The page cannot know that the game started: after its wait it
+        # offers its help all the same, worded for both.
+        check("after Join the page offers its help, the game started or not",
+              title_with(session, "Nothing happened? Get VO4 Launcher", 30) is not None, session.window_names())
     finally:
         session.close()
 
-    # With ?auto the page tries the link once on load, without a press.
-    session = Session(deb, browser)
-    try:
-        open_page(session, LINK, query="?auto")
-        wait_for(lambda: session.records_ending(".rec"), 60)
-        starts = session.records_ending(".rec")
-        check("?auto starts the game once, on load",
-              len(starts) == 1 and session.read(starts[0])[-3:] == want, [session.read(n) for n in starts])
-    finally:
-        session.close()
+    # With ?auto the page tries the link once on load, without a press,
+    # when one of the server's own pages sent the player there; sent by
+    # another site's page, it waits for a press and says why.
+    going = """<!doctype html><meta charset="utf-8"><title>Going</title>
+<script>location.replace("TO");</script>"""
+    for where, site in (("the server's own page", origin), ("another site's page", other_origin)):
+        Site.pages["/going.html"] = going.replace("TO", f"{origin}/join.html?auto#{LINK}").encode()
+        session = Session(deb, browser)
+        try:
+            session.prepare(f"{site}/going.html", origin)
+            session.start()
+            if site == origin:
+                wait_for(lambda: session.records_ending(".rec"), 60)
+                starts = session.records_ending(".rec")
+                check("?auto from the server's own page starts the game once, on load",
+                      len(starts) == 1 and session.read(starts[0])[-3:] == want, [session.read(n) for n in starts])
+                continue
+            said = title_with(session, "not opened by itself: a link from another site", 90)
+            check("?auto from another site's page: the page waits for a press, and says why", said is not None,
+                  session.window_names())
+            check("?auto from another site's page: nothing opened",
+                  not wait_for(lambda: session.records_ending(".arg"), 5),
+                  [session.read(n) for n in session.records_ending(".arg")])
+            session.xdotool("key", "Return")
+            wait_for(lambda: session.records_ending(".rec"), 20)
+            starts = session.records_ending(".rec")
+            check("then Join starts the game",
+                  len(starts) == 1 and session.read(starts[0])[-3:] == want, [session.read(n) for n in starts])
+        finally:
+            session.close()
 
     # 2. No handler: once the wait is over, the download for the system.
     for user_agent, name in SYSTEMS:
@@ -319,13 +364,33 @@ def main():
         ("vo4://p@%E2%81%A6play.example.net/1.24", "Not a VO4 link", None),
         ("vo4://p@%EF%BB%BFplay.example.net/1.24", "Not a VO4 link", None),
         ("vo4://p@play.example.net%C2%85/1.24", "Not a VO4 link", None),
+        # Invisible though no format character: default ignorable ones (a
+        # grapheme joiner, variation selectors, Hangul fillers).
+        ("vo4://p@play%CD%8F.example.net/1.24", "Not a VO4 link", None),
+        ("vo4://p@play.example.net%EF%B8%8F/1.24", "Not a VO4 link", None),
+        ("vo4://p@play%F3%A0%84%81.example.net/1.24", "Not a VO4 link", None),
+        ("vo4://p@%E1%85%9Fplay.example.net/1.24", "Not a VO4 link", None),
+        ("vo4://p@play%E3%85%A4.example.net/1.24", "Not a VO4 link", None),
+        # A bracketed (IPv6) address, which the launcher does not take.
+        ("vo4://p@[2001:db8::1]:2302/1.24", "Not a VO4 link", None),
         ("vo4://p@" + "a" * 40000 + "/1.24", "Not a VO4 link", None),
-        # A look-alike, with Cyrillic letters: shown beside its xn-- form.
+        # Look-alikes: Cyrillic letters among Latin ones, a name in Cyrillic
+        # alone, a blank and a mark that show as little; any name outside
+        # ASCII is shown beside its xn-- form.
         ("vo4://p@pl%D0%B0y.ex%D0%B0mple.net:2302/1.24", "Join xn--ply-7cd.xn--exmple-4nf.net:2302",
          "xn--ply-7cd.xn--exmple-4nf.net"),
+        ("vo4://p@%D1%80%D3%8F%D0%B0%D1%83.example.net:2302/1.24", "Join xn--80a5ak27c.example.net:2302",
+         "xn--80a5ak27c.example.net"),
+        ("vo4://p@play%E2%A0%80.example.net/1.24", "Join xn--play-yj5b.example.net:10052", "xn--play-yj5b.example.net"),
+        ("vo4://p@pla%CC%B8y.example.net/1.24", "Join xn--play-s3c.example.net:10052", "xn--play-s3c.example.net"),
+        # Join pressed the moment the link changed: it does nothing, and
+        # says so.
+        ("vo4://p@third.example.org:2502/1.24", "Join third.example.org:2502", "third.example.org:2502"),
         (other, "Join second.example.org:2402", "second.example.org:2402"),
     ]
-    Site.pages["/opener.html"] = OPENER.replace("STEPS", json.dumps([f for f, _, _ in steps])).encode()
+    soon = [len(steps) - 2]
+    Site.pages["/opener.html"] = (OPENER.replace("STEPS", json.dumps([f for f, _, _ in steps]))
+                                  .replace("SOON", json.dumps(soon)).encode())
     Site.reports.clear()
     session = Session(deb, browser)
     try:
@@ -336,11 +401,12 @@ def main():
         wait_for(lambda: Site.reports, 120)
         shown = json.loads(Site.reports[0]) if Site.reports else []
         check("the page said something at each change of its fragment", len(shown) == len(steps), shown)
-        for (fragment, title, server), said in zip(steps, shown):
+        for i, ((fragment, title, server), said) in enumerate(zip(steps, shown)):
             offered = title.startswith("Join")
-            check(f"{fragment[:60]}: {title}" + (f", showing {server}" if server else ""),
-                  said["title"].startswith(title) and said["join"] == offered and (server or "") in said["server"],
-                  said)
+            check(f"{fragment[:60]}: {title}" + (f", showing {server}" if server else "")
+                  + (", Join pressed at the change did nothing" if i in soon else ""),
+                  said["title"].startswith(title) and said["join"] == offered and (server or "") in said["server"]
+                  and (i not in soon or "did nothing" in said["pressed"]), said)
         shoot(session, "changed-fragment")
         # Join, pressed now, opens the link of the last change.
         session.xdotool("key", "Return")
@@ -356,9 +422,6 @@ def main():
     # 5. Framed by another site's page, even with ?auto: nothing opens, and
     #    the page offers itself on its own, where Space on Join starts the
     #    game.
-    other_site = http.server.ThreadingHTTPServer(("127.0.0.2", free_port()), Site)
-    threading.Thread(target=other_site.serve_forever, daemon=True).start()
-    other_origin = f"http://127.0.0.2:{other_site.server_address[1]}"
     Site.pages["/framer.html"] = FRAMER.replace("SRC", f"{origin}/join.html?auto#{LINK}").encode()
     session = Session(deb, browser)
     try:
@@ -396,7 +459,6 @@ def main():
               len(starts) == 1 and session.read(starts[0])[-3:] == want, [session.read(n) for n in starts])
     finally:
         session.close()
-        other_site.shutdown()
 
     # 6. The focus ring on Join and on Download, in both schemes: the
     #    colours a move of the focus changes, ring against page.
@@ -467,6 +529,7 @@ def main():
     finally:
         session.close()
 
+    other_site.shutdown()
     # The server saw the page's address without its fragment, every time.
     log = "\n".join(Site.log)
     check("the server was asked for the page", "GET /join.html" in log, log[:200])

@@ -8,13 +8,15 @@ around it) and to the launcher itself, whose versions are each a copy of
 the stand-in game. The page's versions are the launcher's own, as its
 `--check --json` lists them, and a link naming each is read alike; the
 page's grammar must name the server and version that the game then gets,
-and call "no vo4 link" exactly the links the launcher refuses; every format character (Unicode's category Cf, as Node.js knows it)
-in a host is refused by both, and so is every character that may show nothing (Default_Ignorable_Code_Point). Then what the page shows: the link goes through the URL
+and call "no vo4 link" exactly the links the launcher refuses; every format
+character (Unicode's category Cf, as Node.js knows it) and every default
+ignorable one in a host is refused by both. Then what the page shows: the link goes through the URL
 parser (Node.js', the one the standard describes, as the browsers' own) and
 the grammar; a link the page offers must give the game what the page shows
 when the launcher gets the link as the parser hands it over, and the links
 a browser would change or refuse, or the launcher could not take, are
-refused with a reason.
+refused with a reason. Last, what the page makes of the player's system
+from what the browser says of itself.
 
 Exit status 77 (CTest's skip) only when Node.js is not installed.
 """
@@ -50,14 +52,22 @@ OFFERED = [
     ("vo4://se%20cr%C3%A9t-x7Q@play.example.net:2302/1.24", "play.example.net:2302", "1.24"),
     ("VO4://p@h/1.23", "h:10052", "1.23"),
     ("vo4://se cret@play.example.net:2302/1.24", "play.example.net:2302", "1.24"),
-    ("vo4://p@pl\u00e4y.example.net/1.24", "pl\u00e4y.example.net:10052", "1.24"),
-    ("vo4://p@pl%C3%A4y.example.net/1.24", "pl\u00e4y.example.net:10052", "1.24"),
-    # A look-alike: Cyrillic letters among Latin ones, shown beside the
-    # form the address bar shows.
+    # Any name outside ASCII is shown beside its xn-- form (IDNA's ToASCII,
+    # as the address bar has it): letters can look like others.
+    ("vo4://p@pl\u00e4y.example.net/1.24", "pl\u00e4y.example.net (xn--ply-rla.example.net):10052", "1.24"),
+    ("vo4://p@pl%C3%A4y.example.net/1.24", "pl\u00e4y.example.net (xn--ply-rla.example.net):10052", "1.24"),
+    # Look-alikes: Cyrillic letters among Latin ones, a name in Cyrillic
+    # alone that reads as Latin, a blank and a mark that show as little.
     ("vo4://p@pl\u0430y.ex\u0430mple.net:2302/1.24",
      "pl\u0430y.ex\u0430mple.net (xn--ply-7cd.xn--exmple-4nf.net):2302", "1.24"),
     ("vo4://p@pl%D0%B0y.example.net:2302/1.24", "pl\u0430y.example.net (xn--ply-7cd.example.net):2302", "1.24"),
-    ("vo4://p@\u30b2\u30fc\u30e0\u6771\u4eac.jp/1.24", "\u30b2\u30fc\u30e0\u6771\u4eac.jp:10052", "1.24"),
+    ("vo4://p@\u0440\u04cf\u0430\u0443.example.net:2302/1.24",
+     "\u0440\u04cf\u0430\u0443.example.net (xn--80a5ak27c.example.net):2302", "1.24"),
+    ("vo4://p@play%E2%A0%80.example.net/1.24", "play\u2800.example.net (xn--play-yj5b.example.net):10052", "1.24"),
+    ("vo4://p@pla\u0338y.example.net/1.24", "pla\u0338y.example.net (xn--play-s3c.example.net):10052", "1.24"),
+    ("vo4://p@\u30b2\u30fc\u30e0\u6771\u4eac.jp/1.24",
+     "\u30b2\u30fc\u30e0\u6771\u4eac.jp (xn--sckyeod906l34z.jp):10052", "1.24"),
+    ("vo4://p@xn--ply-rla.example.net/1.24", "xn--ply-rla.example.net:10052", "1.24"),
     ("vo4://p@h:65535/1.24", "h:65535", "1.24"),
     ("vo4://p@h:1/1.24", None, None),  # a blocked port: below
 ]
@@ -76,10 +86,41 @@ REFUSED = [
     ("vo4://\u2066h/1.24", "invisible"), ("vo4://h\ufeff/1.24", "invisible"), ("vo4://h\u0085/1.24", "invisible"),
     ("vo4://h%C2%85/1.24", "invisible"), ("vo4://h%E2%82x/1.24", "server's name"), ("vo4://:5/1.24", "No browser"),
     ("vo4://h/1.2\n3", "line break"), ("vo4://h/1.2\t4", "line break"), ("vo4://h\r/1.24", "line break"),
+    # Invisible, though not format characters: default ignorable ones.
+    ("vo4://p@play\u034f.example.net/1.24", "invisible"), ("vo4://p@play.example.net%EF%B8%8F/1.24", "invisible"),
+    ("vo4://p@play\U000e0101.example.net/1.24", "invisible"), ("vo4://p@\u115fplay.example.net/1.24", "invisible"),
+    ("vo4://p@play\u3164.example.net/1.24", "invisible"), ("vo4://p@play%E1%A0%8B.example.net/1.24", "invisible"),
+    # A bracketed address: the launcher takes none.
+    ("vo4://[2001:db8::1]:2302/1.24", "IPv6"), ("vo4://p@[::1]/1.24", "IPv6"),
     ("vo4://" + "a" * 40000 + "/1.24", "longer"), ("vo4://" + "p" * 33000 + "@h:2302/1.24", "longer"),
     ("vo4://p@h/1.24", None),  # offered: the control case below
 ]
 REFUSED.pop()
+
+# What the page makes of the player's system: (user agent, navigator.platform,
+# the client hints' architecture and bitness or None where the browser has
+# none, what it offers). Chromium on Linux says x86_64 in its agent on any
+# processor; its platform and hints tell; a user agent set on its command
+# line empties its hints.
+CHROMIUM = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0 Safari/537.36"
+SYSTEMS = [
+    (CHROMIUM, "Linux aarch64", {"architecture": "arm", "bitness": "64"}, "linux-other"),
+    (CHROMIUM, "Linux x86_64", {"architecture": "arm", "bitness": "64"}, "linux-other"),
+    (CHROMIUM, "Linux aarch64", None, "linux-other"),
+    (CHROMIUM, "Linux aarch64", {"architecture": "", "bitness": ""}, "linux-other"),
+    (CHROMIUM, "Linux x86_64", {"architecture": "x86", "bitness": "64"}, "archive"),
+    (CHROMIUM, "Linux i686", {"architecture": "x86", "bitness": "32"}, "linux-other"),
+    (CHROMIUM.replace("Linux x86_64", "Linux aarch64"), "Linux x86_64", {"architecture": "", "bitness": ""},
+     "linux-other"),
+    ("Mozilla/5.0 (X11; Linux aarch64; rv:133.0) Gecko/20100101 Firefox/133.0", "Linux aarch64", None, "linux-other"),
+    ("Mozilla/5.0 (X11; Ubuntu; Linux x86_64; rv:133.0) Gecko/20100101 Firefox/133.0", "Linux x86_64", None, "deb"),
+    ("Mozilla/5.0 (X11; Fedora; Linux x86_64; rv:133.0) Gecko/20100101 Firefox/133.0", "Linux x86_64", None, "rpm"),
+    (CHROMIUM.replace("X11; Linux x86_64", "Windows NT 10.0; Win64; x64"), "Win32",
+     {"architecture": "x86", "bitness": "64"}, "windows"),
+    ("Mozilla/5.0 (Macintosh; Intel Mac OS X 14.7; rv:133.0) Gecko/20100101 Firefox/133.0", "MacIntel", None, "mac"),
+    ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0 Mobile "
+     "Safari/537.36", "Linux armv8l", {"architecture": "", "bitness": ""}, "phone"),
+]
 
 # The launcher's versions, asked of it once.
 VERSIONS = []
@@ -89,7 +130,8 @@ const fs = require("fs"), vm = require("vm");
 const page = fs.readFileSync(process.argv[1], "utf8");
 const script = page.slice(page.indexOf("<script>") + 8, page.indexOf("</script>"));
 const context = vm.createContext({ TextEncoder, TextDecoder, URL });
-vm.runInContext(script + "\nthis.parseLink = parseLink; this.readLink = readLink; this.VERSIONS = VERSIONS;",
+vm.runInContext(script + "\nthis.parseLink = parseLink; this.readLink = readLink; this.VERSIONS = VERSIONS;" +
+                 " this.systemOf = systemOf;",
                  context);
 const ask = JSON.parse(fs.readFileSync(0, "utf8"));
 const formats = [];
@@ -105,6 +147,7 @@ process.stdout.write(JSON.stringify({
   formats,
   ignorable,
   versions: context.VERSIONS.map((v) => v.key),
+  systems: (ask.systems || []).map(([agent, platform, hints]) => context.systemOf(agent, platform, hints)),
 }));
 """
 
@@ -156,7 +199,8 @@ def main():
     VERSIONS.extend(launcher_versions(launcher))
     # A link that names each version by its key.
     named = LINKS + ["vo4://h/" + version for version in VERSIONS]
-    ask = {"parse": named + ["abc://h/1.24"], "read": [link for link, _, _ in OFFERED] + [link for link, _ in REFUSED]}
+    ask = {"parse": named + ["abc://h/1.24"], "read": [link for link, _, _ in OFFERED] + [link for link, _ in REFUSED],
+           "systems": [[agent, platform, hints] for agent, platform, hints, _ in SYSTEMS]}
     read = subprocess.run([node, "-e", EVALUATE, page], input=json.dumps(ask), capture_output=True, text=True,
                           check=True)
     answers = json.loads(read.stdout)
@@ -184,6 +228,9 @@ def main():
     formats, ignorable = answers["formats"], set(answers["ignorable"])
     invisible = set(formats) | ignorable
     ends = sorted(c for c in ignorable if c - 1 not in ignorable or c + 1 not in ignorable)
+    # And some within the long run of tags and variation selectors: the
+    # launcher starts once for each character probed.
+    ends += [0xE0001, 0xE0020, 0xE007F, 0xE0080, 0xE0100, 0xE0101, 0xE01EF, 0xE01F0, 0xE0800, 0xE0FFE]
     beside = sorted({c + d for c in invisible for d in (-1, 1)} - invisible)
     probe = ([(c, True) for c in sorted(set(formats) | set(ends))] +
              [(c, False) for c in beside if not 0x80 <= c < 0xA0])
@@ -199,6 +246,9 @@ def main():
     refused = sum(1 for _, r in probe if r)
     check(f"the {refused} format and default-ignorable characters in a host are refused by both, the "
           f"{len(probe) - refused} beside them taken by both" + "".join("\n  " + w for w in wrong), not wrong)
+
+    for (agent, platform, hints, kind), said in zip(SYSTEMS, answers["systems"]):
+        check(f"{agent[13:45]}… on {platform!r}, hints {hints}: {kind} (page: {said})", said == kind)
 
     results = answers["read"]
     for (link, server, version), result in zip(OFFERED, results):
