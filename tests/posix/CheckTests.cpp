@@ -41,9 +41,6 @@ TEST_F(EndToEnd, CheckSaysWhatEachVersionWouldStartAndStartsNothing) {
          "'" + std::string(GAME_STANDIN) + "' is given the file '" + wrapper +
              "', which decides what becomes of a link's text"},
         {"[Settings]\n1.23=not-available\n1.24=not-available\n", "false", "false", "not installed", "", ""},
-        // A wrapper named bare that PATH does not hold: what to do.
-        {"[Settings]\n1.23=not-available\n1.24=vo4-wrapper-nowhere \"" + std::string(GAME_STANDIN) + "\"\n", "false",
-         "false", "vo4-wrapper-nowhere: command not found; install it, or take it out of the stored command", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -68,11 +65,7 @@ TEST_F(EndToEnd, CheckSaysWhatEachVersionWouldStartAndStartsNothing) {
         EXPECT_EQ(v124.at("route"), "settings.ini");
         EXPECT_EQ(v124.at("manager"), "");
         const std::map<std::string, std::string> reasons = {
-            {"", ""},
-            {"the stored program is not there", "program-not-there"},
-            {"not installed", "not-installed"},
-            {"vo4-wrapper-nowhere: command not found; install it, or take it out of the stored command",
-             "run-time-error"}};
+            {"", ""}, {"the stored program is not there", "program-not-there"}, {"not installed", "not-installed"}};
         EXPECT_EQ(v124.at("reason"), reasons.at(c.problem124));
         if (c.wouldStart124 == "true") {
             EXPECT_EQ(v124.at("passwords"), c.passwords124);

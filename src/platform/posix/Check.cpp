@@ -99,7 +99,7 @@ VersionCheck CheckVersion(const std::wstring& key, bool installed) {
         check.errorCode = CodeOf(error);
         check.reason = error.number == kFileNotFound ? "program-not-there" : "run-time-error";
         check.problem = error.number == kFileNotFound ? messages::StoredProgramNotThere(error.description)
-                                                      : messages::CheckSays(error);
+                                                      : ToUtf8(error.description);
     }
     return check;
 }

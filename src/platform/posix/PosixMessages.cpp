@@ -114,14 +114,4 @@ std::string StoredProgramNotThere(const std::wstring& description) {
     return Joined({"the stored program is not there (", ToUtf8(description), ")"});
 }
 
-std::string CheckSays(const RuntimeError& error) {
-    std::string text = ToUtf8(error.description);
-    const std::string plain = std::string(": ") + kCommandNotFoundWhy;
-    if (CodeOf(error) == std::string(kCommandNotFound.code) && text.size() > plain.size() &&
-        text.compare(text.size() - plain.size(), plain.size(), plain) == 0) {
-        text += "; install it, or take it out of the stored command";
-    }
-    return text;
-}
-
 }  // namespace platform::messages

@@ -106,8 +106,5 @@ std::string NotInstalled(const std::wstring& marker);
 std::string MayNotBeRun(const std::string& program);
 // "the stored program is not there (File not found)".
 std::string StoredProgramNotThere(const std::wstring& description);
-// What the check says of a failure: its text, and for a program not found
-// on PATH (with no step of its own) what to do.
-std::string CheckSays(const RuntimeError& error);
 
 }  // namespace platform::messages
