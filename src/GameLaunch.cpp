@@ -24,12 +24,12 @@ std::vector<std::wstring> GameArguments(const std::wstring& gamePath, const std:
     // decoding gave is refused with it. So is a format character: a bidi
     // control or a zero-width one would make the host the game gets read as
     // another wherever it is shown; so would any character that may show
-    // nothing in a host (a password may well hold an emoji's variation
-    // selector).
-    if (platform::HoldsInvisibleCharacter(host)) platform::RaiseError(messages::kControlCharacter);
-    for (const std::wstring* text : {&port, &password}) {
-        if (platform::HoldsControlOrFormatCharacter(*text)) platform::RaiseError(messages::kControlCharacter);
+    // nothing in the host and port, which the game gets as one word (a
+    // password may well hold an emoji's variation selector).
+    for (const std::wstring* text : {&host, &port}) {
+        if (platform::HoldsInvisibleCharacter(*text)) platform::RaiseError(messages::kControlCharacter);
     }
+    if (platform::HoldsControlOrFormatCharacter(password)) platform::RaiseError(messages::kControlCharacter);
     std::vector<std::wstring> arguments = {L"-connect", host + L":" + port, L"-password=" + password};
     // Refused rather than cut short, password and all. The game's line is a
     // Windows command line on every build (on POSIX it may well reach Wine),

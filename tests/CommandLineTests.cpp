@@ -642,6 +642,9 @@ TEST(GameCommandLine, AControlCharacterIsRefusedWhereverItStands) {
     std::wstring controls(1, L'\0');
     for (wchar_t c = 1; c < 0x20; ++c) controls += c;
     for (wchar_t c = 0x7F; c <= 0x9F; ++c) controls += c;
+    // And the line and paragraph separators, line ends as NEL is.
+    controls += L'\u2028';
+    controls += L'\u2029';
     for (const wchar_t c : controls) {
         for (int which = 0; which < 3; ++which) {
             const std::wstring text = std::wstring(L"a") + c + L"b";
@@ -677,14 +680,21 @@ TEST(GameCommandLine, AFormatCharacterIsRefusedWhereverItStands) {
 
 // A character that may show nothing (a variation selector, a Hangul filler,
 // the combining grapheme joiner) makes a host read as another, and is
-// refused there; a password keeps any it holds, as an emoji's does.
-TEST(GameCommandLine, AHostHoldsNoCharacterThatMayShowNothing) {
+// refused there and in the port, the same word of the game's; a password
+// keeps any it holds, as an emoji's does.
+TEST(GameCommandLine, AHostOrPortHoldsNoCharacterThatMayShowNothing) {
     for (const std::wstring c : {L"\u034F", L"\uFE0F", L"\U000E0101", L"\u115F", L"\u3164", L"\uFFA0", L"\u180B"}) {
         try {
             mdlLauncher::GameArguments(L"/games/vo4", L"pla" + c + L"y.example.net", L"1", L"p");
             ADD_FAILURE() << "a host with " << testing::PrintToString(platform::ToUtf8(c));
         } catch (const platform::RuntimeError& error) {
             EXPECT_EQ(error.number, 5);
+            EXPECT_STREQ(platform::CodeOf(error), "control-character");
+        }
+        try {
+            mdlLauncher::GameArguments(L"/games/vo4", L"h", L"2302" + c, L"p");
+            ADD_FAILURE() << "a port with " << testing::PrintToString(platform::ToUtf8(c));
+        } catch (const platform::RuntimeError& error) {
             EXPECT_STREQ(platform::CodeOf(error), "control-character");
         }
         EXPECT_NO_THROW(mdlLauncher::GameArguments(L"/games/vo4", L"h", L"1", L"\u2764" + c)) << platform::ToUtf8(c);

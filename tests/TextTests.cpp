@@ -103,6 +103,8 @@ TEST(HoldsControlOrFormatCharacter, EachRangeOfCategoryCfAndNothingBesideIt) {
             EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(text(c))) << std::hex << static_cast<unsigned>(c);
         }
         for (const char32_t c : {range[0] - 1, range[1] + 1}) {
+            // The paragraph separator beside the bidi controls is a line end.
+            if (c == 0x2029) continue;
             EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(text(c))) << std::hex << static_cast<unsigned>(c);
         }
     }
@@ -110,7 +112,7 @@ TEST(HoldsControlOrFormatCharacter, EachRangeOfCategoryCfAndNothingBesideIt) {
     EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(std::wstring(L"a\0b", 3)));
     EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(L"\x1F"));
     EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(L"\x7F"));
-    for (const wchar_t* c1 : {L"h\u0080x", L"h\u0085x", L"h\u009Fx"}) {
+    for (const wchar_t* c1 : {L"h\u0080x", L"h\u0085x", L"h\u009Fx", L"h\u2028x", L"h\u2029x"}) {
         EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(c1));
     }
     EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(L" ~\u00a0\u00ff\U0001F3AE"));

@@ -58,8 +58,9 @@ bool InRanges(char32_t c, const char32_t (&ranges)[N][2]) {
 }
 
 bool IsControlOrFormat(char32_t c) {
-    // The controls: C0, DEL and C1 (NEL among them, a line end to some).
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || InRanges(c, kFormatCharacters);
+    // The controls: C0, DEL and C1 (NEL among them, a line end to some), and
+    // the line and paragraph separators, line ends to others.
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || InRanges(c, kFormatCharacters);
 }
 
 // Whether any character of the text is one the test takes; a UTF-16

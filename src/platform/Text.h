@@ -31,7 +31,8 @@ std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, cons
 std::wstring PercentDecode(const std::wstring& text);
 
 // Whether the text holds a character that shows nothing of itself: a
-// control (NUL to U+001F, DEL to U+009F) or a format character, Unicode's category Cf
+// control (NUL to U+001F, DEL to U+009F), a line or paragraph separator
+// (U+2028, U+2029) or a format character, Unicode's category Cf
 // (the bidi controls, the zero-width ones, U+FEFF, the tags). A UTF-16
 // surrogate pair counts as the character it stands for.
 bool HoldsControlOrFormatCharacter(const std::wstring& text);

@@ -90,6 +90,13 @@ REFUSED = [
     ("vo4://p@play\u034f.example.net/1.24", "invisible"), ("vo4://p@play.example.net%EF%B8%8F/1.24", "invisible"),
     ("vo4://p@play\U000e0101.example.net/1.24", "invisible"), ("vo4://p@\u115fplay.example.net/1.24", "invisible"),
     ("vo4://p@play\u3164.example.net/1.24", "invisible"), ("vo4://p@play%E1%A0%8B.example.net/1.24", "invisible"),
+    ("vo4://p@play.example.net:2302%CD%8F/1.24", "invisible"), ("vo4://p@play%E2%80%A8.net/1.24", "invisible"),
+    # Written as IDNA rewrites it (full-width letters and full stop, an
+    # ideographic full stop, circled letters, a capital): the game would get
+    # another name than the xn-- form shows.
+    ("vo4://p@%EF%BD%90%EF%BD%8C%EF%BD%81%EF%BD%99%EF%BC%8Eexample.net:2302/1.24", "rewrite"),
+    ("vo4://p@play.example%E3%80%82net/1.24", "rewrite"), ("vo4://p@\u24df\u24db\u24d0\u24e8.net/1.24", "rewrite"),
+    ("vo4://p@PL\u00c4Y.example.net/1.24", "rewrite"),
     # A bracketed address: the launcher takes none.
     ("vo4://[2001:db8::1]:2302/1.24", "IPv6"), ("vo4://p@[::1]/1.24", "IPv6"),
     ("vo4://" + "a" * 40000 + "/1.24", "longer"), ("vo4://" + "p" * 33000 + "@h:2302/1.24", "longer"),
@@ -226,13 +233,15 @@ def main():
     # some 4,000): refused by both. The characters just beside each run of
     # either are taken by both.
     formats, ignorable = answers["formats"], set(answers["ignorable"])
-    invisible = set(formats) | ignorable
+    # The line and paragraph separators, line ends as NEL is.
+    separators = {0x2028, 0x2029}
+    invisible = set(formats) | ignorable | separators
     ends = sorted(c for c in ignorable if c - 1 not in ignorable or c + 1 not in ignorable)
     # And some within the long run of tags and variation selectors: the
     # launcher starts once for each character probed.
     ends += [0xE0001, 0xE0020, 0xE007F, 0xE0080, 0xE0100, 0xE0101, 0xE01EF, 0xE01F0, 0xE0800, 0xE0FFE]
     beside = sorted({c + d for c in invisible for d in (-1, 1)} - invisible)
-    probe = ([(c, True) for c in sorted(set(formats) | set(ends))] +
+    probe = ([(c, True) for c in sorted(set(formats) | set(ends) | separators)] +
              [(c, False) for c in beside if not 0x80 <= c < 0xA0])
     links = ["vo4://h" + urllib.parse.quote(chr(c), safe="") + "x/1.24" for c, _ in probe]
     parsed = json.loads(subprocess.run([node, "-e", EVALUATE, page], input=json.dumps({"parse": links, "read": []}),
