@@ -44,16 +44,19 @@ inline bool TheStartCarriesExactlyTheLinksTexts(const std::wstring& storedText, 
 }
 
 // Whether the line builder refuses a request whatever the route: a host
-// that would read as an option, or a control character (NUL to U+001F,
-// DEL) or format character (category Cf, the one rule's table: TextTests
-// and the join page's grammar test pin it) that decoding gave in any of the
-// three texts.
+// that would read as an option, a control character (NUL to U+001F, DEL to
+// U+009F, the line and paragraph separators) or format character (category
+// Cf) that decoding gave in any of the three texts, and in the host or
+// port a default-ignorable one (the one rule's tables: TextTests and the
+// join page's grammar test pin them).
 inline bool EveryRouteRefuses(const mdlLauncher::ConnectRequest& request) {
     bool refused = !request.Host.empty() && request.Host[0] == L'-';
-    for (const std::wstring* text : {&request.Host, &request.Port, &request.Password}) {
-        refused = refused || platform::HoldsControlOrFormatCharacter(*text);
+    // Host and port are one word of the game's: nothing in it may show as
+    // nothing; the password may hold what an emoji does.
+    for (const std::wstring* text : {&request.Host, &request.Port}) {
+        refused = refused || platform::HoldsInvisibleCharacter(*text);
     }
-    return refused;
+    return refused || platform::HoldsControlOrFormatCharacter(request.Password);
 }
 
 }  // namespace testlinks
