@@ -55,8 +55,10 @@ PAGE = """<!doctype html><html><head><meta charset="utf-8"><style>
 html, body {{ margin: 0; height: 100%; }}
 a {{ display: block; width: 100%; height: 100%; background: #336; }}
 </style></head><body><a id="link" href="{href}"></a><script>
-document.getElementById("link").addEventListener("click", () =>
-  setTimeout(() => {{ location.href = "/?i={next}"; }}, 700));
+document.getElementById("link").addEventListener("click", () => {{
+  navigator.sendBeacon("/clicked?i={index}");
+  setTimeout(() => {{ location.href = "/?i={next}"; }}, 700);
+}});
 // Painted and taking input: two frames after the load.
 addEventListener("load", () => requestAnimationFrame(() => requestAnimationFrame(() =>
   fetch("/ready?i={index}"))));
@@ -66,6 +68,17 @@ addEventListener("load", () => requestAnimationFrame(() => requestAnimationFrame
 class Pages(http.server.BaseHTTPRequestHandler):
     served = []
     ready = []
+    clicked = []
+
+    def do_POST(self):
+        # The page's word that a click reached it.
+        url = urllib.parse.urlparse(self.path)
+        length = int(self.headers.get("Content-Length") or 0)
+        self.rfile.read(length)
+        self.send_response(204)
+        self.end_headers()
+        if url.path == "/clicked":
+            Pages.clicked.append(int(urllib.parse.parse_qs(url.query).get("i", ["0"])[0]))
 
     def do_GET(self):
         url = urllib.parse.urlparse(self.path)
@@ -138,15 +151,19 @@ def main():
                 print(f"FAILED: the page of link {index} never said it was painted")
                 return 1
             last = index + 1 == len(LINKS)
-            # The page moves on 0.7 s after a click reaches it: until it does,
-            # the click was lost (a busy display), and is given again. The
-            # last link's page may be left by the browser itself.
-            for attempt in range(1 if last else 3):
+            # A click that reaches the page says so at once, and the page
+            # moves on 0.7 s later: a click the page never heard of was lost
+            # (a busy display), and is given again. The last link's page may
+            # be left by the browser itself.
+            for attempt in range(1 if last else 5):
                 if attempt:
                     print(f"the click on link {index} did not reach the page; once more")
                 subprocess.run(["xdotool", "mousemove", "512", "384", "click", "1"], env=env, check=True)
-                if wait_for(lambda: index + 1 in Pages.served, 2 if last else 30):
+                if wait_for(lambda: index in Pages.clicked, 10):
                     break
+            if not last and not wait_for(lambda: index + 1 in Pages.served, 60):
+                print(f"FAILED: the page of link {index} never moved on after its click")
+                return 1
             expect_start = password not in (REFUSED, NOTHING)
             got = wait_for(lambda: len(starts()) > len(seen_starts) if expect_start else
                            len(boxes()) > len(seen_boxes), 15 if password != NOTHING else 3)
