@@ -7,6 +7,18 @@
 
 namespace {
 
+// The character between two letters, as either width of wchar_t holds it.
+std::wstring Between(char32_t c) {
+    std::wstring around = L"a";
+    if (sizeof(wchar_t) == 2 && c > 0xFFFF) {
+        around += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+        around += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        around += static_cast<wchar_t>(c);
+    }
+    return around + L"b";
+}
+
 const std::wstring r = L"\uFFFD";
 
 TEST(Utf8, EachMaximalSubpartOfBadUtf8IsOneReplacement) {
@@ -87,25 +99,14 @@ TEST(HoldsControlOrFormatCharacter, EachRangeOfCategoryCfAndNothingBesideIt) {
         {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
         {0xE0020, 0xE007F},
     };
-    // The character between two letters, as either width of wchar_t holds it.
-    const auto text = [](char32_t c) {
-        std::wstring around = L"a";
-        if (sizeof(wchar_t) == 2 && c > 0xFFFF) {
-            around += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-            around += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            around += static_cast<wchar_t>(c);
-        }
-        return around + L"b";
-    };
     for (const auto& range : ranges) {
         for (const char32_t c : {range[0], range[1]}) {
-            EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(text(c))) << std::hex << static_cast<unsigned>(c);
+            EXPECT_TRUE(platform::HoldsControlOrFormatCharacter(Between(c))) << std::hex << static_cast<unsigned>(c);
         }
         for (const char32_t c : {range[0] - 1, range[1] + 1}) {
             // The paragraph separator beside the bidi controls is a line end.
             if (c == 0x2029) continue;
-            EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(text(c))) << std::hex << static_cast<unsigned>(c);
+            EXPECT_FALSE(platform::HoldsControlOrFormatCharacter(Between(c))) << std::hex << static_cast<unsigned>(c);
         }
     }
     // The controls, and what a password may hold beside them.
@@ -126,22 +127,12 @@ TEST(HoldsInvisibleCharacter, EachRangeOfDefaultIgnorableAndNothingBesideIt) {
         {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x3164, 0x3164},
         {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xE0000, 0xE0FFF}, {0x200B, 0x200F},
     };
-    const auto text = [](char32_t c) {
-        std::wstring around = L"a";
-        if (sizeof(wchar_t) == 2 && c > 0xFFFF) {
-            around += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-            around += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            around += static_cast<wchar_t>(c);
-        }
-        return around + L"b";
-    };
     for (const auto& range : ranges) {
         for (const char32_t c : {range[0], range[1]}) {
-            EXPECT_TRUE(platform::HoldsInvisibleCharacter(text(c))) << std::hex << static_cast<unsigned>(c);
+            EXPECT_TRUE(platform::HoldsInvisibleCharacter(Between(c))) << std::hex << static_cast<unsigned>(c);
         }
         for (const char32_t c : {range[0] - 1, range[1] + 1}) {
-            EXPECT_FALSE(platform::HoldsInvisibleCharacter(text(c))) << std::hex << static_cast<unsigned>(c);
+            EXPECT_FALSE(platform::HoldsInvisibleCharacter(Between(c))) << std::hex << static_cast<unsigned>(c);
         }
     }
     // Every control and format character too; the Cf test alone keeps

@@ -81,6 +81,14 @@ def processes():
     return found
 
 
+def await_no_processes(seconds, otherwise):
+    end = time.monotonic() + seconds
+    while processes():
+        if time.monotonic() > end:
+            raise SystemExit(otherwise)
+        time.sleep(0.05)
+
+
 def power_cut():
     """Every process of the prefix killed at once: nothing more is saved."""
     for pid in processes():
@@ -88,22 +96,14 @@ def power_cut():
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-    for _ in range(100):
-        if not processes():
-            return
-        time.sleep(0.05)
-    raise SystemExit("the prefix's processes outlived SIGKILL")
+    await_no_processes(30, "the prefix's processes outlived SIGKILL")
 
 
 def stop():
     """The server ended as Wine ends it, writing the registry first; the
     display stays."""
     subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=PREFIX), stderr=subprocess.DEVNULL)
-    for _ in range(200):
-        if not processes():
-            return
-        time.sleep(0.05)
-    raise SystemExit("the prefix's server did not end")
+    await_no_processes(60, "the prefix's server did not end")
 
 
 def registry():
