@@ -228,6 +228,14 @@ def main():
         wait_for(lambda: found.extend(n for n in session.window_names() if text in n) or found, seconds)
         return found[0] if found else None
 
+    def started_once(session, what, expected, seconds=20, also=None):
+        """Checks that the game has started exactly once, given EXPECTED; the
+        records ending in ALSO are shown beside a failure."""
+        wait_for(lambda: session.records_ending(".rec"), seconds)
+        starts = session.records_ending(".rec")
+        shown = [session.read(n) for n in starts + (session.records_ending(also) if also else [])]
+        check(what, len(starts) == 1 and session.read(starts[0])[-3:] == expected, shown)
+
     def shoot(session, name):
         if shots:
             session.screenshot(os.path.join(shots, f"join-{browser}-{name}.png"))
@@ -259,12 +267,8 @@ def main():
         time.sleep(0.5)
         shoot(session, "ready")
         session.xdotool("key", "Return")
-        wait_for(lambda: session.records_ending(".rec"), 20)
-        starts = session.records_ending(".rec")
         want = ["-connect", SERVER, "-password=" + PASSWORD]
-        check("Join starts the game with the link's values decoded",
-              len(starts) == 1 and session.read(starts[0])[-3:] == want,
-              [session.read(n) for n in starts] + [session.read(n) for n in session.records_ending(".box")])
+        started_once(session, "Join starts the game with the link's values decoded", want, also=".box")
         # The page cannot know that the game started: after its wait it
         # offers its help all the same, worded for both.
         check("after Join the page offers its help, the game started or not",
@@ -284,10 +288,7 @@ def main():
             session.prepare(f"{site}/going.html", origin)
             session.start()
             if site == origin:
-                wait_for(lambda: session.records_ending(".rec"), 60)
-                starts = session.records_ending(".rec")
-                check("?auto from the server's own page starts the game once, on load",
-                      len(starts) == 1 and session.read(starts[0])[-3:] == want, [session.read(n) for n in starts])
+                started_once(session, "?auto from the server's own page starts the game once, on load", want, 60)
                 continue
             said = title_with(session, "not opened by itself: a link from another site", 90)
             check("?auto from another site's page: the page waits for a press, and says why", said is not None,
@@ -296,10 +297,7 @@ def main():
                   not wait_for(lambda: session.records_ending(".arg"), 5),
                   [session.read(n) for n in session.records_ending(".arg")])
             session.xdotool("key", "Return")
-            wait_for(lambda: session.records_ending(".rec"), 20)
-            starts = session.records_ending(".rec")
-            check("then Join starts the game",
-                  len(starts) == 1 and session.read(starts[0])[-3:] == want, [session.read(n) for n in starts])
+            started_once(session, "then Join starts the game", want)
         finally:
             session.close()
 
@@ -410,12 +408,8 @@ def main():
         shoot(session, "changed-fragment")
         # Join, pressed now, opens the link of the last change.
         session.xdotool("key", "Return")
-        wait_for(lambda: session.records_ending(".rec"), 20)
-        starts = session.records_ending(".rec")
-        check("after the fragment changed, Join opens the new link and nothing else",
-              len(starts) == 1 and session.read(starts[0])[-3:] == ["-connect", "second.example.org:2402",
-                                                                    "-password=an other"],
-              [session.read(n) for n in starts] + [session.read(n) for n in session.records_ending(".arg")])
+        started_once(session, "after the fragment changed, Join opens the new link and nothing else",
+                     ["-connect", "second.example.org:2402", "-password=an other"], also=".arg")
     finally:
         session.close()
 
@@ -453,10 +447,7 @@ def main():
         check("framed, with ?auto and a press in it, nothing opened", not session.records_ending(".arg"),
               [session.read(n) for n in session.records_ending(".arg")])
         session.xdotool("key", "space")
-        wait_for(lambda: session.records_ending(".rec"), 20)
-        starts = session.records_ending(".rec")
-        check("on its own, Space on Join starts the game",
-              len(starts) == 1 and session.read(starts[0])[-3:] == want, [session.read(n) for n in starts])
+        started_once(session, "on its own, Space on Join starts the game", want)
     finally:
         session.close()
 
