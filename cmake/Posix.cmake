@@ -2,6 +2,7 @@ add_library(vo4_platform OBJECT
   src/platform/posix/PosixPlatform.cpp src/platform/posix/SettingsFile.cpp src/platform/posix/SettingsSource.cpp
   src/platform/posix/WinePrefix.cpp src/platform/posix/WineRegistry.cpp src/platform/posix/Spawn.cpp
   src/platform/posix/Dialogs.cpp src/platform/posix/PrefixManagers.cpp src/platform/posix/ManagerFiles.cpp
+  src/platform/posix/LibYaml.cpp
   src/platform/posix/ProgramFacts.cpp src/platform/posix/FileRead.cpp src/platform/posix/Environment.cpp
   # One file per prefix manager (reader, facts, recipe); PrefixManagers.cpp lists them.
   src/platform/posix/managers/ManagerKit.cpp src/platform/posix/managers/Wine.cpp
@@ -17,27 +18,26 @@ target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 # --check's JSON; the managers' JSON is read as it reads JSON.
 find_path(VO4_LIBYAML_INCLUDE yaml.h REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
-target_include_directories(vo4_platform SYSTEM PRIVATE ${VO4_LIBYAML_INCLUDE})
+target_include_directories(vo4_platform SYSTEM PUBLIC ${VO4_LIBYAML_INCLUDE})
 target_link_libraries(vo4_platform PRIVATE nlohmann_json::nlohmann_json)
-if(VO4_STATIC)
-  find_library(VO4_LIBYAML NAMES libyaml.a REQUIRED)
-  target_link_libraries(vo4_platform PUBLIC ${VO4_LIBYAML})
-  target_compile_definitions(vo4_platform PRIVATE VO4_LIBYAML_LINKED)
-else()
-  target_link_libraries(vo4_platform PUBLIC ${CMAKE_DL_LIBS})
-endif()
+target_link_libraries(vo4_platform PUBLIC ${CMAKE_DL_LIBS})
 # A few small files read once a start, and the check's report: the JSON
 # library's templates at -O3 would add a fifth to the program for nothing a
 # player notices.
 set_source_files_properties(src/platform/posix/ManagerFiles.cpp src/platform/posix/Check.cpp
   src/platform/posix/PosixMessages.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
-# The entry point, and the check it runs instead of the logic for --check
-# (which asks the logic too).
-add_executable(vo4launcher src/platform/posix/PosixMain.cpp src/platform/posix/Check.cpp)
-target_compile_definitions(vo4launcher PRIVATE VO4_VERSION_TEXT="${VO4_VERSION_TEXT}")
-target_link_libraries(vo4launcher PRIVATE vo4_logic vo4_platform vo4_runtime nlohmann_json::nlohmann_json)
-target_include_directories(vo4launcher SYSTEM PRIVATE ${VO4_LIBYAML_INCLUDE})
+# The check, which --check runs instead of the logic (and which asks the
+# logic too): once for the program and its tests.
+add_library(vo4_check OBJECT src/platform/posix/Check.cpp)
+target_link_libraries(vo4_check PUBLIC vo4_platform vo4_runtime PRIVATE nlohmann_json::nlohmann_json)
+
+# The entry point.
+add_library(vo4_main OBJECT src/platform/posix/PosixMain.cpp)
+target_compile_definitions(vo4_main PRIVATE VO4_VERSION_TEXT="${VO4_VERSION_TEXT}")
+target_link_libraries(vo4_main PUBLIC vo4_runtime)
+add_executable(vo4launcher)
+target_link_libraries(vo4launcher PRIVATE vo4_main vo4_check vo4_logic vo4_platform vo4_runtime)
 # As it ships: the C++ runtime linked in, the C library not, so that its
 # security updates reach the program. Loading libstdc++ and libgcc_s at each
 # start cost about a third more than starting the game itself.
@@ -120,12 +120,6 @@ install(CODE [[
   endif()
 ]])
 
-if(VO4_STATIC)
-  # For the portable archive: no C library of the player's system needed,
-  # whatever its version.
-  target_link_options(vo4launcher PRIVATE -static)
-endif()
-
 if(VO4_PACKAGE)
   # A release file made by scripts/<script> from what the rules above
   # install: vo4_release_file(TARGET OUTPUT SCRIPT [INPUTS...]).
@@ -142,16 +136,30 @@ if(VO4_PACKAGE)
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(VO4_DEB ${CMAKE_BINARY_DIR}/vo4launcher_${VO4_VERSION_TEXT}_${deb_arch}.deb)
   vo4_release_file(deb ${VO4_DEB} build-deb.sh ${CMAKE_SOURCE_DIR}/packaging/debian/control.in)
-  # The portable archive, for any distribution. Its program is static only
-  # in a static build (the release's); any other build's archive, the one
-  # the package's tests take, says so in its name, so that no two different
-  # files share the release's.
-  if(VO4_STATIC)
-    set(VO4_ARCHIVE ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-linux-x86_64.tar.gz)
-  else()
-    set(VO4_ARCHIVE ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-linux-x86_64-dynamic.tar.gz)
-  endif()
-  vo4_release_file(archive ${VO4_ARCHIVE} build-archive.sh ${CMAKE_SOURCE_DIR}/packaging/linux/install.sh)
+  # The portable archive's program, for any distribution: linked statically,
+  # so that it runs on any x86-64 Linux whatever C library it has, with
+  # libyaml linked in. The package's program's objects but for LibYaml.cpp,
+  # built once more.
+  find_library(VO4_LIBYAML_STATIC NAMES libyaml.a REQUIRED)
+  add_library(vo4_libyaml_linked OBJECT src/platform/posix/LibYaml.cpp)
+  target_compile_definitions(vo4_libyaml_linked PRIVATE VO4_LIBYAML_LINKED)
+  target_link_libraries(vo4_libyaml_linked PRIVATE vo4_runtime)
+  target_include_directories(vo4_libyaml_linked SYSTEM PRIVATE ${VO4_LIBYAML_INCLUDE})
+  add_executable(vo4launcher_static $<TARGET_OBJECTS:vo4_main> $<TARGET_OBJECTS:vo4_check>
+    $<TARGET_OBJECTS:vo4_logic> "$<FILTER:$<TARGET_OBJECTS:vo4_platform>,EXCLUDE,/LibYaml\\.cpp\\.o$>"
+    $<TARGET_OBJECTS:vo4_libyaml_linked> $<TARGET_OBJECTS:vo4_runtime>)
+  set_target_properties(vo4launcher_static PROPERTIES LINKER_LANGUAGE CXX OUTPUT_NAME vo4launcher
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/static)
+  target_link_libraries(vo4launcher_static PRIVATE ${VO4_LIBYAML_STATIC})
+  target_link_options(vo4launcher_static PRIVATE -static
+    $<$<CONFIG:Release>:-s -Wl,--gc-sections -Wl,-z,relro,-z,now>)
+  add_custom_command(TARGET vo4launcher_static POST_BUILD
+    COMMAND $<$<CONFIG:Release>:${CMAKE_OBJCOPY}> $<$<CONFIG:Release>:--remove-section=.comment>
+      $<$<CONFIG:Release>:$<TARGET_FILE:vo4launcher_static>>
+    COMMAND_EXPAND_LISTS)
+  set(VO4_ARCHIVE ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-linux-x86_64.tar.gz)
+  vo4_release_file(archive ${VO4_ARCHIVE} build-archive.sh ${CMAKE_SOURCE_DIR}/packaging/linux/install.sh
+    vo4launcher_static)
   # The RPM package for Fedora, openSUSE and their kin, where rpmbuild is
   # there (Debian's rpm package brings it).
   find_program(VO4_RPMBUILD rpmbuild)

@@ -32,14 +32,18 @@ target_link_libraries(vo4_runtime PUBLIC vo4_win32)
 add_library(vo4_platform OBJECT src/platform/win32/Win32Platform.cpp src/platform/win32/Win32Messages.cpp)
 target_link_libraries(vo4_platform PUBLIC vo4_runtime)
 
-add_executable(VO4Launcher WIN32 src/platform/win32/Win32Main.cpp src/platform/win32/Win32Check.cpp
-  resources/VO4Launcher.rc)
+# /check: once for the program and its tests.
+add_library(vo4_check OBJECT src/platform/win32/Win32Check.cpp)
+target_include_directories(vo4_check PUBLIC ${generated})
+target_link_libraries(vo4_check PUBLIC vo4_platform vo4_runtime)
+
+add_executable(VO4Launcher WIN32 src/platform/win32/Win32Main.cpp resources/VO4Launcher.rc)
 # Each runs once a click or a check: small rather than fast (at -O3 the
 # program was 311 KiB against its goal of 300).
 set_source_files_properties(src/platform/win32/Win32Check.cpp src/platform/win32/Win32Platform.cpp
   src/platform/win32/Win32Messages.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 target_include_directories(VO4Launcher PRIVATE ${generated})
-target_link_libraries(VO4Launcher PRIVATE vo4_logic vo4_platform vo4_runtime shell32)
+target_link_libraries(VO4Launcher PRIVATE vo4_check vo4_logic vo4_platform vo4_runtime shell32)
 # No link time in the header: the same file from every build of a commit.
 target_link_options(VO4Launcher PRIVATE -municode -s -Wl,--gc-sections -Wl,--no-insert-timestamp)
 install(TARGETS VO4Launcher)

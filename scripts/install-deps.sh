@@ -16,7 +16,9 @@ set -euo pipefail
 build=(cmake make g++ python3 libyaml-dev nlohmann-json3-dev)
 # The tests write the managers' files as their own writers do (PyYAML), and
 # ask xdg-mime and GIO who opens vo4:// links, as --check does.
-posix=("${build[@]}" libgtest-dev python3-yaml xdg-utils libglib2.0-bin)
+# The test bed builds with clang, whose sanitizers' runtimes come apart; the
+# packages and the release with gcc.
+posix=("${build[@]}" clang libclang-rt-14-dev libgtest-dev python3-yaml xdg-utils libglib2.0-bin)
 mingw=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 nsis)
 windows=("${mingw[@]}" googletest wine wine32:i386 wine64 xvfb xauth procps)
 fuzz=(clang libclang-rt-14-dev)

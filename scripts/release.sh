@@ -78,17 +78,15 @@ exe=VO4Launcher.exe setup=VO4Launcher-$version-setup.exe deb=vo4launcher_${versi
 archive=vo4launcher-$version-linux-x86_64.tar.gz rpm=vo4launcher-$version-1.x86_64.rpm
 echo "== $exe and $setup"
 cmake --build "$work/win32" --target installer -j "$(nproc)" >/dev/null
-echo "== $deb"
+echo "== $deb, $rpm and $archive"
 cmake --preset deb -B "$work/deb" "${options[@]}" "${posix_options[@]}" -DVO4_PACKAGE=ON >/dev/null
-cmake --build "$work/deb" --target deb rpm -j "$(nproc)" >/dev/null
+# The portable archive's program, static, comes from the same build: it runs
+# on any x86-64 Linux, whatever C library it has.
+cmake --build "$work/deb" --target deb rpm archive -j "$(nproc)" >/dev/null
 mkdir "$work/deb-contents"
 dpkg-deb -x "$work/deb/$deb" "$work/deb-contents"
 scripts/check-elf.sh "$work/deb-contents/usr/bin/vo4launcher"
-echo "== $archive"
-# Static: it runs on any x86-64 Linux, whatever C library it has.
-cmake --preset deb -B "$work/archive" "${options[@]}" "${posix_options[@]}" -DVO4_PACKAGE=ON -DVO4_STATIC=ON >/dev/null
-cmake --build "$work/archive" --target archive -j "$(nproc)" >/dev/null
-if LC_ALL=C readelf -d "$work/archive/vo4launcher" 2>/dev/null | grep -q NEEDED; then
+if LC_ALL=C readelf -d "$work/deb/static/vo4launcher" 2>/dev/null | grep -q NEEDED; then
   echo "release: the archive's program is not static" >&2
   exit 1
 fi
@@ -122,7 +120,7 @@ for file in "$setup" "$deb" "$rpm" "$archive"; do
     exit 1
   }
 done
-cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" "$work/deb/$rpm" "$work/archive/$archive" "$join" dist/
+cp "$work/win32/$exe" "$work/win32/$setup" "$work/deb/$deb" "$work/deb/$rpm" "$work/deb/$archive" "$join" dist/
 (cd dist && sha256sum -- "$exe" "$setup" "$deb" "$rpm" "$archive" join.html >SHA256SUMS)
 
 if [ -n "${VO4_GPG_KEY:-}" ]; then

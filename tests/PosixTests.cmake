@@ -19,9 +19,9 @@ add_dependencies(posix_platform_tests posix_standin_game)
 gtest_discover_tests(posix_platform_tests DISCOVERY_MODE PRE_TEST)
 
 # The check's reading of the versions, over a version table of its own.
-add_executable(posix_check_tests posix/CheckVersionsTests.cpp ${CMAKE_SOURCE_DIR}/src/platform/posix/Check.cpp)
+add_executable(posix_check_tests posix/CheckVersionsTests.cpp)
 target_link_libraries(posix_check_tests PRIVATE
-  vo4_logic vo4_platform vo4_runtime vo4_posix_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
+  vo4_check vo4_logic vo4_platform vo4_runtime vo4_posix_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
 target_compile_definitions(posix_check_tests PRIVATE GAME_STANDIN="$<TARGET_FILE:posix_standin_game>")
 add_dependencies(posix_check_tests posix_standin_game)
 gtest_discover_tests(posix_check_tests DISCOVERY_MODE PRE_TEST)

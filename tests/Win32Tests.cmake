@@ -20,11 +20,10 @@ set(win32_test_paths
   WINE_WINDOWS_FOLDER="${VO4_WINE_WINDOWS_FOLDER}")
 
 # With the check's versions part, which reads the same services.
-add_executable(win32_platform_tests win32/Win32PlatformTests.cpp win32/Win32CheckVersionsTests.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/win32/Win32Check.cpp)
+add_executable(win32_platform_tests win32/Win32PlatformTests.cpp win32/Win32CheckVersionsTests.cpp)
 target_include_directories(win32_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(win32_platform_tests PRIVATE
-  vo4_logic vo4_platform vo4_runtime vo4_win32_test_support gtest_main)
+  vo4_check vo4_logic vo4_platform vo4_runtime vo4_win32_test_support gtest_main)
 target_compile_definitions(win32_platform_tests PRIVATE ${win32_test_paths})
 add_dependencies(win32_platform_tests VO4Launcher win32_standin_game)
 

@@ -1,7 +1,6 @@
 // POSIX only: see ManagerFiles.h.
 #include "platform/posix/ManagerFiles.h"
 
-#include <dlfcn.h>
 #include <yaml.h>
 
 #include <algorithm>
@@ -17,7 +16,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/Text.h"
 #include "platform/Utf8.h"
-#include "platform/posix/PosixMessages.h"
+#include "platform/posix/LibYaml.h"
 
 namespace platform {
 
@@ -29,53 +28,6 @@ namespace {
 constexpr std::size_t kMaxDepth = 256;
 // What a kept value costs beyond its key's and its text's bytes.
 constexpr std::size_t kValueCost = 32;
-
-// libyaml's functions: linked in where the program is static, else loaded
-// from the system the first time a YAML file is read.
-struct LibYaml {
-    decltype(&yaml_parser_initialize) parserInitialize;
-    decltype(&yaml_parser_set_input_string) setInputString;
-    decltype(&yaml_parser_parse) parse;
-    decltype(&yaml_event_delete) deleteEvent;
-    decltype(&yaml_parser_delete) deleteParser;
-};
-
-#ifdef VO4_LIBYAML_LINKED
-const LibYaml& Yaml() {
-    static const LibYaml linked{&yaml_parser_initialize, &yaml_parser_set_input_string, &yaml_parser_parse,
-                                &yaml_event_delete, &yaml_parser_delete};
-    return linked;
-}
-#else
-constexpr const char* kLibYaml = "libyaml-0.so.2";
-
-template <typename Function>
-void Bind(void* library, const char* name, Function& function, bool& complete) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    complete = complete && function != nullptr;
-}
-
-// Raises 5 naming the library when it cannot be loaded: a broken install,
-// the packages depend on it.
-const LibYaml& Yaml() {
-    static const LibYaml* const loaded = []() -> const LibYaml* {
-        void* library = dlopen(kLibYaml, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return nullptr;
-        static LibYaml functions;
-        bool complete = true;
-        Bind(library, "yaml_parser_initialize", functions.parserInitialize, complete);
-        Bind(library, "yaml_parser_set_input_string", functions.setInputString, complete);
-        Bind(library, "yaml_parser_parse", functions.parse, complete);
-        Bind(library, "yaml_event_delete", functions.deleteEvent, complete);
-        Bind(library, "yaml_parser_delete", functions.deleteParser, complete);
-        return complete ? &functions : nullptr;
-    }();
-    if (loaded == nullptr) {
-        throw messages::LibraryMissing(kLibYaml);
-    }
-    return *loaded;
-}
-#endif
 
 // The size of the key `name` below a key of `key` bytes ("" at the root).
 std::size_t BelowSize(std::size_t key, std::size_t name) {
