@@ -35,7 +35,7 @@ import sys
 import threading
 import time
 
-from browser_session import Session, free_port, missing_tools, wait_for
+from browser_session import Session, free_port, missing_tools, share_first_start, wait_for
 
 PASSWORD = "se cr\u00e9t-x7Q"
 LINK = "vo4://se%20cr%C3%A9t-x7Q@play.example.net:2302/1.24"
@@ -206,6 +206,8 @@ def main():
         return 77
     with open(page, "rb") as f:
         Site.page = f.read()
+    # Some twenty sessions, none of which is the profile's first start.
+    share_first_start()
     port = free_port()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Site)
     threading.Thread(target=server.serve_forever, daemon=True).start()
