@@ -23,12 +23,12 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for(condition, seconds):
+def wait_for(condition, seconds, every=0.05):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         if condition():
             return True
-        time.sleep(0.05)
+        time.sleep(every)
     return condition()
 
 
@@ -298,7 +298,7 @@ class Session:
                 f.write("<!doctype html><title>First start</title>")
             self.command = self._command(profile, "file://" + page)
             self.start()
-            shown = wait_for(lambda: any("First start" in n for n in self.window_names()), 120)
+            shown = wait_for(lambda: any("First start" in n for n in self.window_names()), 120, every=0.25)
             self.stop_browser()
             kept = None
             if shown:
@@ -336,13 +336,9 @@ class Session:
 
     def window_names(self):
         """The names of the display's visible windows: a page's title among them."""
-        found = self.xdotool("search", "--onlyvisible", "--name", ".")
-        names = []
-        for window in found.stdout.split():
-            name = self.xdotool("getwindowname", window).stdout.strip()
-            if name:
-                names.append(name)
-        return names
+        # One xdotool for them all: it is asked several times a second.
+        found = self.xdotool("search", "--onlyvisible", "--name", ".", "getwindowname", "%@")
+        return [name.strip() for name in found.stdout.splitlines() if name.strip()]
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
