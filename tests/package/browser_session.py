@@ -1,7 +1,8 @@
 """A real browser on a display of its own, with the Debian package as a player's desktop has it.
 
 The package is unpacked into a private root and found through private XDG
-folders (or left out: then no program opens vo4:// links); a stand-in game
+folders (or left out: then no program opens vo4:// links), once a run for
+each, as the display is made once; a stand-in game
 (native, as a game is) records every start, a stand-in zenity every dialog, and a recording
 wrapper what the browser handed the launcher.
 """
