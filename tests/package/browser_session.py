@@ -205,6 +205,13 @@ class Session:
             self.env["XDG_CURRENT_DESKTOP"] = desktop
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
         self.command = None
+        self._display_clear()
+
+    def _display_clear(self):
+        # The display outlives a browser: no window of the one before may
+        # stand for this one's page.
+        if not wait_for(lambda: not self.window_names(), 60, every=0.25):
+            raise RuntimeError("the display still shows an earlier browser's windows")
 
     def prepare(self, url, origin, user_agent=None, scale=None, scripts=True, dark=False, prefs=None):
         """The browser's command for a profile of its own, as the browser's
@@ -301,6 +308,7 @@ class Session:
             self.start()
             shown = wait_for(lambda: any("First start" in n for n in self.window_names()), 120, every=0.25)
             self.stop_browser()
+            self._display_clear()
             kept = None
             if shown:
                 kept = profile + "-first-start"
