@@ -35,7 +35,7 @@ import sys
 import threading
 import time
 
-from browser_session import Session, free_port, missing_tools, wait_for
+from browser_session import Session, free_port, missing_tools, share_first_start, wait_for
 
 PASSWORD = "se cr\u00e9t-x7Q"
 LINK = "vo4://se%20cr%C3%A9t-x7Q@play.example.net:2302/1.24"
@@ -171,10 +171,15 @@ def ring_against_page(before, after):
     width, height, a = before
     _, _, b = after
     pairs = {}
-    for i in range(0, width * height * 3, 3):
-        if a[i:i + 3] != b[i:i + 3]:
-            pair = tuple(sorted((tuple(a[i:i + 3]), tuple(b[i:i + 3]))))
-            pairs[pair] = pairs.get(pair, 0) + 1
+    row = width * 3
+    for start in range(0, height * row, row):
+        # Most rows are the same in both: passed over whole.
+        if a[start:start + row] == b[start:start + row]:
+            continue
+        for i in range(start, start + row, 3):
+            if a[i:i + 3] != b[i:i + 3]:
+                pair = tuple(sorted((tuple(a[i:i + 3]), tuple(b[i:i + 3]))))
+                pairs[pair] = pairs.get(pair, 0) + 1
     if not pairs:
         return 0, None, None, 0
     (one, other), count = max(pairs.items(), key=lambda item: item[1])
@@ -206,6 +211,8 @@ def main():
         return 77
     with open(page, "rb") as f:
         Site.page = f.read()
+    # Some twenty sessions, none of which is the profile's first start.
+    share_first_start()
     port = free_port()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Site)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -225,7 +232,8 @@ def main():
 
     def title_with(session, text, seconds):
         found = []
-        wait_for(lambda: found.extend(n for n in session.window_names() if text in n) or found, seconds)
+        # Each look at the titles starts a program: four a second.
+        wait_for(lambda: found.extend(n for n in session.window_names() if text in n) or found, seconds, every=0.25)
         return found[0] if found else None
 
     def started_once(session, what, expected, seconds=20, also=None):
