@@ -4,6 +4,9 @@
 #   wine-run.sh PREFIX PROGRAM [ARGS...]
 #   wine-run.sh --stop PREFIX        ends that prefix's display and wineserver,
 #                                    and those of its slots
+#   wine-run.sh --end PREFIX         ends that prefix's programs and its
+#                                    wineserver, which saves its registry on the
+#                                    way out, and keeps its display
 # With VO4_WINE_SLOT=NAME set, the program runs in PREFIX-NAME instead: a
 # copy of PREFIX made once PREFIX is booted, with a display and a server of
 # its own, so that suites that share no state run side by side.
@@ -12,11 +15,15 @@ set -euo pipefail
 usage() {
   echo "usage: $0 PREFIX PROGRAM [ARGS...]" >&2
   echo "       $0 --stop PREFIX" >&2
+  echo "       $0 --end PREFIX" >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
-stop=false
-if [ "$1" = --stop ]; then stop=true; shift; fi
+stop=false end=false
+case $1 in
+  --stop) stop=true; shift ;;
+  --end) stop=true end=true; shift ;;
+esac
 if $stop; then [ $# -eq 1 ] || usage; else [ $# -ge 2 ] || usage; fi
 prefix=$(realpath -m "$1"); shift
 base=$prefix
@@ -62,9 +69,12 @@ server_running() { [ -n "$(prefix_processes wineserver)" ]; }
 
 if $stop; then
   [ -d "$prefix" ] && wineserver -k >/dev/null 2>&1 || true
-  # A server that wineserver -k did not find (its socket where Wine looked
-  # before /run/user/<uid> appeared, or the other way round) ends all the same.
-  for _ in $(seq 50); do
+  # A server that wineserver -k did not find or did not end (its socket where
+  # Wine looked before /run/user/<uid> appeared, or the other way round; or
+  # it took the request to shut down and stayed) ends all the same: on
+  # SIGTERM it saves the registry and exits, which a busy machine may take
+  # seconds to get to. Only what is left after a minute is killed outright.
+  for _ in $(seq 600); do
     pids=$(prefix_processes)
     [ -n "$pids" ] || break
     # shellcheck disable=SC2086
@@ -73,6 +83,7 @@ if $stop; then
   done
   # shellcheck disable=SC2086
   [ -z "$(prefix_processes)" ] || kill -9 $(prefix_processes) 2>/dev/null || true
+  $end && exit 0
   if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
   rm -f "$state/xvfb.pid" "$state/display" "$state/session"
   # Its slots, each a prefix of its own.

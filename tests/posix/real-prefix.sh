@@ -37,8 +37,7 @@ install_game() { # WINDOWS_PATH STORED_VALUE [expand]
   run "$pieces/write-settings.exe" 1.23 not-available
   run "$pieces/write-settings.exe" 1.24 "$2" ${3:-}
   # The registry reaches user.reg when the server saves it: on its way out.
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
+  "$source/scripts/wine-run.sh" --end "$prefix"
 }
 
 record_win='Z:'$(printf '%s' "$work/record" | tr / '\\')
@@ -123,7 +122,8 @@ mkdir -p "$prefix/drive_c/Games" "$prefix/drive_c/users/Public/Desktop"
 printf '@"C:\\Program Files\\Velvet Orbit 4\\vo4.exe" %%*\r\n' >"$prefix/drive_c/Games/start-vo4.bat"
 shortcut='C:\users\Public\Desktop\VO4 bat.lnk'
 run "$pieces/make-shortcut.exe" "$shortcut" 'C:\Games\start-vo4.bat'
-wineserver -w 2>/dev/null || true
+# Nothing of the shell's left running when the links start.
+"$source/scripts/wine-run.sh" --end "$prefix"
 canary=$work/canary.txt
 attacks=(
   "vo4://x&echo.PWNED%3E%3EZ:$(printf '%s' "$canary" | sed 's|/|%5C|g')@h/1.24"
@@ -208,7 +208,7 @@ for form in "${safe_forms[@]}"; do
     $'-connect\nplay.example.net:2302\n-password=a"b c&d$(touch X);e\\"'
 done
 # explorer's desktop stays open after the game; it is this test's only.
-wineserver -k 2>/dev/null || true
+"$source/scripts/wine-run.sh" --end "$prefix"
 rm -f "$work/config/VO4Launcher/settings.ini"
 
 exit $((failures > 0))
