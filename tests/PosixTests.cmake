@@ -40,7 +40,9 @@ target_compile_definitions(end_to_end_tests PRIVATE
   LAUNCHER="$<TARGET_FILE:vo4launcher>" GAME_STANDIN="$<TARGET_FILE:posix_standin_game>"
   SOURCE_DIR="${CMAKE_SOURCE_DIR}" WINE_WINDOWS_FOLDER="${VO4_WINE_WINDOWS_FOLDER}")
 add_dependencies(end_to_end_tests vo4launcher posix_standin_game)
-gtest_discover_tests(end_to_end_tests DISCOVERY_MODE PRE_TEST)
+# The longest tests (each a program run from the outside, many times) start
+# first: on few cores, one started last would run on alone at the end.
+gtest_discover_tests(end_to_end_tests DISCOVERY_MODE PRE_TEST PROPERTIES COST 10)
 
 # A test that runs a script against real programs, or, where one of them is
 # missing, says so and is skipped:
@@ -110,7 +112,17 @@ vo4_script_test(JoinPage.ReadsALinkAsTheLauncherDoes "Node.js" REQUIRES VO4_NODE
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/join-grammar.py $<TARGET_FILE:vo4launcher>
     $<TARGET_FILE:posix_standin_game> ${CMAKE_SOURCE_DIR}/web/join.html)
 
+# The scripts that run real programs many times, first of all (as the
+# longest tests above).
+foreach(long IN ITEMS WinePrefix.ARealPrefixStartsTheWindowsGameWithTheLinksTexts
+    JoinPage.ReadsALinkAsTheLauncherDoes PosixMessageBox.TheRealZenityShowsEveryKindOfBox)
+  if(TEST ${long})
+    set_tests_properties(${long} PROPERTIES COST 20)
+  endif()
+endforeach()
+
 # The test command's stages: a failed one lets the later ones run, and the
 # end names each that failed.
 add_test(NAME TestCommand.EveryStageRunsAndTheFailedOnesAreNamed
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/posix/test-command-stages.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(TestCommand.EveryStageRunsAndTheFailedOnesAreNamed PROPERTIES COST 20)

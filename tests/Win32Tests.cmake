@@ -55,7 +55,7 @@ vo4_wine_suite(win32_platform_tests platform)
 # rest up.
 set(long_end_to_end "Win32EndToEnd.WinesOwnProgramsScriptsAndInterpretersAreNeverTheGame:Win32EndToEnd.AFormThatMayReadTheLinkAgainGetsOnlySimpleTexts")
 vo4_wine_suite(win32_end_to_end_tests end-to-end FILTER "Win32EndToEnd.*-${long_end_to_end}")
-vo4_wine_suite(win32_end_to_end_tests end-to-end-long FILTER "${long_end_to_end}")
+vo4_wine_suite(win32_end_to_end_tests end-to-end-long FILTER "${long_end_to_end}" PROPERTIES COST 20)
 vo4_wine_suite(win32_end_to_end_tests check FILTER "-Win32EndToEnd.*")
 
 # The file itself: what it imports, its kind and its size.
@@ -87,13 +87,16 @@ set_tests_properties(Win32Installer.SmallDriveUp PROPERTIES FIXTURES_SETUP small
 set_tests_properties(Win32Installer.SmallDriveDown PROPERTIES FIXTURES_CLEANUP small_drive
   ENVIRONMENT VO4_WINE_SLOT=installer RESOURCE_LOCK wine-installer)
 # The cases on the small drive in its slot, with the longest others; the
-# rest of each suite in slots of their own, side by side.
+# rest of each suite in slots of their own, side by side. The slots whose
+# cases take longest in all start first (COST): on few cores, one started
+# last would run on alone at the end.
 set(on_small_drive "Win32Installer.*:Win32InstallerUnderStress.ADriveRootIsRefusedHoweverDWritesIt:Win32InstallerUnderStress.OnAFullDiskNothingIsLeftAndAnUpgradeLeavesTheEarlierInstall:Win32InstallerUnderStress.AJournalAFullDiskWillNotTakeLeavesNoFileAndKeepsTheOneBefore:Win32InstallerUnderStress.DIsTakenAsWrittenOrRefusedWithAMessage:Win32InstallerUnderStress.FoldersComeOutRightUnderParallelLoad")
-vo4_wine_suite(win32_installer_tests installer FILTER "${on_small_drive}" PROPERTIES FIXTURES_REQUIRED small_drive)
-vo4_wine_suite(win32_installer_tests stress FILTER "Win32InstallerUnderStress.*-${on_small_drive}")
+vo4_wine_suite(win32_installer_tests installer FILTER "${on_small_drive}" PROPERTIES FIXTURES_REQUIRED small_drive
+  COST 30)
+vo4_wine_suite(win32_installer_tests stress FILTER "Win32InstallerUnderStress.*-${on_small_drive}" PROPERTIES COST 15)
 set(cut_off_upgrades "Win32InstallerCutOff.AnUpgradeOrADowngradeCutAnywhereIsRepairedByTheNextRun:Win32InstallerCutOff.AnUninstallCutAnywhereIsFinishedByTheNextRunOfEither:Win32InstallerCutOff.AJournalNamesOnlyWhatARunProvesIsOurs:Win32InstallerCutOff.TheHandlerGivenBackIsTheOneHeldWhenWeTookItOver")
-vo4_wine_suite(win32_installer_tests cut-off FILTER "Win32InstallerCutOff.*-${cut_off_upgrades}")
-vo4_wine_suite(win32_installer_tests cut-off-upgrades FILTER "${cut_off_upgrades}")
+vo4_wine_suite(win32_installer_tests cut-off FILTER "Win32InstallerCutOff.*-${cut_off_upgrades}" PROPERTIES COST 25)
+vo4_wine_suite(win32_installer_tests cut-off-upgrades FILTER "${cut_off_upgrades}" PROPERTIES COST 30)
 # The power cut during an uninstall: Wine's server killed, so that the
 # registry loses what it had not saved while the files stay. Driven from
 # outside the prefix, in a slot of its own.
@@ -101,4 +104,4 @@ add_test(NAME Win32InstallerPowerCut.AnUninstallCutByThePowerIsFinishedByTheNext
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/win32/power-cut.py
     ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${VO4_WINEPREFIX} ${VO4_CUT_SETUP})
 set_tests_properties(Win32InstallerPowerCut.AnUninstallCutByThePowerIsFinishedByTheNextRunOfEither PROPERTIES
-  ENVIRONMENT VO4_WINE_SLOT=power-cut RESOURCE_LOCK wine-power-cut TIMEOUT 900)
+  ENVIRONMENT VO4_WINE_SLOT=power-cut RESOURCE_LOCK wine-power-cut TIMEOUT 900 COST 20)
