@@ -151,7 +151,9 @@ if(VO4_PACKAGE)
   set_target_properties(vo4launcher_static PROPERTIES LINKER_LANGUAGE CXX OUTPUT_NAME vo4launcher
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/static)
   target_link_libraries(vo4launcher_static PRIVATE ${VO4_LIBYAML_STATIC})
-  target_link_options(vo4launcher_static PRIVATE -static
+  # Position-independent as the package's program is, so that it is loaded
+  # at a random address too.
+  target_link_options(vo4launcher_static PRIVATE -static-pie
     $<$<CONFIG:Release>:-s -Wl,--gc-sections -Wl,-z,relro,-z,now>)
   add_custom_command(TARGET vo4launcher_static POST_BUILD
     COMMAND $<$<CONFIG:Release>:${CMAKE_OBJCOPY}> $<$<CONFIG:Release>:--remove-section=.comment>

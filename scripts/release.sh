@@ -30,6 +30,16 @@ done
 
 commit=$(git rev-parse --short HEAD)
 dirty=$(git status --porcelain --untracked-files=normal -- . ':!dist')
+# Files git was told not to look at (assume-unchanged: a lower-case tag;
+# skip-worktree: S), whose changes git status never shows: each compared
+# with the commit's by its bytes.
+while IFS= read -r -d '' entry; do
+  file=${entry#* }
+  [[ ${entry%% *} =~ ^([a-z]|S)$ ]] || continue
+  if [ ! -f "$file" ] || [ "$(git hash-object -- "$file")" != "$(git rev-parse ":$file")" ]; then
+    dirty=$dirty${dirty:+$'\n'}" M $file (marked for git status not to look at it)"
+  fi
+done < <(git ls-files -v -z)
 if [ -n "$dirty" ]; then
   if ! $allow_dirty; then
     echo "release: the work tree holds changes that commit $commit does not:" >&2
@@ -86,8 +96,9 @@ cmake --build "$work/deb" --target deb rpm archive -j "$(nproc)" >/dev/null
 mkdir "$work/deb-contents"
 dpkg-deb -x "$work/deb/$deb" "$work/deb-contents"
 scripts/check-elf.sh "$work/deb-contents/usr/bin/vo4launcher"
-if LC_ALL=C readelf -d "$work/deb/static/vo4launcher" 2>/dev/null | grep -q NEEDED; then
-  echo "release: the archive's program is not static" >&2
+if LC_ALL=C readelf -d "$work/deb/static/vo4launcher" 2>/dev/null | grep -q NEEDED ||
+  ! LC_ALL=C readelf -h "$work/deb/static/vo4launcher" | grep -q 'Type: *DYN'; then
+  echo "release: the archive's program is not static and position-independent" >&2
   exit 1
 fi
 

@@ -251,6 +251,12 @@ echo "== 3. what the release refuses or leaves behind"
   sed -i 's/1\.00/1.01/g' web/join.html &&
   git -c user.name=t -c user.email=t@example.org commit -qam "version bump" &&
   cmake --preset deb -DVO4_SANITIZE=ON >/dev/null) || fail "a version bump committed"
+# A change git status is told not to show (skip-worktree) is a change all the same.
+(cd "$clone" && echo "// hidden" >>src/platform/Text.cpp && git update-index --skip-worktree src/platform/Text.cpp)
+(cd "$clone" && scripts/release.sh) >"$work/hidden.log" 2>&1 && fail "a change hidden from git status is refused" ||
+  { grep -q 'src/platform/Text.cpp' "$work/hidden.log" && ok "a change hidden from git status is refused, and named" ||
+    fail "the hidden change is named"; }
+(cd "$clone" && git update-index --no-skip-worktree src/platform/Text.cpp && git checkout -q src/platform/Text.cpp)
 echo "# changed" >>"$clone/README.md"
 (cd "$clone" && scripts/release.sh) >"$work/dirty.log" 2>&1 && fail "a dirty tree is refused" ||
   { grep -q 'README.md' "$work/dirty.log" && ok "a dirty tree is refused, and the change named" || fail "the change is named"; }
