@@ -130,5 +130,8 @@ else
 fi
 note_made "$data/applications/mimeinfo.cache"
 refresh
+case $data in
+  *[[:space:]]*) note "$data holds a blank: xdg-mime splits its data folders at blanks and never sees this desktop file, so xdg-open outside GNOME, KDE, Xfce and the like opens no vo4 link (GIO's gio open does; the .deb or .rpm package has no such folder in the way)" ;;
+esac
 case ":${PATH:-}:" in *":$bin:"*) ;; *) note "$bin is not on PATH; the desktop file names the program whole, so links open anyway" ;; esac
 note "installed $program"

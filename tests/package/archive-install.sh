@@ -34,6 +34,8 @@ for round in 1 2; do
     "$(desktop-file-validate "$home/.local/share/applications/vo4launcher.desktop" 2>&1)" ""
   check "install ($round): the player's default for vo4" \
     "$(grep -c '^x-scheme-handler/vo4=vo4launcher.desktop;\{0,1\}$' "$home/.config/mimeapps.list")" 1
+  check "install ($round): says that xdg-open outside a known desktop misses a folder with a blank" \
+    "$(grep -c 'holds a blank: xdg-mime splits' "$work/install.log")" 1
 done
 check "install: nothing outside the home folder" \
   "$(grep -v "^$home/" "$home/.local/share/vo4launcher/installed-files" || true)" ""

@@ -863,11 +863,41 @@ std::vector<VersionCheck> CheckVersions() {
     return CheckVersions(mdlLauncher::kVersions);
 }
 
+// A read of the settings that fails (libyaml gone, a prefix settings.ini
+// names that is not there) fails a click of every version the same way: each
+// version says so, and the rest of the check is still made.
+namespace {
+
+VersionCheck UnreadSettings(const std::wstring& key, const RuntimeError& error) {
+    VersionCheck check;
+    check.version = ToUtf8(key);
+    check.source = "unread: " + ToUtf8(error.description);
+    check.route = "unusable";
+    check.reason = "run-time-error";
+    check.problem = ToUtf8(error.description);
+    check.error = error.number;
+    check.errorCode = CodeOf(error);
+    return check;
+}
+
+}  // namespace
+
 std::vector<VersionCheck> CheckVersions(mdlLauncher::VersionTable versions) {
-    mdlLauncher::ReadVersionAvailability(versions);
     std::vector<VersionCheck> checks;
+    try {
+        mdlLauncher::ReadVersionAvailability(versions);
+    } catch (...) {
+        const RuntimeError error = CurrentError();
+        for (const mdlLauncher::GameVersion& version : versions)
+            checks.push_back(UnreadSettings(std::wstring(version.key), error));
+        return checks;
+    }
     for (const mdlLauncher::GameVersion& version : versions) {
-        checks.push_back(CheckVersion(std::wstring(version.key), *version.have));
+        try {
+            checks.push_back(CheckVersion(std::wstring(version.key), *version.have));
+        } catch (...) {
+            checks.push_back(UnreadSettings(std::wstring(version.key), CurrentError()));
+        }
     }
     return checks;
 }

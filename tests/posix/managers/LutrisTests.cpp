@@ -2,6 +2,8 @@
 // PrefixManagerFixture.h).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "posix/PrefixManagerFixture.h"
 #include "posix/ShownText.h"
 
@@ -108,6 +110,20 @@ TEST_F(PrefixManagers, LutrisVersionsAsLutrisTellsThemApart) {
     EXPECT_EQ(Open({{"LD_LIBRARY_PATH", dir_ / "broken lib"}}).standardError,
               "VO4Launcher: Run-time error '5':\n\nlibyaml-0.so.2: cannot be loaded, needed to read the prefix "
               "managers' YAML files (install libyaml)\n");
+    EXPECT_TRUE(NothingStarted());
+    // The check still gives its whole report: who opens the links, and each
+    // version with the error a click of it would give.
+    const Outcome check =
+        Open({{"LD_LIBRARY_PATH", dir_ / "broken lib"}, {"XDG_DATA_DIRS", dir_ / "no-system"}}, "--json");
+    EXPECT_EQ(check.exitStatus, 1);
+    const nlohmann::json report = nlohmann::json::parse(check.standardOutput);
+    EXPECT_TRUE(report.contains("links"));
+    ASSERT_EQ(report.at("versions").size(), 2u);
+    for (const nlohmann::json& version : report.at("versions")) {
+        EXPECT_EQ(version.at("error"), 5);
+        EXPECT_EQ(version.at("errorCode"), "library-missing");
+        EXPECT_EQ(version.at("reason"), "run-time-error");
+    }
     EXPECT_TRUE(NothingStarted());
 
     // A game without "prefix:": the prefix is the nearest folder above its
