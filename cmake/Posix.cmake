@@ -36,24 +36,30 @@ target_link_libraries(vo4_check PUBLIC vo4_platform vo4_runtime PRIVATE nlohmann
 add_library(vo4_main OBJECT src/platform/posix/PosixMain.cpp)
 target_compile_definitions(vo4_main PRIVATE VO4_VERSION_TEXT="${VO4_VERSION_TEXT}")
 target_link_libraries(vo4_main PUBLIC vo4_runtime)
+# A program as it ships, in a Release build: stripped, unused sections
+# dropped, relocations read-only and bound at start, no compiler banner.
+function(vo4_as_shipped target)
+  target_link_options(${target} PRIVATE $<$<CONFIG:Release>:-s -Wl,--gc-sections -Wl,-z,relro,-z,now>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND $<$<CONFIG:Release>:${CMAKE_OBJCOPY}> $<$<CONFIG:Release>:--remove-section=.comment>
+      $<$<CONFIG:Release>:$<TARGET_FILE:${target}>>
+    COMMAND_EXPAND_LISTS)
+endfunction()
+
 add_executable(vo4launcher)
 target_link_libraries(vo4launcher PRIVATE vo4_main vo4_check vo4_logic vo4_platform vo4_runtime)
-# As it ships: the C++ runtime linked in, the C library not, so that its
-# security updates reach the program. Loading libstdc++ and libgcc_s at each
-# start cost about a third more than starting the game itself.
-target_link_options(vo4launcher PRIVATE
-  $<$<CONFIG:Release>:-static-libstdc++ -static-libgcc -s -Wl,--gc-sections -Wl,-z,relro,-z,now>)
+# The C++ runtime linked in, the C library not, so that its security updates
+# reach the program. Loading libstdc++ and libgcc_s at each start cost about
+# a third more than starting the game itself.
+target_link_options(vo4launcher PRIVATE $<$<CONFIG:Release>:-static-libstdc++ -static-libgcc>)
+vo4_as_shipped(vo4launcher)
 # Debian's hardening for all of our own code (everything builds on
-# vo4_runtime), and no compiler banner left in the file.
+# vo4_runtime).
 target_compile_definitions(vo4_runtime PUBLIC $<$<CONFIG:Release>:_FORTIFY_SOURCE=2>)
 target_compile_options(vo4_runtime PUBLIC $<$<CONFIG:Release>:-fstack-protector-strong>)
 # One thread only: its function-local statics need no lock, and the lock's
 # futex call would be one more symbol bound at every start.
 target_compile_options(vo4_runtime PUBLIC $<$<CONFIG:Release>:-fno-threadsafe-statics>)
-add_custom_command(TARGET vo4launcher POST_BUILD
-  COMMAND $<$<CONFIG:Release>:${CMAKE_OBJCOPY}> $<$<CONFIG:Release>:--remove-section=.comment>
-    $<$<CONFIG:Release>:$<TARGET_FILE:vo4launcher>>
-  COMMAND_EXPAND_LISTS)
 
 # The demo's game: prints the server it was asked to join. Built only when
 # the demo asks for it, never into a release.
@@ -153,12 +159,8 @@ if(VO4_PACKAGE)
   target_link_libraries(vo4launcher_static PRIVATE ${VO4_LIBYAML_STATIC})
   # Position-independent as the package's program is, so that it is loaded
   # at a random address too.
-  target_link_options(vo4launcher_static PRIVATE -static-pie
-    $<$<CONFIG:Release>:-s -Wl,--gc-sections -Wl,-z,relro,-z,now>)
-  add_custom_command(TARGET vo4launcher_static POST_BUILD
-    COMMAND $<$<CONFIG:Release>:${CMAKE_OBJCOPY}> $<$<CONFIG:Release>:--remove-section=.comment>
-      $<$<CONFIG:Release>:$<TARGET_FILE:vo4launcher_static>>
-    COMMAND_EXPAND_LISTS)
+  target_link_options(vo4launcher_static PRIVATE -static-pie)
+  vo4_as_shipped(vo4launcher_static)
   set(VO4_ARCHIVE ${CMAKE_BINARY_DIR}/vo4launcher-${VO4_VERSION_TEXT}-linux-x86_64.tar.gz)
   vo4_release_file(archive ${VO4_ARCHIVE} build-archive.sh ${CMAKE_SOURCE_DIR}/packaging/linux/install.sh
     vo4launcher_static)

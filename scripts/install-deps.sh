@@ -16,12 +16,11 @@ set -euo pipefail
 build=(cmake make g++ python3 libyaml-dev nlohmann-json3-dev)
 # The tests write the managers' files as their own writers do (PyYAML), and
 # ask xdg-mime and GIO who opens vo4:// links, as --check does.
-# The test bed builds with clang, whose sanitizers' runtimes come apart; the
-# packages and the release with gcc.
+# The test bed and the fuzzers build with clang, whose sanitizers' runtimes
+# are a package of their own; the packages and the release with gcc.
 posix=("${build[@]}" clang libclang-rt-14-dev libgtest-dev python3-yaml xdg-utils libglib2.0-bin)
 mingw=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 nsis)
 windows=("${mingw[@]}" googletest wine wine32:i386 wine64 xvfb xauth procps)
-fuzz=(clang libclang-rt-14-dev)
 package=(dpkg-dev lintian desktop-file-utils xdg-utils libglib2.0-bin man-db rpm rpmlint
   # Links through the desktop portal and Plasma 5's opener, on a private
   # display and session bus.
@@ -44,7 +43,7 @@ for want in "${@:-all}"; do
   case $want in
     posix) packages+=("${posix[@]}") ;;
     deb) packages+=("${posix[@]}" "${package[@]}") ;;
-    all) packages+=("${posix[@]}" "${windows[@]}" "${fuzz[@]}" "${package[@]}" "${browsers[@]}" "${dialogs[@]}"
+    all) packages+=("${posix[@]}" "${windows[@]}" "${package[@]}" "${browsers[@]}" "${dialogs[@]}"
       "${release_tests[@]}" "${grammar[@]}") ;;
     release) packages+=("${build[@]}" "${mingw[@]}" dpkg-dev rpm) ;;
     sign) packages+=(osslsigncode) ;;
